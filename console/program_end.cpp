@@ -1,0 +1,126 @@
+#include "console/program_end.h"
+
+#include "console/text_console.h"
+#include "console/tones.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace console {
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 14> messages{{
+    {5, "Illegal function call"},
+    {7, "Out of memory"},
+    {25, "Device fault"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+}};
+
+// The pause before the key wait, so that a key still held down from the moment of the
+// failure does not answer the prompt.
+constexpr auto keyWaitPause = std::chrono::milliseconds(300);
+
+// A fixed number for each place in the code: a hash of the source file and the line.
+std::uint32_t addressOf(const std::source_location& where) {
+    std::string_view file = where.file_name();
+    if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+        file.remove_prefix(slash + 1);
+    std::uint32_t hash = 2166136261u;
+    for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return ((hash ^ (hash >> 16)) & 0xFFFFu) << 16 | (where.line() & 0xFFFFu);
+}
+
+std::string hexAddress(std::uint32_t address) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(address >> 16),
+                  static_cast<unsigned>(address & 0xFFFFu));
+    return text;
+}
+
+void writeOut(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+void endProgram(int exitCode) { throw ProgramEnd{EndKind::normal, exitCode, 0, 0}; }
+
+void raiseFailure(int failure, std::source_location where) {
+    throw ProgramEnd{EndKind::failure, 0, failure, addressOf(where)};
+}
+
+void reportBreak() { throw ProgramEnd{EndKind::userBreak, 0, 0, 0}; }
+
+ProgramEnd programEndOf(std::exception_ptr exception) {
+    constexpr int outOfMemory = 7;
+    constexpr int internalError = 51;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const ProgramEnd& end) {
+        return end;
+    } catch (const std::bad_alloc&) {
+        return ProgramEnd{EndKind::failure, 0, outOfMemory, 0};
+    } catch (...) {
+        return ProgramEnd{EndKind::failure, 0, internalError, 0};
+    }
+}
+
+std::string_view failureMessage(int failure) {
+    for (const auto& [number, message] : messages)
+        if (number == failure) return message;
+    return "Unprintable error";
+}
+
+int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view moduleName) {
+    stopTone(console);
+    if (end.kind != EndKind::normal) {
+        // The report starts at the console cursor, so the terminal cursor is put there.
+        console.cursorVisible = true;
+    }
+    flushScreen(console);
+    if (end.kind == EndKind::failure) {
+        std::string report = "\n";
+        report += failureMessage(end.failure);
+        report += " in module ";
+        report += moduleName;
+        report += " at address ";
+        report += hexAddress(end.address);
+        report += "\n";
+        writeOut(report);
+    } else if (end.kind == EndKind::userBreak) {
+        discardKeys(console);
+        writeOut("*Break*");
+    }
+    if (end.kind != EndKind::normal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        writeOut("\nHit any key to return to system");
+        std::this_thread::sleep_for(keyWaitPause);
+        discardKeys(console);
+        waitForKey(console);
+        writeOut("\n");
+    }
+    platform::restoreTerminal(console.terminal);
+    return end.kind == EndKind::normal ? end.exitCode : 0;
+}
+
+} // namespace console

@@ -1,0 +1,44 @@
+#pragma once
+// The three ends of a program: normal, after a failure, and after a break. Each of them
+// throws a ProgramEnd that only the program's main catches, so that every open file and
+// every other resource is released on the way out; closeProgram then writes the report,
+// waits for the key where it must and puts the terminal back.
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string_view>
+
+namespace console {
+
+struct TextConsole;
+
+enum class EndKind : std::uint8_t { normal, failure, userBreak };
+
+struct ProgramEnd {
+    EndKind kind = EndKind::normal;
+    int exitCode = 0;
+    int failure = 0;            // the failure number of EndKind::failure
+    std::uint32_t address = 0;  // where it was raised: printed as XXXX:XXXX
+};
+
+[[noreturn]] void endProgram(int exitCode);
+// The address is fixed for each place in the code that raises a failure.
+[[noreturn]] void raiseFailure(int failure,
+                               std::source_location where = std::source_location::current());
+[[noreturn]] void reportBreak();
+
+// The message of a failure number, "Unprintable error" for a number without one.
+std::string_view failureMessage(int failure);
+
+// What an exception that reached main means: a ProgramEnd as thrown, running out of memory
+// as failure 7, anything else as a failure without a message of its own.
+ProgramEnd programEndOf(std::exception_ptr exception);
+
+// The closing steps: writes the failure or break report to standard output, waits for a key
+// when both standard input and output are terminals, stops the tone, restores the terminal.
+// moduleName is the program's name as the report shows it, exactly 8 characters.
+// Returns the exit code for main.
+int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view moduleName);
+
+} // namespace console

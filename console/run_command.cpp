@@ -1,0 +1,45 @@
+#include "console/run_command.h"
+
+#include "console/program_end.h"
+#include "console/text_console.h"
+#include "console/tones.h"
+#include "platform/child_process.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace console {
+namespace {
+
+constexpr int illegalFunctionCall = 5;
+constexpr int outOfMemory = 7;
+
+std::string interpreter() {
+    const char* comspec = std::getenv("COMSPEC");
+    return comspec != nullptr ? comspec : "/bin/sh";
+}
+
+} // namespace
+
+void runCommand(TextConsole& console, std::string_view commandLine,
+                const std::vector<std::string>& words) {
+    if (commandLine.size() > longestCommandLine) raiseFailure(illegalFunctionCall);
+
+    // The first word becomes "$0" and the rest "$@": the script runs them unsplit.
+    std::vector<std::string> argv{interpreter(), "-c", "exec \"$0\" \"$@\""};
+    argv.insert(argv.end(), words.begin(), words.end());
+
+    stopTone(console);
+    const bool visible = console.cursorVisible;
+    console.cursorVisible = true;
+    flushScreen(console);
+    console.cursorVisible = visible;
+    platform::releaseTerminal(console.terminal);
+    const int error = platform::runChild(argv);
+    platform::reclaimTerminal(console.terminal, console.row, console.column);
+
+    if (error == ENOMEM || error == EAGAIN) raiseFailure(outOfMemory);
+    if (error != 0) raiseFailure(illegalFunctionCall);
+}
+
+} // namespace console

@@ -1,0 +1,69 @@
+#pragma once
+// The text console both programs are written against: a 25 x 80 cell buffer that is the
+// truth of the screen, a cursor, the current colours, and a keyboard buffer.
+
+#include "console/screen_cell.h"
+#include "platform/terminal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct TextConsole {
+    ScreenCells cells{};
+    int row = 1;    // 1-25
+    int column = 1; // 1-81; 81 is the pending wrap after column 80
+    int foreground = 7;
+    int background = 0;
+    int border = 0;
+    std::uint8_t attribute = 7;
+    bool cursorVisible = false;
+    bool keyLineOn = false;
+    platform::CursorShape cursorShape = platform::CursorShape::original;
+    int pendingBells = 0; // rung with the next screen update, in order with the text
+
+    // Key texts already decoded, oldest first. Tests fill it directly.
+    std::deque<std::string> keys;
+    // What a key wait returns once the input has ended for good (detached console, hang-up):
+    // Esc for the loader, the break for the configuration program.
+    std::string keyAtInputEnd = "\x1b";
+
+    // The end of the note that sounds, if any.
+    std::chrono::steady_clock::time_point toneEnds{};
+
+    platform::Terminal terminal; // detached (fd -1) unless opened
+};
+
+void clearScreen(TextConsole& console);
+// At least one of the three must be given.
+void setColour(TextConsole& console, std::optional<int> foreground,
+               std::optional<int> background = std::nullopt,
+               std::optional<int> border = std::nullopt);
+void locate(TextConsole& console, std::optional<int> row, std::optional<int> column,
+            std::optional<int> visible = std::nullopt);
+void putText(TextConsole& console, std::string_view text);
+void putLine(TextConsole& console, std::string_view text);
+void tabTo(TextConsole& console, int column);
+int readCell(const TextConsole& console, int row, int column);
+int cursorRow(const TextConsole& console);
+int cursorColumn(const TextConsole& console);
+void hideKeyLine(TextConsole& console);
+void toggleKeyLine(TextConsole& console);
+
+// Takes the next key text out of the keyboard buffer without waiting: empty, one byte, or
+// 0 followed by a scan code.
+std::string pollKey(TextConsole& console);
+// Sleeps until a key arrives and returns what pollKey would have returned.
+std::string waitForKey(TextConsole& console);
+// Throws away every key typed ahead.
+void discardKeys(TextConsole& console);
+
+// Shows the cell buffer and cursor on the terminal, sending only what changed.
+void flushScreen(TextConsole& console);
+
+} // namespace console

@@ -1,0 +1,24 @@
+#include "loader/browser.h"
+
+#include "config/settings.h"
+#include "loader/browser_keys.h"
+#include "loader/browser_screen.h"
+
+namespace loader {
+
+void runBrowser(console::TextConsole& console) {
+    const config::Settings settings = config::readSettings();
+    ColourTable colourA{};
+    ColourTable colourB{};
+    for (int i = 1; i <= 20; ++i) {
+        colourA[static_cast<std::size_t>(i)] = static_cast<float>(i);
+        colourB[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    }
+    BrowserState state;
+    for (;;) {
+        drawBrowserScreen(console, state, settings.modPath, colourA, colourB);
+        browserKeyLoop(console, state, settings.modPath, settings.playerPath, colourA);
+    }
+}
+
+} // namespace loader

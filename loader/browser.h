@@ -1,0 +1,13 @@
+#pragma once
+// The browser: the listing of the module files, the highlight, the keys and the launches.
+
+namespace console {
+struct TextConsole;
+}
+
+namespace loader {
+
+// Reads the settings once, then draws the browser screen and handles keys until Esc.
+[[noreturn]] void runBrowser(console::TextConsole& console);
+
+} // namespace loader

@@ -1,0 +1,123 @@
+#include "loader/browser_keys.h"
+
+#include "console/program_end.h"
+#include "console/run_command.h"
+#include "console/text_console.h"
+#include "console/tones.h"
+#include "loader/browser_screen.h"
+
+#include <cmath>
+#include <string>
+
+namespace loader {
+namespace {
+
+constexpr float escKey = 27;
+constexpr float enterKey = 13;
+constexpr float leftKey = 75;
+constexpr float rightKey = 77;
+constexpr float downKey = 80;
+constexpr float upKey = 72;
+// The rightmost column from which a move right is allowed, in both layouts.
+constexpr float lastColumnBeforeRight = 54;
+
+float codeOf(char c) { return static_cast<float>(static_cast<unsigned char>(c)); }
+
+// Every allowed move: the old highlight goes, the new one comes, and an empty cell sends it
+// back where it came from.
+void moveTo(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+            float row, float column) {
+    unhighlightEntry(console, state);
+    state.highlightRow = row;
+    state.highlightCol = column;
+    highlightEntry(console, state, colourA);
+    bounceIfEmpty(console, state, colourA);
+}
+
+} // namespace
+
+void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::string_view modPath,
+                    std::string_view playerPath, const ColourTable& colourA) {
+    for (;;) {
+        state.keyText = console::waitForKey(console);
+        state.keyCode = codeOf(state.keyText.front());
+        if (state.keyCode == escKey) {
+            console::setColour(console, 7, 0);
+            console::endProgram(0);
+        }
+        if (state.keyText.size() == 1) {
+            if (launchIfEnter(console, state, modPath, playerPath)) return;
+            continue;
+        }
+        state.scanCode = codeOf(state.keyText.back());
+        if (state.scanCode == leftKey)
+            moveLeft(console, state, colourA);
+        else if (state.scanCode == rightKey)
+            moveRight(console, state, colourA);
+        else if (state.scanCode == downKey)
+            moveDown(console, state, colourA);
+        else if (state.scanCode == upKey)
+            moveUp(console, state, colourA);
+    }
+}
+
+bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
+                   std::string_view playerPath) {
+    if (state.keyCode != enterKey) return false;
+    const std::string program = std::string(playerPath) + "vorn";
+    const std::string argument = std::string(modPath) + state.nameBuffer;
+    state.commandLine = program + " " + argument;
+    console::runCommand(console, state.commandLine, {program, argument});
+    return true;
+}
+
+void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (!(state.highlightCol > state.colStep)) return;
+    moveTo(console, state, colourA, state.highlightRow, state.highlightCol - state.colStep);
+}
+
+void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (!(state.highlightCol < lastColumnBeforeRight)) {
+        console::playTone(console, 500, 5);
+        return;
+    }
+    moveTo(console, state, colourA, state.highlightRow, state.highlightCol + state.colStep);
+}
+
+void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (!(state.highlightRow < state.savedRow - (state.firstRow + 4))) {
+        console::playTone(console, 300, 4);
+        return;
+    }
+    moveTo(console, state, colourA, state.highlightRow + 1, state.highlightCol);
+}
+
+void moveUp(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (!(state.highlightRow > state.firstRow)) {
+        console::playTone(console, 600, 5);
+        return;
+    }
+    moveTo(console, state, colourA, state.highlightRow - 1, state.highlightCol);
+}
+
+void unhighlightEntry(console::TextConsole& console, const BrowserState& state) {
+    console::locate(console, static_cast<int>(std::lround(state.highlightRow)),
+                    static_cast<int>(std::lround(state.highlightCol)));
+    console::setColour(console, 7, 0);
+    console::putText(console, state.nameBuffer);
+}
+
+void bounceIfEmpty(console::TextConsole& console, BrowserState& state,
+                   const ColourTable& colourA) {
+    const auto first = static_cast<unsigned char>(state.nameBuffer.front());
+    if (first != 32 && first != 255) return;
+    if (state.scanCode == downKey) {
+        state.scanCode = upKey;
+        moveUp(console, state, colourA);
+    } else if (state.scanCode == rightKey) {
+        state.scanCode = leftKey;
+        moveLeft(console, state, colourA);
+    }
+}
+
+} // namespace loader

@@ -1,0 +1,14 @@
+#pragma once
+// The loader's entry: the title screen, one key, then the browser.
+
+namespace console {
+struct TextConsole;
+}
+
+namespace loader {
+
+// Never returns: the program ends from the browser or through a failure.
+[[noreturn]] void loaderMain(console::TextConsole& console);
+void showTitleScreen(console::TextConsole& console);
+
+} // namespace loader

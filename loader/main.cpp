@@ -1,0 +1,16 @@
+// vornload: the module loader.
+
+#include "console/program_end.h"
+#include "console/text_console.h"
+#include "loader/loader_main.h"
+
+int main() {
+    console::TextConsole console;
+    platform::openTerminal(console.terminal);
+    try {
+        loader::loaderMain(console);
+    } catch (...) {
+        return console::closeProgram(console, console::programEndOf(std::current_exception()),
+                                     "VORNLOAD");
+    }
+}

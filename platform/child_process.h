@@ -1,0 +1,16 @@
+#pragma once
+// Starting a program as a child process and waiting for it.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Runs argv[0] (a path, or a name looked up on PATH) with argv and waits until it ends.
+// Returns 0 once it has run, or the errno that kept it from starting. While it runs, Ctrl+C
+// and Ctrl+\ on the terminal reach the child only.
+int runChild(const std::vector<std::string>& argv);
+// The same, handing back the child's wait status (as waitpid gives it) once it has run.
+int runChild(const std::vector<std::string>& argv, int& waitStatus);
+
+} // namespace platform

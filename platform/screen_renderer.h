@@ -1,0 +1,41 @@
+#pragma once
+// Turns the cell buffer into the bytes that make a terminal show it: code page 437 glyphs as
+// UTF-8, PC colours, and only the cells that changed since the last update.
+
+#include "console/screen_cell.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class CursorShape : std::uint8_t { original, underline, block };
+
+// What the console wants the terminal to show.
+struct ScreenView {
+    const console::ScreenCells& cells;
+    int cursorRow;    // 1-25
+    int cursorColumn; // 1-80 (the pending wrap is shown in column 80)
+    bool cursorVisible;
+    CursorShape cursorShape;
+    int bells; // bells to ring after the cells
+};
+
+// What the terminal shows, as far as it is known.
+struct RenderedScreen {
+    console::ScreenCells cells{};
+    bool known = false; // false: the next update redraws everything
+    int cursorRow = 1;
+    int cursorColumn = 1; // 0 when not known (after a write in the terminal's last column)
+    bool cursorVisible = true;
+    CursorShape cursorShape = CursorShape::original;
+    int terminalRows = 25; // cells beyond the terminal's size are not drawn
+    int terminalColumns = 80;
+    bool truecolour = false; // the exact VGA palette instead of the 16 terminal colours
+    int pen = -1; // the attribute the terminal writes with; -1 after a reset (default colours)
+};
+
+// Appends to out the bytes that take the terminal from shown to view, and updates shown.
+void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out);
+
+} // namespace platform

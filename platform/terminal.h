@@ -1,0 +1,65 @@
+#pragma once
+// The Linux terminal behind the console: raw mode, drawing the cell buffer as differences,
+// reading key bytes, handing the terminal to a child process, and restoring it at the end.
+
+#include "console/screen_cell.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_renderer.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <termios.h>
+
+namespace platform {
+
+struct Terminal {
+    int fd = -1;      // the controlling terminal; -1 when the console is detached
+    int inputFd = -1; // where key bytes come from: fd, standard input when detached, -1 for none
+    bool inputEnded = false;
+    bool ownsFd = false;
+    bool rawMode = false;
+    termios original{};
+    RenderedScreen shown; // what the terminal shows now, as far as it is known
+    KeyDecoder decoder;
+
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal(); // restores the terminal if it is still in raw mode
+};
+
+// Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
+// signal handlers that restore it. Without a terminal the console runs detached and reads
+// its keys from standard input.
+void openTerminal(Terminal& terminal);
+
+// Sends the differences between the view and what the terminal shows, in one write.
+void presentScreen(Terminal& terminal, const ScreenView& view);
+
+// Reads whatever key bytes are waiting, without blocking, and appends every complete key
+// text to keys (a lone Esc once it has waited long enough).
+void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
+
+// Sleeps until key bytes arrive, a pending lone Esc is due, the terminal is resized, or
+// the input ends.
+void waitForInput(Terminal& terminal);
+
+// Before a child process runs: the terminal goes back to the mode it was found in, with
+// the cursor shown.
+void releaseTerminal(Terminal& terminal);
+// After the child: raw mode again; the cursor position the child left is read from the
+// terminal where it answers (row and column stay as given otherwise); the next update is a
+// full redraw.
+void reclaimTerminal(Terminal& terminal, int& row, int& column);
+
+// The end of a program: the mode the terminal was found in, the cursor shown in its
+// original shape, colours reset, autowrap back on.
+void restoreTerminal(Terminal& terminal);
+
+// Rings the speaker for a note where the terminal is a Linux virtual console that accepts
+// the tone request; elsewhere an audible note rings the bell once. A frequency of 0 stops
+// the tone.
+void soundTone(Terminal& terminal, int frequency, int milliseconds);
+
+} // namespace platform

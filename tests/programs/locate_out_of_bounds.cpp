@@ -1,0 +1,17 @@
+// Writes a line, then calls locate(0, 1), which ends the program with a failure report.
+
+#include "console/program_end.h"
+#include "console/text_console.h"
+
+int main() {
+    console::TextConsole console;
+    platform::openTerminal(console.terminal);
+    try {
+        console::clearScreen(console);
+        console::putLine(console, "before the failure");
+        console::locate(console, 0, 1);
+    } catch (...) {
+        return console::closeProgram(console, console::programEndOf(std::current_exception()),
+                                     "LOCATE  ");
+    }
+}
