@@ -102,7 +102,7 @@ TEST(TextConsoleWriting, PutTextStartsANewRowOnlyWhenTheTextDoesNotFit) {
         int endColumn;  // console column afterwards
     };
     const Case cases[] = {
-        {70, 12, {11, 1}, 13}, // 12 > 81 - 70: a new row first
+        {70, 12, {11, 1}, 13},  // 12 > 81 - 70: a new row first
         {69, 12, {10, 69}, 81}, // fits exactly and ends in the pending wrap
         {1, 300, {10, 1}, 61},  // long texts wrap by themselves from column 1
         {2, 256, {11, 1}, 17},  // 256 bytes or more always start a new row unless at column 1
@@ -114,8 +114,9 @@ TEST(TextConsoleWriting, PutTextStartsANewRowOnlyWhenTheTextDoesNotFit) {
         console::putText(console, std::string(c.length, 'z'));
         EXPECT_EQ(console::readCell(console, c.start.row, c.start.column), 'z')
             << "column " << c.startColumn << ", length " << c.length;
-        if (c.start.column > 1)
+        if (c.start.column > 1) {
             EXPECT_EQ(console::readCell(console, c.start.row, c.start.column - 1), ' ');
+        }
         EXPECT_EQ(console.column, c.endColumn);
     }
 }
@@ -140,9 +141,8 @@ TEST(TextConsoleWriting, TabTo) {
         int blanksWritten;
     };
     const Case cases[] = {
-        {68, 22, {11, 22}, 21}, {1, 5, {10, 5}, 4}, {5, 5, {10, 5}, 0},
-        {1, 0, {10, 1}, 0},     {1, -3, {10, 1}, 0}, {3, 81, {11, 1}, 0},
-        {1, 161, {10, 1}, 0},   {10, 90, {10, 10}, 0},
+        {68, 22, {11, 22}, 21}, {1, 5, {10, 5}, 4},  {5, 5, {10, 5}, 0},   {1, 0, {10, 1}, 0},
+        {1, -3, {10, 1}, 0},    {3, 81, {11, 1}, 0}, {1, 161, {10, 1}, 0}, {10, 90, {10, 10}, 0},
     };
     for (const Case& c : cases) {
         TextConsole console;
@@ -152,9 +152,11 @@ TEST(TextConsoleWriting, TabTo) {
         console::locate(console, 10, c.startColumn);
         console::tabTo(console, c.target);
         EXPECT_EQ(console.row, c.end.row) << "tabTo(" << c.target << ") from " << c.startColumn;
-        EXPECT_EQ(console.column, c.end.column) << "tabTo(" << c.target << ") from " << c.startColumn;
+        EXPECT_EQ(console.column, c.end.column)
+            << "tabTo(" << c.target << ") from " << c.startColumn;
         int blanks = 0;
-        for (const console::ScreenCell& cell : console.cells) blanks += cell.attribute == 0x47;
+        for (const console::ScreenCell& cell : console.cells)
+            blanks += cell.attribute == 0x47;
         EXPECT_EQ(blanks, c.blanksWritten);
     }
 }
@@ -199,7 +201,7 @@ TEST(TextConsoleColours, AttributeBits) {
         std::uint8_t attribute;
     };
     const Case cases[] = {
-        {7, 0, 0x07}, {15, 0, 0x0F}, {3, 1, 0x13}, {0, 3, 0x30},
+        {7, 0, 0x07}, {15, 0, 0x0F}, {3, 1, 0x13},  {0, 3, 0x30},
         {7, 9, 0x17}, {16, 0, 0x80}, {31, 7, 0xFF}, {0, 0, 0x00},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,105 @@
+// What the renderer costs: the bytes of one highlight move in the listing, and the time to
+// draw a full screen and to find the few changed cells of an update.
+
+#include "platform/screen_renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using console::ScreenCell;
+using console::ScreenCells;
+using platform::CursorShape;
+using platform::RenderedScreen;
+using platform::ScreenView;
+
+constexpr std::uint8_t plain = 0x07;     // light grey on black
+constexpr std::uint8_t highlight = 0x30; // black on cyan
+
+// A listing-like screen: a header row, then entries of 12 characters 18 columns apart.
+ScreenCells listingScreen() {
+    ScreenCells cells{};
+    const std::string header = " Directory of C:\\HOME\\MODS\\*.MOD";
+    for (std::size_t i = 0; i < header.size(); ++i)
+        cells[i] = ScreenCell{static_cast<std::uint8_t>(header[i]), plain};
+    for (int row = 2; row <= 22; ++row)
+        for (int entry = 0; entry < 4; ++entry)
+            for (int i = 0; i < 12; ++i)
+                cells[console::cellIndex(row, 1 + entry * 18 + i)] = ScreenCell{
+                    static_cast<std::uint8_t>(i == 8 ? ' ' : 'A' + (row + i) % 26), plain};
+    return cells;
+}
+
+void paint(ScreenCells& cells, int row, int column, std::uint8_t attribute) {
+    for (int i = 0; i < 12; ++i)
+        cells[console::cellIndex(row, column + i)].attribute = attribute;
+}
+
+ScreenView hiddenCursorView(const ScreenCells& cells) {
+    return ScreenView{cells, 25, 1, false, CursorShape::original, 0};
+}
+
+// The highlight steps from the entry at (2,1) to the one at (2,19), after an update that drew
+// the highlight, so both colour changes must be sent.
+std::size_t highlightMoveBytes(bool truecolour) {
+    RenderedScreen shown;
+    shown.truecolour = truecolour;
+    ScreenCells cells = listingScreen();
+    std::string out;
+    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    paint(cells, 2, 1, highlight);
+    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    paint(cells, 2, 1, plain);
+    paint(cells, 2, 19, highlight);
+    out.clear();
+    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    return out.size();
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    const ScreenCells cells = listingScreen();
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        RenderedScreen shown;
+        shown.truecolour = state.range(0) != 0;
+        out.clear();
+        platform::renderDifferences(shown, hiddenCursorView(cells), out);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1);
+
+void BM_HighlightMove(benchmark::State& state) {
+    ScreenCells cells = listingScreen();
+    RenderedScreen shown;
+    std::string out;
+    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    bool right = false;
+    for (auto _ : state) {
+        paint(cells, 2, right ? 19 : 1, plain);
+        right = !right;
+        paint(cells, 2, right ? 19 : 1, highlight);
+        out.clear();
+        platform::renderDifferences(shown, hiddenCursorView(cells), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_HighlightMove);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::printf("highlight move (2,1) -> (2,19), cursor hidden: %zu bytes in 16 colours "
+                "(budget 55), %zu bytes in truecolour\n",
+                highlightMoveBytes(false), highlightMoveBytes(true));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,291 @@
+// The controlling terminal: raw mode, drawing, key bytes, and giving the terminal back.
+//
+// Escape sequences sent here (the renderer's own are listed in screen_renderer.cpp):
+//
+//   ESC [ ? 7 l / h      DECAWM: autowrap off while running (the last cell cannot scroll),
+//                        on again when the terminal is given back
+//   ESC [ ? 25 l / h     DECTCEM: cursor hidden while running until the console shows it,
+//                        shown when the terminal is given back
+//   ESC [ m              SGR reset when the terminal is given back; cells keep their colours
+//   ESC [ 0 SP q         DECSCUSR: the terminal's own cursor shape, only if a program set one
+//   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
+//   BEL                  a note where the terminal has no speaker of its own
+
+#include "platform/terminal.h"
+
+#include "platform/terminal_signals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view enterBytes = "\x1b[?7l\x1b[?25l";
+constexpr std::int64_t cursorReportWaitMs = 100;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // a hung-up terminal: nothing more can be shown
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+termios rawModeOf(const termios& original) {
+    termios raw = original;
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    // OPOST stays: reports written to standard output with "\n" still start new lines.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void readSize(Terminal& terminal) {
+    winsize size{};
+    const bool known =
+        ::ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    terminal.shown.terminalRows = known ? size.ws_row : console::screenRows;
+    terminal.shown.terminalColumns = known ? size.ws_col : console::screenColumns;
+}
+
+void enterRawMode(Terminal& terminal) {
+    const termios raw = rawModeOf(terminal.original);
+    ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
+    writeAll(terminal.fd, enterBytes);
+    terminal.rawMode = true;
+    terminal.shown.cursorVisible = false;
+    terminal.shown.known = false;
+    setSignalRestore(true);
+}
+
+// The one way back to the mode the terminal was found in.
+void leaveRawMode(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode) return;
+    std::string bytes = "\x1b[m\x1b[?7h";
+    if (terminal.shown.cursorShape != CursorShape::original) bytes += "\x1b[0 q";
+    bytes += "\x1b[?25h";
+    writeAll(terminal.fd, bytes);
+    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.original);
+    setSignalRestore(false);
+    terminal.rawMode = false;
+    terminal.shown.pen = -1;
+    terminal.shown.cursorVisible = true;
+    terminal.shown.cursorShape = CursorShape::original;
+}
+
+void present(Terminal& terminal, const ScreenView& view) {
+    std::string out;
+    renderDifferences(terminal.shown, view, out);
+    writeAll(terminal.fd, out);
+    setSignalCursor(std::clamp(view.cursorRow, 1, console::screenRows),
+                    std::clamp(view.cursorColumn, 1, console::screenColumns),
+                    terminal.shown.cursorShape != CursorShape::original);
+}
+
+// After a resize or a resume the terminal shows something else: size again, and draw
+// everything from what was shown last, since the console may not update soon.
+bool noteDisturbance(Terminal& terminal) {
+    if (terminal.fd < 0 || !takeScreenDisturbed()) return false;
+    readSize(terminal);
+    terminal.shown.known = false;
+    return true;
+}
+
+void repaintIfDisturbed(Terminal& terminal) {
+    if (!noteDisturbance(terminal) || !terminal.rawMode) return;
+    const console::ScreenCells cells = terminal.shown.cells;
+    const ScreenView view{cells,
+                          terminal.shown.cursorRow,
+                          terminal.shown.cursorColumn,
+                          terminal.shown.cursorVisible,
+                          terminal.shown.cursorShape,
+                          0};
+    present(terminal, view);
+}
+
+void readWaitingBytes(Terminal& terminal) {
+    char bytes[4096];
+    for (;;) {
+        pollfd input{terminal.inputFd, POLLIN, 0};
+        if (::poll(&input, 1, 0) <= 0) return;
+        if ((input.revents & POLLNVAL) != 0) {
+            terminal.inputEnded = true;
+            return;
+        }
+        const ssize_t n = ::read(terminal.inputFd, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) { // end of input, or EIO after a hang-up
+            terminal.inputEnded = true;
+            return;
+        }
+        pushBytes(terminal.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), nowMs());
+        if (static_cast<std::size_t>(n) < sizeof bytes) return;
+    }
+}
+
+// Accepts only a complete ESC [ row ; column R; every other byte in the wait is dropped,
+// since it arrived before the terminal gave the program the keyboard back.
+bool readCursorReport(int fd, int& row, int& column) {
+    enum class Part { none, escape, row, column } part = Part::none;
+    int numbers[2] = {0, 0};
+    int digits = 0;
+    const std::int64_t deadline = nowMs() + cursorReportWaitMs;
+    for (std::int64_t left = cursorReportWaitMs; left > 0; left = deadline - nowMs()) {
+        pollfd input{fd, POLLIN, 0};
+        if (::poll(&input, 1, static_cast<int>(left)) <= 0) continue;
+        char bytes[64];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char byte = bytes[i];
+            const bool digit = byte >= '0' && byte <= '9';
+            if (byte == '\x1b') {
+                part = Part::escape;
+            } else if (part == Part::escape && byte == '[') {
+                part = Part::row;
+                numbers[0] = numbers[1] = digits = 0;
+            } else if ((part == Part::row || part == Part::column) && digit && digits < 4) {
+                int& number = numbers[part == Part::row ? 0 : 1];
+                number = number * 10 + (byte - '0');
+                ++digits;
+            } else if (part == Part::row && byte == ';' && digits > 0) {
+                part = Part::column;
+                digits = 0;
+            } else if (part == Part::column && byte == 'R' && digits > 0) {
+                row = numbers[0];
+                column = numbers[1];
+                return true;
+            } else {
+                part = Part::none;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Terminal::~Terminal() {
+    restoreTerminal(*this);
+    if (ownsFd && fd >= 0) {
+        forgetSignalTerminal(fd);
+        ::close(fd);
+    }
+}
+
+void openTerminal(Terminal& terminal) {
+    if (terminal.fd >= 0) return;
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (fd < 0 || ::tcgetattr(fd, &mode) != 0) {
+        if (fd >= 0) ::close(fd);
+        terminal.inputFd = STDIN_FILENO;
+        return;
+    }
+    terminal.fd = fd;
+    terminal.inputFd = fd;
+    terminal.ownsFd = true;
+    terminal.original = mode;
+    terminal.shown = RenderedScreen{};
+    readSize(terminal);
+    const char* colourTerm = std::getenv("COLORTERM");
+    terminal.shown.truecolour =
+        colourTerm != nullptr &&
+        (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+    watchSignals(fd, mode, rawModeOf(mode));
+    enterRawMode(terminal);
+}
+
+void presentScreen(Terminal& terminal, const ScreenView& view) {
+    if (terminal.fd < 0) return;
+    noteDisturbance(terminal);
+    present(terminal, view);
+}
+
+void collectKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    repaintIfDisturbed(terminal);
+    if (terminal.inputFd < 0)
+        terminal.inputEnded = true;
+    else if (!terminal.inputEnded)
+        readWaitingBytes(terminal);
+    const std::int64_t now = nowMs();
+    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
+         key = takeKey(terminal.decoder, now))
+        keys.push_back(std::move(key));
+}
+
+void waitForInput(Terminal& terminal) {
+    pollfd waits[2];
+    nfds_t count = 0;
+    if (terminal.inputFd >= 0 && !terminal.inputEnded)
+        waits[count++] = {terminal.inputFd, POLLIN, 0};
+    if (terminal.fd >= 0 && signalWakeFd() >= 0) waits[count++] = {signalWakeFd(), POLLIN, 0};
+    const std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+    if (count == 0 && due < 0) return; // nothing could ever wake the wait
+    const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
+    if (::poll(waits, count, timeout) > 0) drainSignalWake();
+}
+
+void releaseTerminal(Terminal& terminal) {
+    leaveRawMode(terminal);
+    terminal.shown.known = false;
+}
+
+void reclaimTerminal(Terminal& terminal, int& row, int& column) {
+    if (terminal.fd < 0) return;
+    ::tcflush(terminal.fd, TCIFLUSH); // keys typed for the child are not the program's
+    enterRawMode(terminal);
+    writeAll(terminal.fd, "\x1b[6n");
+    int reportedRow = 0;
+    int reportedColumn = 0;
+    if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
+        row = std::clamp(reportedRow, 1, console::screenRows);
+        column = std::clamp(reportedColumn, 1, console::screenColumns);
+    }
+    readSize(terminal);
+}
+
+void restoreTerminal(Terminal& terminal) {
+    leaveRawMode(terminal);
+}
+
+void soundTone(Terminal& terminal, int frequency, int milliseconds) {
+    if (terminal.fd < 0) return;
+    int keyboardType = 0;
+    if (::ioctl(terminal.fd, KDGKBTYPE, &keyboardType) == 0) {
+        unsigned long tone = 0;
+        if (frequency > 0) {
+            const unsigned long period = std::clamp(1193180 / frequency, 1, 65535);
+            const unsigned long length =
+                static_cast<unsigned long>(std::clamp(milliseconds, 0, 65535));
+            tone = (length << 16) | period;
+        }
+        ::ioctl(terminal.fd, KDMKTONE, tone);
+        return;
+    }
+    if (frequency > 0) writeAll(terminal.fd, "\a");
+}
+
+} // namespace platform

@@ -1,0 +1,160 @@
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace testing_support;
+
+struct TitleScreen : ::testing::Test {
+    ScratchDirectory folder; // no vornload.cfg in it
+    PtySession session{PtyProgram{.path = VORNLOAD_PATH,
+                                  .arguments = {},
+                                  .environment = {},
+                                  .workingDirectory = folder.path.string()}};
+
+    void waitForTitle() {
+        ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+            return screenContains(s, "<KEY>");
+        })) << dump(session.screen);
+    }
+};
+
+void expectText(const VtermScreen& screen, int row, int column, std::string_view text,
+                int attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const ShownCell shown = cell(screen, row, column + static_cast<int>(i));
+        EXPECT_EQ(shown.character, static_cast<std::uint8_t>(text[i]))
+            << "row " << row << " column " << column + i << "\n"
+            << dump(screen);
+        EXPECT_EQ(attributeOf(shown), attribute) << "row " << row << " column " << column + i;
+    }
+}
+
+TEST_F(TitleScreen, ShowsItsThreeTextsInTheirColoursWithTheCursorBelow) {
+    waitForTitle();
+    const VtermScreen& screen = session.screen;
+    expectText(screen, 1, 35, "VORN LOADER", 0x13);
+    expectText(screen, 2, 32, "BY HALVENMOORWICK", 0x0F);
+    expectText(screen, 23, 38, "<KEY>", 0x0F);
+    EXPECT_EQ(attributeOf(cell(screen, 1, 34)), 0x07) << "the rest keeps the cleared colours";
+    EXPECT_EQ(attributeOf(cell(screen, 1, 46)), 0x07);
+    EXPECT_EQ(rowCodes(screen, 12), std::string(80, ' '));
+    EXPECT_EQ(cursorRow(screen), 24);
+    EXPECT_EQ(cursorColumn(screen), 1);
+    EXPECT_TRUE(screen.cursorVisible);
+}
+
+TEST_F(TitleScreen, AMissingSettingsFileIsReportedBelowTheTitleAfterTheKey) {
+    waitForTitle();
+    sendBytes(session, "\x1b[A"); // an extended key ends the wait like any other
+    ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+        return screenContains(s, "Hit any key to return to system");
+    })) << dump(session.screen);
+    const VtermScreen& screen = session.screen;
+    EXPECT_TRUE(screenContains(screen, "<KEY>")) << "the title stays above the report";
+    int reportRow = 0;
+    for (int row = 1; row <= 25; ++row)
+        if (rowCodes(screen, row).starts_with("File not found in module VORNLOAD at address "))
+            reportRow = row;
+    ASSERT_NE(reportRow, 0) << dump(screen);
+    EXPECT_EQ(rowCodes(screen, reportRow + 1), std::string(80, ' ')) << "an empty line follows";
+    EXPECT_TRUE(rowCodes(screen, reportRow + 2).starts_with("Hit any key to return to system"));
+    const std::string report = rowCodes(screen, reportRow);
+    const std::string address = report.substr(report.find("address ") + 8, 9);
+    EXPECT_EQ(address.size(), 9u);
+    EXPECT_EQ(address[4], ':');
+
+    sendBytes(session, "a"); // typed ahead during the pause: thrown away
+    pumpFor(session, std::chrono::milliseconds(600));
+    EXPECT_FALSE(session.exited) << "the report waits for a key";
+    sendBytes(session, "x");
+    EXPECT_EQ(waitForExit(session), 0);
+    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    EXPECT_TRUE(session.screen.cursorVisible);
+}
+
+TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        PtySession run{PtyProgram{.path = VORNLOAD_PATH,
+                                  .arguments = {},
+                                  .environment = {},
+                                  .workingDirectory = folder.path.string()}};
+        ASSERT_TRUE(
+            pumpUntil(run, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }));
+        EXPECT_FALSE(sameMode(run.startMode, terminalMode(run))) << "raw mode while running";
+        signalProgram(run, signal);
+        EXPECT_EQ(waitForExit(run), 128 + signal);
+        EXPECT_TRUE(sameMode(run.startMode, terminalMode(run))) << "signal " << signal;
+        EXPECT_TRUE(run.screen.cursorVisible) << "signal " << signal;
+        EXPECT_TRUE(screenContains(run.screen, "VORN LOADER")) << "the screen stays";
+    }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The failure report of a program that calls locate(0, 1).
+TEST(FailureReport, OnTheTerminalWaitsForAKey) {
+    PtySession session{PtyProgram{.path = std::string(TEST_PROGRAMS_DIR) + "/locate_out_of_bounds",
+                                  .arguments = {},
+                                  .environment = {},
+                                  .workingDirectory = {}}};
+    ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+        return screenContains(s, "Hit any key to return to system");
+    })) << dump(session.screen);
+    const VtermScreen& screen = session.screen;
+    EXPECT_TRUE(rowCodes(screen, 1).starts_with("before the failure"));
+    EXPECT_TRUE(
+        rowCodes(screen, 3).starts_with("Illegal function call in module LOCATE   at address "))
+        << dump(screen);
+    EXPECT_EQ(rowCodes(screen, 4), std::string(80, ' '));
+    EXPECT_TRUE(rowCodes(screen, 5).starts_with("Hit any key to return to system"));
+    pumpFor(session, std::chrono::milliseconds(600)); // past the pause that drops typed-ahead keys
+    sendBytes(session, "\r");
+    EXPECT_EQ(waitForExit(session), 0);
+    EXPECT_EQ(cursorRow(session.screen), 6) << "the line end after the key";
+    EXPECT_EQ(cursorColumn(session.screen), 1);
+    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+}
+
+TEST(FailureReport, WithStandardOutputInAFileGoesThereWithoutAKeyWait) {
+    ScratchDirectory folder;
+    const auto reportFile = folder.path / "report.txt";
+    PtySession session{
+        PtyProgram{.path = "/bin/sh",
+                   .arguments = {"-c", "exec \"$0\" > \"$1\"",
+                                 std::string(TEST_PROGRAMS_DIR) + "/locate_out_of_bounds",
+                                 reportFile.string()},
+                   .environment = {},
+                   .workingDirectory = {}}};
+    EXPECT_EQ(waitForExit(session), 0) << "no key was needed";
+    const std::string report = readFile(reportFile);
+    EXPECT_TRUE(report.starts_with("\nIllegal function call in module LOCATE   at address "))
+        << report;
+    EXPECT_EQ(report.size(), std::string("\nIllegal function call in module LOCATE   at address "
+                                         "XXXX:XXXX\n")
+                                 .size());
+    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+}
+
+TEST(DetachedLoader, WithoutATerminalEndsAtTheEndOfItsInput) {
+    ScratchDirectory folder;
+    const auto output = folder.path / "out.txt";
+    const std::string command = "cd '" + folder.path.string() + "' && timeout 10 setsid -w '" +
+                                VORNLOAD_PATH + "' </dev/null >'" + output.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(readFile(output).starts_with("\nFile not found in module VORNLOAD at address "))
+        << readFile(output);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// Drives platform::Terminal directly for the terminal tests: shows "READY", then prints the
+// bytes of every key on row 2. "c" hands the terminal to a shell that moves the cursor and
+// shows where the terminal reports it afterwards on row 3; "q" ends.
+
+#include "platform/terminal.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+console::ScreenCells cells{};
+
+void write(int row, int column, const std::string& text, std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= 80; ++i)
+        cells[console::cellIndex(row, column + static_cast<int>(i))] =
+            console::ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+}
+
+void runShell(const char* script) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::waitpid(child, nullptr, 0);
+}
+
+} // namespace
+
+int main() {
+    platform::Terminal terminal;
+    platform::openTerminal(terminal);
+    write(1, 1, "READY", 0x1E);
+    std::string typed;
+    for (;;) {
+        platform::presentScreen(terminal, {cells, 1, 1, false, platform::CursorShape::original, 0});
+        std::deque<std::string> keys;
+        platform::collectKeys(terminal, keys);
+        if (keys.empty()) {
+            if (terminal.inputEnded) return 3;
+            platform::waitForInput(terminal);
+            continue;
+        }
+        for (const std::string& key : keys) {
+            if (key == "q") {
+                platform::restoreTerminal(terminal);
+                return 0;
+            }
+            if (key == "c") {
+                platform::releaseTerminal(terminal);
+                runShell("printf '\\033[10;5Hchild'");
+                int row = 0;
+                int column = 0;
+                platform::reclaimTerminal(terminal, row, column);
+                write(3, 1, "AT " + std::to_string(row) + "," + std::to_string(column), 0x07);
+                continue;
+            }
+            for (const char byte : key) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02x ", static_cast<unsigned char>(byte));
+                typed += hex;
+            }
+        }
+        write(2, 1, typed, 0x07);
+    }
+}
