@@ -116,9 +116,8 @@ int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view m
         writeOut("\nHit any key to return to system");
         std::this_thread::sleep_for(keyWaitPause);
         discardKeys(console);
-        // Not waitForKey: a screen update now would move the cursor back over the report.
-        while (pollKey(console).empty() && !console.terminal.inputEnded)
-            platform::waitForInput(console.terminal);
+        // No screen update: it would move the cursor back over the report.
+        awaitKey(console);
         writeOut("\n");
     }
     platform::restoreTerminal(console.terminal);

@@ -187,7 +187,14 @@ void toggleKeyLine(TextConsole& console) {
 }
 
 std::string pollKey(TextConsole& console) {
-    if (console.keys.empty()) platform::collectKeys(console.terminal, console.keys);
+    constexpr auto inputCheckInterval = std::chrono::microseconds(50);
+    if (console.keys.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= console.nextInputCheck) {
+            platform::collectKeys(console.terminal, console.keys);
+            console.nextInputCheck = now + inputCheckInterval;
+        }
+    }
     if (console.keys.empty()) return {};
     std::string key = std::move(console.keys.front());
     console.keys.pop_front();
@@ -195,12 +202,17 @@ std::string pollKey(TextConsole& console) {
 }
 
 std::string waitForKey(TextConsole& console) {
+    flushScreen(console);
+    return awaitKey(console);
+}
+
+std::string awaitKey(TextConsole& console) {
     for (;;) {
         std::string key = pollKey(console);
         if (!key.empty()) return key;
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
-        flushScreen(console);
         platform::waitForInput(console.terminal);
+        console.nextInputCheck = {};
     }
 }
 

@@ -33,6 +33,10 @@ struct TextConsole {
     // Esc for the loader, the break for the configuration program.
     std::string keyAtInputEnd = "\x1b";
 
+    // A program that polls in a tight loop asks the terminal at most this often, so that a
+    // poll with nothing typed costs no system call; a key wait asks at once when it wakes.
+    std::chrono::steady_clock::time_point nextInputCheck{};
+
     // The end of the note that sounds, if any.
     std::chrono::steady_clock::time_point toneEnds{};
 
@@ -58,8 +62,10 @@ void toggleKeyLine(TextConsole& console);
 // Takes the next key text out of the keyboard buffer without waiting: empty, one byte, or
 // 0 followed by a scan code.
 std::string pollKey(TextConsole& console);
-// Sleeps until a key arrives and returns what pollKey would have returned.
+// Shows the screen, sleeps until a key arrives and returns what pollKey would have returned.
 std::string waitForKey(TextConsole& console);
+// The same, leaving the terminal as it is: for waits after text was written past the console.
+std::string awaitKey(TextConsole& console);
 // Throws away every key typed ahead.
 void discardKeys(TextConsole& console);
 

@@ -1,0 +1,88 @@
+#include "bridge/bridge_terminal.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace bridge {
+
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Keys such as the arrows arrive as several bytes: what follows the first byte closely
+// belongs to the same key and is consumed with it, so that nothing of it reaches the loader.
+void readOneKey(int fd) {
+    char buffer[64];
+    pollfd waiting{fd, POLLIN, 0};
+    int timeout = -1;
+    while (true) {
+        int ready = ::poll(&waiting, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) return; // the terminal hung up
+        timeout = 30;
+    }
+}
+
+} // namespace
+
+BridgeTerminal::~BridgeTerminal() {
+    restoreSettings(*this);
+    if (ownsFd) ::close(fd);
+}
+
+void openBridgeTerminal(BridgeTerminal& terminal) {
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        terminal.fd = fd;
+        terminal.ownsFd = true;
+    } else if (::isatty(STDIN_FILENO)) {
+        terminal.fd = STDIN_FILENO;
+    }
+    if (terminal.fd >= 0) terminal.saved = ::tcgetattr(terminal.fd, &terminal.settings) == 0;
+}
+
+void restoreSettings(const BridgeTerminal& terminal) {
+    if (terminal.saved) ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.settings);
+}
+
+void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
+    if (terminal.fd < 0) {
+        writeAll(STDERR_FILENO, text);
+        return;
+    }
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    writeAll(terminal.fd, lines);
+}
+
+void waitForAnyKey(const BridgeTerminal& terminal) {
+    if (terminal.fd < 0) return;
+    writeMessage(terminal, "Press any key to return");
+    termios raw = terminal.settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (terminal.saved) ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
+    readOneKey(terminal.fd);
+    restoreSettings(terminal);
+    writeMessage(terminal, "\n");
+}
+
+} // namespace bridge

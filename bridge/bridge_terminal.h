@@ -1,0 +1,37 @@
+#pragma once
+// The terminal around the player: its settings are saved before the player runs and put back
+// afterwards however the player ended (some players leave echo off when they are killed), and
+// the bridge's messages wait for a key there so that they are read before the loader redraws.
+
+#include <string_view>
+#include <termios.h>
+
+namespace bridge {
+
+struct BridgeTerminal {
+    int fd = -1; // the controlling terminal, or standard input when that is one; -1 for none
+    bool ownsFd = false;
+    bool saved = false;
+    termios settings{};
+
+    BridgeTerminal() = default;
+    BridgeTerminal(const BridgeTerminal&) = delete;
+    BridgeTerminal& operator=(const BridgeTerminal&) = delete;
+    ~BridgeTerminal(); // puts the saved settings back
+};
+
+// Opens /dev/tty (or takes standard input when it is a terminal) and saves its settings.
+void openBridgeTerminal(BridgeTerminal& terminal);
+
+// Puts the settings back that openBridgeTerminal saved.
+void restoreSettings(const BridgeTerminal& terminal);
+
+// Writes text, its lines ended by "\n", to the terminal (each line end as CR LF, so that it
+// reads right whatever mode the terminal is in), or to standard error without a terminal.
+void writeMessage(const BridgeTerminal& terminal, std::string_view text);
+
+// "Press any key to return", then one key read in raw mode, the settings restored after.
+// Without a terminal nothing is written and nothing waited for.
+void waitForAnyKey(const BridgeTerminal& terminal);
+
+} // namespace bridge

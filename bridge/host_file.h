@@ -1,0 +1,28 @@
+#pragma once
+// From the loader's argument back to the host file: modPath followed by the 12 cells of the
+// listing ("SONG    .MOD"), resolved by the file system's own DOS name rules, the ones the
+// listing was made with (short names, any case, Linux or DOS separators).
+
+#include <string>
+#include <string_view>
+
+namespace bridge {
+
+// The argument's two parts as the messages name them.
+struct ModuleArgument {
+    std::string directory; // up to the last "\" or "/" (or a leading drive "C:"), included
+    std::string name;      // the rest, without the blanks that pad the listing's name field
+};
+
+ModuleArgument splitArgument(std::string_view argument);
+
+struct HostFile {
+    bool directoryFound = false;
+    bool found = false;
+    std::string hostDirectory; // when directoryFound
+    std::string hostPath;      // when found
+};
+
+HostFile findHostFile(std::string_view argument);
+
+} // namespace bridge

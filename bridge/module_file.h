@@ -1,0 +1,58 @@
+#pragma once
+// The bridge's own look at a module file before any player gets it. Players exit with status
+// 0 on files they cannot play, so the bridge decides itself whether a file is a module, and
+// reads its title and sample names for the messages it prints.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bridge {
+
+// Layout of the 31-sample module format, shared with the demo module writer.
+inline constexpr std::size_t moduleTitleLength = 20;
+inline constexpr std::size_t moduleSampleCount = 31;
+inline constexpr std::size_t moduleSampleHeaderSize = 30; // name 22, length, tune, volume, loop
+inline constexpr std::size_t moduleSampleNameLength = 22;
+inline constexpr std::size_t moduleSongLengthOffset = 950;
+inline constexpr std::size_t moduleOrderTableOffset = 952;
+inline constexpr std::size_t moduleOrderCount = 128;
+inline constexpr std::size_t moduleSignatureOffset = 1080;
+inline constexpr std::size_t modulePatternOffset = 1084;
+inline constexpr std::size_t moduleRowsPerPattern = 64;
+inline constexpr std::size_t moduleCellSize = 4;
+
+enum class ModuleCheck {
+    recognised,
+    tooShort,         // shorter than the header of a module
+    unknownSignature, // no signature the bridge knows at offset 1080
+    badHeader,        // song length or order table out of range
+    truncated,        // the file ends before its patterns and samples do
+};
+
+struct ModuleFile {
+    ModuleCheck check = ModuleCheck::tooShort;
+    std::string title;                    // printable, trailing blanks and zeros dropped
+    std::vector<std::string> sampleNames; // the names that are not empty, in sample order
+    std::string signature;                // the 4 signature bytes, printable
+    int channels = 0;
+    int songLength = 0;
+    int patternCount = 0;
+    std::size_t expectedSize = 0; // header, patterns and sample data together
+    double playSeconds = 0;       // one pass through the song, 0 unless recognised
+};
+
+// Looks at the bytes of a file. Never fails: what it cannot accept is reported in check,
+// with whatever title and sample names it could read.
+ModuleFile readModule(std::string_view bytes);
+
+// The time one pass through the song takes: rows at the speed (ticks per row) and tempo
+// (ticks of 2.5/tempo seconds) in force, following position jumps, pattern breaks and
+// pattern delays, and stopping where the song would start to repeat.
+double playLengthSeconds(std::string_view bytes, int channels, int songLength);
+
+// One line for a user: why the file was not accepted.
+std::string describeCheck(const ModuleFile& module);
+
+} // namespace bridge

@@ -1,0 +1,95 @@
+// The loader's argument mapped back to the host file with the listing's own name rules.
+
+#include "bridge/host_file.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BridgeHostFile, TheArgumentSplitsAtTheLastSeparatorAndLosesItsPadding) {
+    const struct {
+        const char* argument;
+        const char* directory;
+        const char* name;
+    } cases[] = {
+        {"/mods/SONG    .MOD", "/mods/", "SONG.MOD"},
+        {"C:\\SOUND\\LONGNA~1.MOD", "C:\\SOUND\\", "LONGNA~1.MOD"},
+        {"c:\\x/y\\README      ", "c:\\x/y\\", "README"},
+        {"C:SONG    .MOD", "C:", "SONG.MOD"},
+        {"SONG .MOD", "", "SONG.MOD"},
+        {"/m/my song.mod", "/m/", "my song.mod"},
+        {"/mods/", "/mods/", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const bridge::ModuleArgument split = bridge::splitArgument(c.argument);
+        EXPECT_EQ(split.directory, c.directory) << c.argument;
+        EXPECT_EQ(split.name, c.name) << c.argument;
+    }
+}
+
+TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
+    testing_support::ScratchDirectory scratch;
+    const fs::path mods = scratch.path / "mods";
+    fs::create_directories(mods / "SUB");
+    for (const char* name : {"SONG.MOD", "lower.mod", "LongName Tune.mod", "longname other.mod",
+                             "NOEXT", "SUB/INNER.MOD"})
+        std::ofstream(mods / name) << "x";
+    const std::string linux = mods.string() + "/";
+    std::string dos = mods.string() + "\\";
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+
+    const struct {
+        std::string argument;
+        const char* hostName; // nullptr: not found
+    } cases[] = {
+        {linux + "SONG    .MOD", "SONG.MOD"},
+        {linux + "song    .mod", "SONG.MOD"},
+        {linux + "SONG.MOD", "SONG.MOD"},
+        {linux + "SONG .MOD", "SONG.MOD"},
+        {linux + "LOWER   .MOD", "lower.mod"},
+        {linux + "lower.mod", "lower.mod"},
+        {linux + "LONGNA~1.MOD", "LongName Tune.mod"},
+        {linux + "longna~2.mod", "longname other.mod"},
+        {linux + "NOEXT       ", "NOEXT"},
+        {linux + "SUB\\INNER   .MOD", "SUB/INNER.MOD"},
+        {dos + "SONG    .MOD", "SONG.MOD"},
+        {"C:" + dos + "LONGNA~1.MOD", "LongName Tune.mod"},
+        {"c:" + dos + "sub\\inner.mod", "SUB/INNER.MOD"},
+        {linux + "LONGNA~3.MOD", nullptr},
+        {linux + "MISSING .MOD", nullptr},
+        {linux + "SONG    .MO ", nullptr},
+        {linux + "*       .MOD", nullptr},
+        {linux + "SUB         ", "SUB"}, // found: the bridge itself says it is a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const bridge::HostFile file = bridge::findHostFile(c.argument);
+        EXPECT_TRUE(file.directoryFound);
+        EXPECT_EQ(file.found, c.hostName != nullptr);
+        if (c.hostName) {
+            EXPECT_EQ(file.hostPath, (mods / c.hostName).string());
+            EXPECT_EQ(fs::path(file.hostDirectory), (mods / c.hostName).parent_path());
+        }
+    }
+
+    for (const std::string& missing :
+         {linux + "NOSUCH\\SONG    .MOD", std::string("/no/such/dir/SONG.MOD")}) {
+        const bridge::HostFile file = bridge::findHostFile(missing);
+        EXPECT_FALSE(file.directoryFound) << missing;
+        EXPECT_FALSE(file.found) << missing;
+    }
+
+    testing_support::enter(scratch, "mods");
+    const bridge::HostFile relative = bridge::findHostFile("song    .mod");
+    ASSERT_TRUE(relative.found);
+    EXPECT_EQ(fs::canonical(relative.hostPath), fs::canonical(mods / "SONG.MOD"));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The bridge's module check and play length, against the demo modules and damaged copies.
+
+#include "bridge/module_file.h"
+#include "tools/module_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+using bridge::ModuleCheck;
+
+std::string demoModule(std::size_t index) {
+    return tools::moduleBytes(tools::demoTunes().at(index));
+}
+
+// Sets the effect of one cell of pattern 0 of a 4-channel module.
+void setEffect(std::string& bytes, int row, int channel, int effect, int parameter) {
+    std::size_t at = bridge::modulePatternOffset + (row * 4 + channel) * bridge::moduleCellSize;
+    bytes[at + 2] = static_cast<char>((bytes[at + 2] & 0xF0) | effect);
+    bytes[at + 3] = static_cast<char>(parameter);
+}
+
+TEST(BridgeModuleFile, EveryDemoModuleIsRecognisedWithItsTitleSamplesAndLength) {
+    std::set<std::string> titles;
+    std::set<double> lengths;
+    for (const tools::DemoTune& tune : tools::demoTunes()) {
+        SCOPED_TRACE(tune.fileName);
+        const std::string bytes = tools::moduleBytes(tune);
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_EQ(module.check, ModuleCheck::recognised) << bridge::describeCheck(module);
+        EXPECT_EQ(module.channels, 4);
+        EXPECT_EQ(module.signature, "M.K.");
+        EXPECT_EQ(module.title, tune.title);
+        EXPECT_EQ(module.sampleNames, (std::vector<std::string>{"lead", "bass", "noise drum"}));
+        EXPECT_EQ(module.expectedSize, bytes.size());
+        EXPECT_NEAR(module.playSeconds, tools::tuneSeconds(tune), 1e-9);
+        EXPECT_GE(module.playSeconds, 2.0);
+        EXPECT_LE(module.playSeconds, 10.0);
+        titles.insert(module.title);
+        lengths.insert(module.playSeconds);
+    }
+    EXPECT_EQ(titles.size(), tools::demoTunes().size());
+    EXPECT_EQ(lengths.size(), tools::demoTunes().size());
+}
+
+TEST(BridgeModuleFile, SignaturesGiveTheirChannelCounts) {
+    const struct {
+        const char* signature;
+        int channels;
+    } cases[] = {{"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4},     {"4CHN", 4},  {"6CHN", 6}, {"8CHN", 8},
+                 {"FLT8", 8}, {"CD81", 8}, {"12CH", 12},    {"32CH", 32}, {"2CHN", 2}, {"M.K ", 0},
+                 {"0CHN", 0}, {"33CH", 0}, {"\0\0\0\0", 0}, {"mk..", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        std::string bytes = demoModule(0);
+        bytes.replace(bridge::moduleSignatureOffset, 4, std::string(c.signature, 4));
+        // Room for the wider patterns, so that only the signature decides.
+        bytes.append(32 * 64 * 4 * 4, '\0');
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_EQ(module.channels, c.channels);
+        EXPECT_EQ(module.check,
+                  c.channels ? ModuleCheck::recognised : ModuleCheck::unknownSignature);
+    }
+}
+
+TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
+    const std::string good = demoModule(2);
+    const std::string title = tools::demoTunes().at(2).title;
+
+    bridge::ModuleFile cut = bridge::readModule(good.substr(0, good.size() / 2));
+    EXPECT_EQ(cut.check, ModuleCheck::truncated);
+    EXPECT_EQ(cut.title, title);
+    EXPECT_EQ(cut.sampleNames.size(), 3u);
+    EXPECT_NE(bridge::describeCheck(cut).find("cut off"), std::string::npos);
+
+    EXPECT_EQ(bridge::readModule(good.substr(0, good.size() - 1)).check, ModuleCheck::truncated);
+
+    bridge::ModuleFile header = bridge::readModule(good.substr(0, 600));
+    EXPECT_EQ(header.check, ModuleCheck::tooShort);
+    EXPECT_EQ(header.title, title);
+
+    EXPECT_EQ(bridge::readModule("").check, ModuleCheck::tooShort);
+    EXPECT_TRUE(bridge::readModule("").title.empty());
+
+    for (int songLength : {0, 129, 255}) {
+        std::string bytes = good;
+        bytes[bridge::moduleSongLengthOffset] = static_cast<char>(songLength);
+        EXPECT_EQ(bridge::readModule(bytes).check, ModuleCheck::badHeader) << songLength;
+    }
+    std::string badOrder = good;
+    badOrder[bridge::moduleOrderTableOffset] = static_cast<char>(200);
+    EXPECT_EQ(bridge::readModule(badOrder).check, ModuleCheck::badHeader);
+
+    // Control characters in the header never reach a message.
+    std::string controls = good;
+    controls.replace(0, 6, "\x1b[2Jab");
+    EXPECT_EQ(bridge::readModule(controls).title, "?[2Jabrun");
+}
+
+TEST(BridgeModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 5000, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        if (round % 3 == 0 && bytes.size() > 1084) bytes.replace(1080, 4, "M.K.");
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_NE(module.check, ModuleCheck::recognised);
+    }
+    // A valid header over random pattern data still gives a finite length.
+    std::string bytes = demoModule(1);
+    for (std::size_t i = bridge::modulePatternOffset; i < bridge::modulePatternOffset + 1024; ++i)
+        bytes[i] = static_cast<char>(random());
+    const bridge::ModuleFile module = bridge::readModule(bytes);
+    ASSERT_EQ(module.check, ModuleCheck::recognised);
+    EXPECT_GT(module.playSeconds, 0);
+    EXPECT_LT(module.playSeconds, 128 * 64 * 31 * (1 + 15) * 2.5 / 32 + 1);
+}
+
+TEST(BridgeModuleFile, PlayLengthFollowsSpeedTempoJumpsBreaksAndDelays) {
+    // bounce: 48 rows of one pattern at speed 3, tempo 118.
+    const std::string bounce = demoModule(5);
+    const double row = 3 * 2.5 / 118;
+    auto length = [](const std::string& bytes) { return bridge::readModule(bytes).playSeconds; };
+    ASSERT_NEAR(length(bounce), 48 * row, 1e-9);
+
+    std::string jump = bounce; // back to the start after row 10: the song repeats from there
+    setEffect(jump, 10, 1, 0x0B, 0);
+    EXPECT_NEAR(length(jump), 11 * row, 1e-9);
+
+    std::string brk = bounce; // break at row 20 ends the song's only pattern
+    setEffect(brk, 20, 1, 0x0D, 0);
+    EXPECT_NEAR(length(brk), 21 * row, 1e-9);
+
+    std::string delay = bounce; // row 5 lasts 1 + 3 rows
+    setEffect(delay, 5, 1, 0x0E, 0xE3);
+    EXPECT_NEAR(length(delay), 51 * row, 1e-9);
+
+    std::string faster = bounce; // from row 24 on: speed 6, tempo 250 (the same row length)
+    setEffect(faster, 24, 0, 0x0F, 6);
+    setEffect(faster, 24, 1, 0x0F, 250);
+    EXPECT_NEAR(length(faster), 24 * row + 24 * 6 * 2.5 / 250, 1e-9);
+
+    std::string stop = bounce; // F00 ends the song after its row
+    setEffect(stop, 7, 1, 0x0F, 0);
+    EXPECT_NEAR(length(stop), 8 * row, 1e-9);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// The vorn program as the loader runs it: in a terminal of its own, with one argument made of
+// modPath and the 12 cells of the listing. What it prints is checked as the user sees it.
+
+#include "bridge/vorn_main.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string fakePlayer = std::string(TEST_PROGRAMS_DIR) + "/bridge_fake_player";
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const tools::DemoTune& tuneNamed(std::string_view fileName) {
+    for (const tools::DemoTune& tune : tools::demoTunes())
+        if (tune.fileName == fileName) return tune;
+    throw std::logic_error("no such demo tune");
+}
+
+// A module folder with the demo modules and a few files that only look like modules.
+struct ModuleFolder : ::testing::Test {
+    testing_support::ScratchDirectory scratch;
+    fs::path mods;
+    fs::path log;
+    fs::path emptyPath; // PATH without any player
+
+    void SetUp() override {
+        fs::permissions(scratch.path, fs::perms::all, fs::perm_options::replace);
+        mods = scratch.path / "mods";
+        emptyPath = scratch.path / "bin";
+        fs::create_directories(mods);
+        fs::create_directories(emptyPath);
+        log = scratch.path / "player.log";
+        for (const tools::DemoTune& tune : tools::demoTunes())
+            writeFile(mods / tune.fileName, tools::moduleBytes(tune));
+        const std::string night = tools::moduleBytes(tuneNamed("NIGHTRUN.MOD"));
+        writeFile(mods / "CUT.MOD", night.substr(0, night.size() / 2));
+        std::mt19937 random(11);
+        std::string noise(3000, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        writeFile(mods / "RANDOM.MOD", noise);
+        writeFile(mods / "EMPTY.MOD", "");
+        fs::create_directories(mods / "FOLDER.MOD");
+        ::mkfifo((mods / "PIPE.MOD").c_str(), 0644);
+    }
+
+    std::string modPath() const { return mods.string() + "/"; }
+
+    testing_support::PtyProgram vorn(std::vector<std::string> arguments,
+                                     bool withPlayer = true) const {
+        testing_support::PtyProgram program{VORN_PATH, std::move(arguments), {}, {}, 25, 80};
+        program.environment = {"PATH=" + emptyPath.string(), "FAKE_PLAYER_LOG=" + log.string()};
+        program.environment.push_back(withPlayer ? "VORN_PLAYER=" + fakePlayer : "VORN_PLAYER");
+        return program;
+    }
+};
+
+bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
+    return testing_support::screenContains(screen, text);
+}
+
+// The message is on the screen, vorn waits for the key, and the key ends it with status.
+void expectMessageThenKey(testing_support::PtySession& session,
+                          const std::vector<std::string>& texts, int status) {
+    ASSERT_TRUE(pumpUntil(session, [](const auto& s) {
+        return shows(s, "Press any key to return");
+    })) << testing_support::dump(session.screen);
+    for (const std::string& text : texts)
+        EXPECT_TRUE(shows(session.screen, text)) << text << "\n"
+                                                 << testing_support::dump(session.screen);
+    testing_support::pumpFor(session, 150ms);
+    EXPECT_FALSE(session.exited) << "ended without waiting for the key";
+    testing_support::sendBytes(session, "\x1b[B"); // an arrow key: several bytes, all consumed
+    EXPECT_EQ(testing_support::waitForExit(session), status);
+    EXPECT_TRUE(
+        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+}
+
+TEST_F(ModuleFolder, WithoutAnyPlayerTheMessageNamesThePackagesAndWaitsForAKey) {
+    testing_support::PtySession session(vorn({modPath() + "DRIFT   .MOD"}, false));
+    expectMessageThenKey(session,
+                         {"vorn: no module player is installed", "openmpt123, xmp or mikmod",
+                          "sudo apt install openmpt123", "VORN_PLAYER=\"xmp -q\" vornload",
+                          "Title: \"slow drift\"", "Samples: lead, bass, noise drum"},
+                         bridge::exitNoPlayer);
+}
+
+TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlayer) {
+    const struct {
+        std::string name; // the 12 cells
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"FOLDER  .MOD", {"FOLDER.MOD is a folder, not a module file"}},
+        {"CUT     .MOD",
+         {"CUT.MOD is not a module that vorn can play", "It is cut off", "Title: \"night run\"",
+          "Samples: lead, bass, noise drum"}},
+        {"RANDOM  .MOD", {"RANDOM.MOD is not a module", "no module signature", "8CHN"}},
+        {"EMPTY   .MOD", {"EMPTY.MOD is not a module", "too short"}},
+        {"PIPE    .MOD", {"PIPE.MOD is not a regular file"}},
+        {"MISSING .MOD",
+         {"vorn: cannot find \"MISSING.MOD\" in " + mods.string(), "pick the file again"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::PtySession session(vorn({modPath() + c.name}));
+        expectMessageThenKey(session, c.texts, bridge::exitBadFile);
+    }
+    EXPECT_FALSE(fs::exists(log)) << readFile(log);
+}
+
+TEST_F(ModuleFolder, AMissingFolderAndAMissingArgumentAreExplained) {
+    {
+        testing_support::PtySession session(vorn({"/no/such/folder/SONG    .MOD"}));
+        expectMessageThenKey(session,
+                             {"cannot find the folder of", "/no/such/folder/",
+                              "first line of vornload.cfg", "run vorncfg"},
+                             bridge::exitBadFile);
+    }
+    {
+        testing_support::PtySession session(vorn({}));
+        expectMessageThenKey(session, {"vorn: no module file was given"}, bridge::exitUsage);
+    }
+}
+
+TEST_F(ModuleFolder, ControlBytesInTheArgumentAreShownAsGlyphsNeverSentToTheTerminal) {
+    testing_support::PtySession session(vorn({modPath() + "\x1b]0;x\x07\x1b[2J.MOD"}));
+    expectMessageThenKey(session, {"cannot find"}, bridge::exitBadFile);
+    EXPECT_EQ(session.output.find("\x1b]0;x"), std::string::npos);
+    EXPECT_EQ(session.output.find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
+    fs::permissions(mods / "DRIFT.MOD", fs::perms::none, fs::perm_options::replace);
+    testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});
+    if (::geteuid() == 0) {
+        // Root reads every file: run the bridge as nobody instead.
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+        program.arguments.insert(program.arguments.begin(), VORN_PATH);
+        program.arguments.insert(program.arguments.begin(),
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups"});
+        program.path = "/usr/bin/setpriv";
+    }
+    testing_support::PtySession session(program);
+    expectMessageThenKey(
+        session, {"cannot read " + (mods / "DRIFT.MOD").string(), "Permission denied", "chmod u+r"},
+        bridge::exitBadFile);
+}
+
+TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsStatus) {
+    {
+        testing_support::PtySession session(vorn({modPath() + "SPACET~1.MOD"}));
+        EXPECT_EQ(testing_support::waitForExit(session), 0)
+            << testing_support::dump(session.screen);
+        EXPECT_EQ(readFile(log), (mods / "Space Trek.mod").string() + "\n");
+        EXPECT_TRUE(shows(session.screen, "vorn: playing \"space trek\" (0:06.4)"))
+            << testing_support::dump(session.screen);
+    }
+    fs::remove(log);
+    {
+        // A hand-typed command line: the words are joined with one blank.
+        testing_support::PtySession session(vorn({modPath() + "bounce", ".mod"}));
+        EXPECT_EQ(testing_support::waitForExit(session), 0)
+            << testing_support::dump(session.screen);
+        EXPECT_EQ(readFile(log), (mods / "bounce.mod").string() + "\n");
+    }
+    {
+        testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});
+        program.environment.push_back("FAKE_PLAYER_STATUS=3");
+        testing_support::PtySession session(program);
+        expectMessageThenKey(session, {"ended with exit status 3"}, 3);
+    }
+    {
+        // Interrupted: vorn itself outlives the Ctrl+C and ends with the player's signal.
+        testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});
+        program.environment.push_back("FAKE_PLAYER_SIGNAL=2");
+        testing_support::PtySession session(program);
+        EXPECT_EQ(testing_support::waitForExit(session), 128 + 2);
+        EXPECT_FALSE(shows(session.screen, "Press any key"));
+    }
+}
+
+TEST_F(ModuleFolder, TheTerminalModeIsRestoredWhateverThePlayerLeftBehind) {
+    for (const char* ending :
+         {"FAKE_PLAYER_STATUS=0", "FAKE_PLAYER_SIGNAL=2", "FAKE_PLAYER_SIGNAL=3"}) {
+        SCOPED_TRACE(ending);
+        testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});
+        program.environment.push_back("FAKE_PLAYER_ECHO_OFF=1");
+        program.environment.push_back(ending);
+        testing_support::PtySession session(program);
+        EXPECT_GE(testing_support::waitForExit(session), 0);
+        EXPECT_TRUE(
+            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(testing_support::terminalMode(session).c_lflag & ECHO);
+    }
+}
+
+TEST_F(ModuleFolder, WithoutATerminalTheMessageGoesToStandardErrorAndNothingWaits) {
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const std::string argument = modPath() + "DRIFT   .MOD";
+    const std::string pathVariable = "PATH=" + emptyPath.string();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid(); // no controlling terminal
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(errors[1], 2);
+        char* argv[] = {const_cast<char*>(VORN_PATH), const_cast<char*>(argument.c_str()), nullptr};
+        char* envp[] = {const_cast<char*>(pathVariable.c_str()), nullptr};
+        ::execve(VORN_PATH, argv, envp);
+        ::_exit(99);
+    }
+    ::close(errors[1]);
+    std::string text;
+    char buffer[4096];
+    pollfd wait{errors[0], POLLIN, 0};
+    while (::poll(&wait, 1, 5000) > 0) {
+        ssize_t count = ::read(errors[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    for (int i = 0; i < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        ::usleep(10000);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "vorn waited without a terminal";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == bridge::exitNoPlayer) << text;
+    EXPECT_NE(text.find("no module player is installed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Press any key"), std::string::npos) << text;
+}
+
+TEST(BridgeDisplayText, HostNamesAreShownWithoutControlsAndDosNamesAsGlyphs) {
+    EXPECT_EQ(bridge::displayHostText("/m/Café ♪.mod"), "/m/Café ♪.mod");
+    EXPECT_EQ(bridge::displayHostText("a\x1b[2Jb\x07\x7f"), "a?[2Jb??");
+    EXPECT_EQ(bridge::displayHostText("\xc2\x9b"
+                                      "1m"),
+              "??1m"); // C1 CSI
+    EXPECT_EQ(bridge::displayHostText("\xff\xc3\x28\xe2\x82"), "?\?(?\?");
+    EXPECT_EQ(bridge::displayHostText("\xc0\xaf\xed\xa0\x80"), "?????"); // overlong, surrogate
+    EXPECT_EQ(bridge::displayDosText("A\x1b\x82"
+                                     "B"),
+              "A←éB");
+}
+
+} // namespace
