@@ -1,15 +1,17 @@
 #!/bin/sh
-# The demo: builds the programs into build/, writes a folder of generated modules with the
-# vornload.cfg that vorncfg would write for it, and starts the loader there. Without any
-# module player installed it still starts; picking a file then says what to install.
+# The demo: installs a compiler and a module player where missing, builds the programs into
+# build/, writes a folder of generated modules with the vornload.cfg that vorncfg would write
+# for it, and starts the loader there. Without a module player it still starts; picking a
+# file then says what to install.
 set -eu
 
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)
 build="$root/build"
 demo="$build/demo"
 
-cmake -S "$root" -B "$build" -DVORN_TESTS=OFF -DVORN_BENCH=OFF
-cmake --build "$build" -j4 --target vornload vorn make_demo_modules
+"$root/scripts/install-deps.sh" demo
+cmake -S "$root" -B "$build" -DVORN_TESTS=OFF -DVORN_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vornload vorn make_demo_modules >/dev/null
 
 "$build/tools/make_demo_modules" "$demo"
 

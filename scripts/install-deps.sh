@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, where they are missing.
-# Usage: scripts/install-deps.sh [extra package ...]
+# Installs the Debian packages that are missing: for the demo (the compiler and a module
+# player), or for building and testing everything, with any extra packages named.
+# Usage: scripts/install-deps.sh demo | scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev xmp "$@")
+if [ "${1:-}" = demo ]; then
+    packages=(cmake make g++ xmp)
+else
+    packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev xmp "$@")
+fi
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -1,0 +1,164 @@
+// Figures for the directory listing: "*.mod" in a directory of 100,000 entries with 1,000
+// matches against `ls -U` of the same directory in the same run, the memory it takes, and
+// resolving a Linux path of 10 components.
+//
+// listing_bench [directory to build the test tree in, default the temporary directory]
+
+#include "console/text_console.h"
+#include "loader/directory_listing.h"
+#include "platform/dos_file_system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int entries = 100'000;
+constexpr int matches = 1'000;
+constexpr int runs = 21;
+
+void touch(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+// Matches with long names in one stem, so that their generated names need the numbering
+// of a large group; the rest long and short names of other extensions, in no order.
+void buildDirectory(const fs::path& directory) {
+    fs::create_directories(directory);
+    const char* extensions[] = {"jpeg", "txt", "MP3", "flac", "c"};
+    for (int i = 0; i < entries; ++i) {
+        const unsigned mixed = static_cast<unsigned>(i) * 2654435761u;
+        std::string name;
+        if (i % (entries / matches) == 0) {
+            name = "Artist Name - Track " + std::to_string(mixed % 1'000'000) + "-" +
+                   std::to_string(i) + ".mod";
+        } else if (i % 3 == 0) {
+            name = "f" + std::to_string(i) + ".dat";
+        } else {
+            name = "photo from holiday " + std::to_string(mixed) + "." + extensions[i % 5];
+        }
+        touch(directory / name);
+    }
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void runLs(const fs::path& directory) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string path = directory.string();
+    char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("-U"),
+                    const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = -1;
+    if (posix_spawnp(&child, "ls", &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A path of 10 components (the two of the test tree's root among them) as a user would
+// type it, long names and blanks included, with a few siblings in each directory.
+fs::path buildDeepPath(const fs::path& root) {
+    const char* names[] = {"Music Collection", "Downloads", "mods",
+                           "amiga", "1992", "Demo Scene", "favourites"};
+    fs::path path = root;
+    for (const char* name : names) {
+        path /= name;
+        fs::create_directories(path);
+        for (int i = 0; i < 8; ++i) touch(path / ("sibling " + std::to_string(i) + ".txt"));
+    }
+    touch(path / "song.mod");
+    return path / "song.mod";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const fs::path root = base / ("listing-bench-" + std::to_string(getpid()));
+    const fs::path directory = root / "big";
+    std::printf("building %d entries in %s ...\n", entries, directory.c_str());
+    buildDirectory(directory);
+    const fs::path deepFile = buildDeepPath(root);
+
+    const std::string pattern = directory.string() + "/*.mod";
+    const long rssBefore = peakKilobytes();
+    std::vector<double> listing;
+    std::vector<double> ls;
+    int listed = 0;
+    for (int i = 0; i < runs; ++i) {
+        listing.push_back(millisecondsOf([&] {
+            console::TextConsole console;
+            loader::showDirectoryListing(console, pattern);
+        }));
+        ls.push_back(millisecondsOf([&] { runLs(directory); }));
+    }
+    {
+        platform::DirectorySearch search;
+        const auto resolved = platform::resolvePattern(pattern).resolved;
+        for (auto e = platform::findFirst(search, resolved, platform::attributeDirectory); e;
+             e = platform::findNext(search)) {
+            ++listed;
+        }
+    }
+    const long rssAfter = peakKilobytes();
+    std::printf("listing \"*.mod\" (%d of %d entries): median %.2f ms over %d runs\n", listed,
+                entries, median(listing), runs);
+    std::printf("ls -U of the same directory:        median %.2f ms\n", median(ls));
+    std::printf("ratio listing / ls -U:               %.2f\n", median(listing) / median(ls));
+    std::printf("peak memory growth while listing:    %.2f MiB\n",
+                static_cast<double>(rssAfter - rssBefore) / 1024.0);
+
+    const std::string deepPath = deepFile.string();
+    std::vector<double> resolving;
+    std::vector<double> resolvingText;
+    for (int i = 0; i < 201; ++i) {
+        resolving.push_back(millisecondsOf([&] {
+            if (platform::hostPathOf(deepPath) != deepPath) std::abort();
+        }));
+        resolvingText.push_back(
+            millisecondsOf([&] { (void)platform::resolvePattern(deepPath); }));
+    }
+    std::printf("resolving a Linux path of 10 components to its host file: median %.1f us\n",
+                median(resolving) * 1000.0);
+    std::printf("  of which the pattern text alone:                          median %.2f us\n",
+                median(resolvingText) * 1000.0);
+
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include "loader/directory_listing.h"
+
+#include "console/program_end.h"
+#include "console/text_console.h"
+#include "platform/dos_file_system.h"
+
+#include <string>
+
+namespace loader {
+
+namespace {
+
+constexpr int entryWidth = 18;
+constexpr std::string_view elision = "...";
+
+// The header must stay on one row, or the browser would no longer find ":\" in cells 2
+// and 3 of it nor the entries on the rows it expects: a deep working directory loses its
+// leading components to "...".
+std::string listingHeader(char drive, std::string_view directory) {
+    std::string header{drive, ':', '\\'};
+    if (header.size() + directory.size() <= console::screenColumns) return header.append(directory);
+    const std::size_t room = console::screenColumns - header.size() - elision.size() - 1;
+    std::string_view tail = directory.substr(directory.size() - room);
+    const bool atComponent = directory[directory.size() - room - 1] == '\\';
+    const std::size_t boundary = tail.find('\\');
+    if (!atComponent && boundary != std::string_view::npos) tail.remove_prefix(boundary + 1);
+    return header.append(elision).append("\\").append(tail);
+}
+
+std::string listingEntry(const platform::DirectoryEntry& entry) {
+    const std::size_t dot = entry.name.find('.');
+    std::string text = entry.name.substr(0, dot);
+    text.resize(8, ' ');
+    if (dot != std::string::npos) text += entry.name.substr(dot);
+    text.resize(12, ' ');
+    text += entry.attribute == platform::attributeDirectory ? "<DIR> " : "      ";
+    return text;
+}
+
+} // namespace
+
+void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
+    const platform::PatternResolution resolution = platform::resolvePattern(pattern);
+    if (resolution.failure != 0) console::raiseFailure(resolution.failure);
+    const platform::ResolvedPattern& resolved = resolution.resolved;
+    const auto directory = platform::currentDirectory(resolved.drive);
+    if (!directory) console::raiseFailure(platform::failureDeviceUnavailable);
+
+    console::putText(console, listingHeader(resolved.drive, *directory));
+    console::putLine(console, "");
+
+    platform::DirectorySearch search;
+    auto entry = platform::findFirst(search, resolved, platform::attributeDirectory);
+    if (!entry) console::raiseFailure(53);
+    for (; entry; entry = platform::findNext(search)) {
+        console::putText(console, listingEntry(*entry));
+        if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {
+            console::putLine(console, "");
+        }
+    }
+    console::putLine(console, "");
+    console::putLine(console, " " + std::to_string(platform::freeSpace(search)) + " Bytes free");
+}
+
+} // namespace loader

@@ -1,0 +1,300 @@
+#include "platform/dos_file_system.h"
+
+#include "platform/dos_names.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t patternLimit = 128;
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char upperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::optional<std::string> workingDirectory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(buffer.find('\0'));
+            return buffer;
+        }
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, bool (*separator)(char)) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || separator(text[i])) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return pieces;
+}
+
+std::optional<std::vector<std::string>> workingDirectoryNames() {
+    const auto directory = workingDirectory();
+    if (!directory || directory->empty() || directory->front() != '/') return std::nullopt;
+    std::vector<std::string> names;
+    for (std::string_view piece : splitAt(*directory, [](char c) { return c == '/'; })) {
+        if (!piece.empty()) names.emplace_back(piece);
+    }
+    return names;
+}
+
+std::string childPath(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+bool isDirectoryEntry(int directoryFd, const NamedEntry& entry) {
+    if (entry.type == DT_DIR) return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+    struct stat status {};
+    return fstatat(directoryFd, entry.hostName.c_str(), &status, 0) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+// Nothing for a broken link or an entry that went away since the directory was read.
+std::optional<std::uint8_t> attributeOf(int directoryFd, const NamedEntry& entry) {
+    const char* name = entry.hostName.c_str();
+    bool directory = entry.type == DT_DIR;
+    bool regular = entry.type == DT_REG;
+    if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+        struct stat status {};
+        if (fstatat(directoryFd, name, &status, 0) != 0) return std::nullopt;
+        directory = S_ISDIR(status.st_mode);
+        regular = S_ISREG(status.st_mode);
+    }
+    std::uint8_t attribute = entry.hostName.front() == '.' ? attributeHidden : 0;
+    if (!directory && !regular) return attribute | attributeSystem;
+    attribute |= directory ? attributeDirectory : attributeArchive;
+    if (faccessat(directoryFd, name, W_OK, 0) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        attribute |= attributeReadOnly;
+    }
+    return attribute;
+}
+
+// The entry a name without wildcards stands for: the one with that DOS name, else the first
+// whose own name resolves to it.
+template <typename Entries, typename Accept>
+auto chosenEntry(Entries& entries, Accept accept) -> decltype(&entries.front()) {
+    for (auto& entry : entries) {
+        if (entry.dosNameMatch && accept(entry)) return &entry;
+    }
+    for (auto& entry : entries) {
+        if (entry.longNameMatch && accept(entry)) return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> childDirectory(const std::string& directory,
+                                          std::string_view component) {
+    NameSelection selection = nameSelectionFor(component);
+    if (selection.pattern.wildcards) return std::nullopt;
+    DirectoryStream stream(directory);
+    if (stream.handle == nullptr) return std::nullopt;
+    addDirectory(selection, stream);
+    std::vector<NamedEntry> entries = namedEntries(selection);
+    const int fd = dirfd(stream.handle);
+    const NamedEntry* chosen =
+        chosenEntry(entries, [fd](const NamedEntry& entry) { return isDirectoryEntry(fd, entry); });
+    if (chosen == nullptr) return std::nullopt;
+    return childPath(directory, chosen->hostName);
+}
+
+std::optional<std::string> hostDirectoryOf(const ResolvedPattern& pattern) {
+    std::string path = "/";
+    for (const std::string& name : pattern.hostDirectories) path = childPath(path, name);
+    for (std::size_t i = 0; i + 1 < pattern.components.size(); ++i) {
+        auto child = childDirectory(path, pattern.components[i]);
+        if (!child) return std::nullopt;
+        path = std::move(*child);
+    }
+    return path;
+}
+
+struct FoundEntry {
+    DirectoryEntry entry;
+    bool dosNameMatch = false;
+    bool longNameMatch = false;
+};
+
+} // namespace
+
+std::optional<std::string> currentDirectory(char drive) {
+    if (upperLetter(drive) != defaultDrive) return std::nullopt;
+    const auto names = workingDirectoryNames();
+    if (!names) return std::nullopt;
+    std::string text;
+    for (const std::string& name : *names) {
+        if (!text.empty()) text.push_back('\\');
+        // A control code would act on the console instead of showing in the header.
+        for (char c : upperCase(codePageName(name))) {
+            const auto code = static_cast<unsigned char>(c);
+            text.push_back(code < 32 || code == 127 ? '_' : c);
+        }
+    }
+    return text;
+}
+
+PatternResolution resolvePattern(std::string_view pattern) {
+    PatternResolution result;
+    ResolvedPattern& resolved = result.resolved;
+    std::string_view rest = pattern;
+    if (pattern.size() >= 2 && pattern[1] == ':') {
+        resolved.drive = upperLetter(pattern[0]);
+        rest = pattern.substr(2);
+    }
+    const bool absolute = !rest.empty() && isSeparator(rest.front());
+    if (!absolute) {
+        auto names = resolved.drive == defaultDrive ? workingDirectoryNames() : std::nullopt;
+        if (!names) return {failureDeviceUnavailable, {}};
+        resolved.hostDirectories = std::move(*names);
+    }
+    const auto pieces = splitAt(absolute ? rest.substr(1) : rest, isSeparator);
+    std::string fileName;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view piece = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        if (piece == "..") {
+            if (!resolved.components.empty()) {
+                resolved.components.pop_back();
+            } else if (!resolved.hostDirectories.empty()) {
+                resolved.hostDirectories.pop_back();
+            } else {
+                return {failureBadFileName, {}};
+            }
+        } else if (!piece.empty() && piece != ".") {
+            auto component = resolveComponent(piece);
+            if (!component) return {failureBadFileName, {}};
+            if (last) {
+                fileName = std::move(*component);
+            } else {
+                resolved.components.push_back(std::move(*component));
+            }
+        }
+    }
+    std::size_t length = 3 + fileName.size();
+    for (const std::string& component : resolved.components) length += component.size() + 1;
+    if (length > patternLimit) return {failureBadFileName, {}};
+    resolved.components.push_back(fileName.empty() ? "*.*" : std::move(fileName));
+    return result;
+}
+
+std::string patternText(const ResolvedPattern& pattern) {
+    std::string text{pattern.drive, ':', '\\'};
+    for (const std::string& name : pattern.hostDirectories) {
+        text += upperCase(codePageName(name)) + "\\";
+    }
+    for (std::size_t i = 0; i < pattern.components.size(); ++i) {
+        if (i != 0) text.push_back('\\');
+        text += pattern.components[i];
+    }
+    return text;
+}
+
+std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedPattern& pattern,
+                                        std::uint8_t attributeMask) {
+    search = {};
+    if (pattern.components.empty()) return std::nullopt;
+    auto directory = hostDirectoryOf(pattern);
+    if (!directory) return std::nullopt;
+    search.hostDirectory = std::move(*directory);
+    DirectoryStream stream(search.hostDirectory);
+    if (stream.handle == nullptr) return std::nullopt;
+    NameSelection selection = nameSelectionFor(pattern.components.back());
+    addDirectory(selection, stream);
+    const int fd = dirfd(stream.handle);
+    const std::uint8_t wanted = attributeHidden | attributeSystem | attributeDirectory;
+    std::vector<FoundEntry> found;
+    for (NamedEntry& named : namedEntries(selection)) {
+        const auto attribute = attributeOf(fd, named);
+        if (!attribute || (*attribute & wanted & ~attributeMask) != 0) continue;
+        found.push_back({{std::move(named.dosName), *attribute, std::move(named.hostName)},
+                         named.dosNameMatch,
+                         named.longNameMatch});
+    }
+    if (selection.pattern.wildcards) {
+        for (FoundEntry& entry : found) search.entries.push_back(std::move(entry.entry));
+    } else if (FoundEntry* chosen = chosenEntry(found, [](const FoundEntry&) { return true; })) {
+        if (chosen->entry.name.empty()) {
+            // Found by its own name: its DOS name comes from its own extension group.
+            auto name = dosNameIn(search.hostDirectory, chosen->entry.hostName);
+            if (!name) return std::nullopt;
+            chosen->entry.name = std::move(*name);
+        }
+        search.entries.push_back(std::move(chosen->entry));
+    }
+    return findNext(search);
+}
+
+std::optional<DirectoryEntry> findNext(DirectorySearch& search) {
+    if (search.next >= search.entries.size()) return std::nullopt;
+    return search.entries[search.next++];
+}
+
+std::uint64_t freeSpace(const DirectorySearch& search) {
+    struct statvfs status {};
+    const std::string path = search.hostDirectory.empty() ? "/" : search.hostDirectory;
+    if (statvfs(path.c_str(), &status) != 0) return 0;
+    return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+std::optional<std::string> hostDirectoryOf(std::string_view dosDirectory) {
+    const PatternResolution resolution = resolvePattern(dosDirectory);
+    if (resolution.failure != 0) return std::nullopt;
+    return hostDirectoryOf(resolution.resolved);
+}
+
+std::optional<std::string> hostNameIn(const std::string& hostDirectory, std::string_view dosName) {
+    std::string name;
+    for (char c : dosName) {
+        if (c != ' ') name.push_back(c);
+    }
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("*?") != std::string::npos) {
+        return std::nullopt;
+    }
+    // A listed name may hold codes the resolving rule refuses (128-255): compare it as it is.
+    NameSelection selection = nameSelectionFor(resolveComponent(name).value_or(upperCase(name)));
+    DirectoryStream stream(hostDirectory);
+    if (stream.handle == nullptr) return std::nullopt;
+    addDirectory(selection, stream);
+    std::vector<NamedEntry> entries = namedEntries(selection);
+    const int fd = dirfd(stream.handle);
+    const NamedEntry* chosen = chosenEntry(
+        entries, [fd](const NamedEntry& entry) { return attributeOf(fd, entry).has_value(); });
+    if (chosen == nullptr) return std::nullopt;
+    return chosen->hostName;
+}
+
+std::optional<std::string> hostPathOf(std::string_view dosPath) {
+    std::size_t split = dosPath.find_last_of("\\/");
+    if (split == std::string_view::npos && dosPath.size() >= 2 && dosPath[1] == ':') split = 1;
+    const std::size_t nameStart = split == std::string_view::npos ? 0 : split + 1;
+    const auto directory = hostDirectoryOf(dosPath.substr(0, nameStart));
+    if (!directory) return std::nullopt;
+    const auto name = hostNameIn(*directory, dosPath.substr(nameStart));
+    if (!name) return std::nullopt;
+    return childPath(*directory, *name);
+}
+
+} // namespace platform
