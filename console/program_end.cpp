@@ -37,13 +37,13 @@ constexpr std::array<std::pair<int, std::string_view>, 14> messages{{
 constexpr auto keyWaitPause = std::chrono::milliseconds(300);
 
 // A fixed number for each place in the code: a hash of the source file and the line.
-std::uint32_t addressOf(const std::source_location& where) {
-    std::string_view file = where.file_name();
+std::uint32_t addressOf(const CodePlace& where) {
+    std::string_view file = where.file;
     if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
     std::uint32_t hash = 2166136261u;
     for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    return ((hash ^ (hash >> 16)) & 0xFFFFu) << 16 | (where.line() & 0xFFFFu);
+    return ((hash ^ (hash >> 16)) & 0xFFFFu) << 16 | (where.line & 0xFFFFu);
 }
 
 std::string hexAddress(std::uint32_t address) {
@@ -66,7 +66,7 @@ void writeOut(std::string_view text) {
 
 void endProgram(int exitCode) { throw ProgramEnd{EndKind::normal, exitCode, 0, 0}; }
 
-void raiseFailure(int failure, std::source_location where) {
+void raiseFailure(int failure, CodePlace where) {
     throw ProgramEnd{EndKind::failure, 0, failure, addressOf(where)};
 }
 
@@ -94,10 +94,8 @@ std::string_view failureMessage(int failure) {
 
 int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view moduleName) {
     stopTone(console);
-    if (end.kind != EndKind::normal) {
-        // The report starts at the console cursor, so the terminal cursor is put there.
-        console.cursorVisible = true;
-    }
+    // Every end leaves the terminal cursor shown at the console cursor, where a report starts.
+    console.cursorVisible = true;
     flushScreen(console);
     if (end.kind == EndKind::failure) {
         std::string report = "\n";

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace console {
@@ -23,9 +22,14 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void endProgram(int exitCode);
-// The address is fixed for each place in the code that raises a failure.
-[[noreturn]] void raiseFailure(int failure,
-                               std::source_location where = std::source_location::current());
+// The place in the code that raises a failure, which fixes the address its report shows.
+// (The builtins rather than std::source_location, which not every compiler here supports.)
+struct CodePlace {
+    const char* file = __builtin_FILE();
+    unsigned line = __builtin_LINE();
+};
+
+[[noreturn]] void raiseFailure(int failure, CodePlace where = {});
 [[noreturn]] void reportBreak();
 
 // The message of a failure number, "Unprintable error" for a number without one.

@@ -94,7 +94,7 @@ void writeCharacter(TextConsole& console, std::uint8_t code) {
     }
 }
 
-void checkBound(bool inBounds, std::source_location where = std::source_location::current()) {
+void checkBound(bool inBounds, CodePlace where = {}) {
     if (!inBounds) raiseFailure(illegalFunctionCall, where);
 }
 

@@ -1,0 +1,60 @@
+#include "config/ask_line.h"
+
+#include "config/answer_display.h"
+#include "config/answer_editor.h"
+#include "config/settings.h"
+#include "console/program_end.h"
+
+namespace config {
+
+namespace {
+
+std::string readAnswer(console::TextConsole& console) {
+    AnswerEditor editor;
+    editor.startRow = console.row;
+    editor.startColumn = console.column;
+    for (;;) {
+        showAnswerCursor(console, editor);
+        const std::string key = console::waitForKey(console);
+        const std::string before = editor.text;
+        switch (editKey(editor, key)) {
+        case KeyEffect::none:
+            break;
+        case KeyEffect::bell:
+            console::putText(console, "\a");
+            break;
+        case KeyEffect::keyLine:
+            console::toggleKeyLine(console);
+            break;
+        case KeyEffect::enter:
+            leaveAnswer(console, editor);
+            return editor.text;
+        case KeyEffect::userBreak:
+            console.cursorShape = platform::CursorShape::original;
+            console::discardKeys(console);
+            console::reportBreak();
+        }
+        redrawAnswer(console, editor, before);
+    }
+}
+
+// Accepted when nothing but blanks follows the value.
+bool isWholeAnswer(std::string_view answer, std::size_t behindValue) {
+    return answer.find_first_not_of(' ', behindValue) == std::string_view::npos;
+}
+
+} // namespace
+
+std::string askLine(console::TextConsole& console, std::string_view prompt) {
+    for (;;) {
+        console::putText(console, prompt);
+        console::putText(console, "? ");
+        const std::string answer = readAnswer(console);
+        ScannedItem item = scanItem(answer, 0);
+        if (isWholeAnswer(answer, item.next)) return std::move(item.value);
+        console::putLine(console, "");
+        console::putLine(console, "Redo from start");
+    }
+}
+
+} // namespace config

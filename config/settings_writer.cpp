@@ -1,0 +1,152 @@
+// Writing "vornload.cfg" so that a failure never costs the user the settings already there:
+// the content goes to a new file beside it, is synced, and only then renamed over the old one.
+
+#include "config/file_failure.h"
+#include "config/file_handle.h"
+#include "config/settings.h"
+#include "console/program_end.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace config {
+
+namespace {
+
+constexpr int diskFull = 61;
+constexpr int accessError = 75;
+constexpr int attemptsAtANewName = 100;
+
+// What the new content replaces: the file a symbolic link of that name leads to, as writing
+// through the link would; the name itself otherwise, a dangling link included.
+std::string targetPath() {
+    struct stat status {};
+    if (::lstat(settingsFileName, &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(settingsFileName, nullptr)) {
+            std::string path(resolved);
+            std::free(resolved);
+            return path;
+        }
+    }
+    return settingsFileName;
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The old file must be one that the user may write. Root passes every access check, so a
+// file whose owner has no write bit counts as read-only for everyone, like the read-only
+// attribute of the disk system the settings come from.
+void checkOldFile(const std::string& target, struct stat& old, bool& exists) {
+    exists = false;
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno == ENOENT) return;
+        console::raiseFailure(fileFailure(FileStep::creating, errno));
+    }
+    exists = true;
+    if (!S_ISREG(old.st_mode)) console::raiseFailure(accessError); // a directory, a device
+    if (::access(target.c_str(), W_OK) != 0)
+        console::raiseFailure(fileFailure(FileStep::creating, errno));
+    if ((old.st_mode & S_IWUSR) == 0) console::raiseFailure(accessError);
+}
+
+// The new file beside the old one; it is removed again unless it took the old one's place.
+struct NewFile {
+    std::string path;
+    FileHandle handle{-1};
+    bool placed = false;
+
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (!placed && !path.empty()) ::unlink(path.c_str());
+    }
+};
+
+void createNewFile(const std::string& target, NewFile& file) {
+    const std::string stem = target + "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = stem + std::to_string(attempt) + ".new";
+        // 0666 lets the umask give a new settings file the ordinary permission bits.
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            file.path = path;
+            file.handle.fd = fd;
+            return;
+        }
+        if (errno == EINTR || (errno == EEXIST && attempt < attemptsAtANewName)) continue;
+        console::raiseFailure(fileFailure(FileStep::creating, errno));
+    }
+}
+
+void keepOwnerAndBits(int fd, const struct stat& old) {
+    // Only a privileged user can hand the file back to its owner; for anyone else the old
+    // file was theirs already, and the bits are what the user sees.
+    [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
+    [[maybe_unused]] const int bitsKept = ::fchmod(fd, old.st_mode & 07777);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            console::raiseFailure(fileFailure(FileStep::writing, errno));
+        }
+        if (count == 0) console::raiseFailure(diskFull);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// Every byte and the file's size are on the disk, not only in the system's cache, before the
+// old settings are given up. A file system that cannot sync says EINVAL.
+void syncAndClose(NewFile& file) {
+    if (::fsync(file.handle.fd) != 0 && errno != EINVAL)
+        console::raiseFailure(fileFailure(FileStep::writing, errno));
+    const int closed = ::close(file.handle.fd);
+    file.handle.fd = -1;
+    if (closed != 0 && errno != EINTR) console::raiseFailure(fileFailure(FileStep::writing, errno));
+}
+
+// Makes the rename itself survive a crash; the settings are in place either way, so a
+// directory that cannot be synced is no failure.
+void syncDirectory(const std::string& directory) {
+    FileHandle handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.fd < 0) return;
+    [[maybe_unused]] const int synced = ::fsync(handle.fd);
+}
+
+} // namespace
+
+void writeSettings(const Settings& settings) {
+    const std::string target = targetPath();
+    struct stat old {};
+    bool exists = false;
+    checkOldFile(target, old, exists);
+
+    NewFile file;
+    createNewFile(target, file);
+    if (exists) keepOwnerAndBits(file.handle.fd, old);
+
+    std::string content;
+    content.reserve(settings.modPath.size() + settings.playerPath.size() + 4);
+    content.append(settings.modPath).append("\r\n").append(settings.playerPath).append("\r\n");
+    writeAll(file.handle.fd, content);
+    syncAndClose(file);
+
+    if (::rename(file.path.c_str(), target.c_str()) != 0)
+        console::raiseFailure(fileFailure(FileStep::writing, errno));
+    file.placed = true;
+    syncDirectory(directoryOf(target));
+}
+
+} // namespace config
