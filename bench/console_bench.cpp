@@ -1,6 +1,7 @@
 // What waiting for keys costs: a pollKey call with nothing typed, the processor time of a
 // program that waits for a key, how soon a lone Esc arrives, and whether an arrow key split
-// across two reads still arrives as one key. Prints its figures.
+// across two reads still arrives as one key; and how fast and small the loader starts.
+// Prints its figures.
 
 #include "console/text_console.h"
 #include "tests/support/pty_session.h"
@@ -76,6 +77,33 @@ void processorTimeWhileWaiting() {
                 share);
 }
 
+long peakMemoryKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+void startToTitleScreen() {
+    ScratchDirectory folder;
+    PtyProgram program;
+    program.path = VORNLOAD_PATH;
+    program.workingDirectory = folder.path.string();
+    std::vector<double> startTimes;
+    std::vector<double> peaks;
+    for (int run = 0; run < 21; ++run) {
+        const auto start = Clock::now();
+        PtySession session{program};
+        if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }))
+            return;
+        startTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        peaks.push_back(static_cast<double>(peakMemoryKiB(session.child)) / 1024.0);
+    }
+    std::printf("program start to complete title screen: median %.2f ms, peak memory median %.2f MiB\n",
+                median(startTimes), median(peaks));
+}
+
 PtyProgram probe() {
     PtyProgram program;
     program.path = std::string(TEST_PROGRAMS_DIR) + "/terminal_probe";
@@ -118,6 +146,7 @@ void splitArrowKey() {
 int main() {
     pollKeyWithNothingTyped();
     processorTimeWhileWaiting();
+    startToTitleScreen();
     loneEscapeLatency();
     splitArrowKey();
 }
