@@ -1,0 +1,18 @@
+// A stand-in player that records how it was called: every argument, argv[0] included, each
+// followed by a NUL byte, and a line end after the last, appended to the file that
+// ARGV_RECORDER_LOG names. One line per run, so a test also sees how often it ran.
+
+#include <cstdlib>
+#include <fstream>
+
+int main(int argc, char** argv) {
+    const char* log = std::getenv("ARGV_RECORDER_LOG");
+    if (log == nullptr) return 2;
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    for (int i = 0; i < argc; ++i) {
+        out << argv[i];
+        out.put('\0');
+    }
+    out.put('\n');
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The loader brought to its browser screen in a pseudo-terminal: its settings file, its
+// module files, and where the highlight stands as a user sees it.
+
+#include "tests/support/pty_session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+inline void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// "vornload.cfg" in folder, as the configuration program writes it.
+inline void writeLoaderSettings(const std::filesystem::path& folder, std::string_view modPath,
+                                std::string_view playerPath) {
+    writeBytes(folder / "vornload.cfg",
+               std::string(modPath) + "\r\n" + std::string(playerPath) + "\r\n");
+}
+
+inline void makeModules(const std::filesystem::path& folder,
+                        const std::vector<std::string>& names) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) writeBytes(folder / name, "");
+}
+
+// Module names that sort as they are numbered: M01.MOD, M02.MOD, ...
+inline std::vector<std::string> numberedModules(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i)
+        names.push_back((i < 10 ? "M0" : "M") + std::to_string(i) + ".MOD");
+    return names;
+}
+
+// The loader in folder, with COMSPEC unset unless environment sets it.
+inline PtyProgram loaderIn(const std::filesystem::path& folder,
+                           std::vector<std::string> environment = {}) {
+    environment.insert(environment.begin(), "COMSPEC");
+    return PtyProgram{.path = VORNLOAD_PATH,
+                      .arguments = {},
+                      .environment = std::move(environment),
+                      .workingDirectory = folder.string()};
+}
+
+inline constexpr std::string_view helpTextEnd = " to exit Vorn Loader.";
+
+inline bool showsHelpText(const VtermScreen& screen) {
+    return screenContains(screen, helpTextEnd);
+}
+
+// Past the title screen to the finished browser screen.
+inline bool reachBrowser(PtySession& session) {
+    if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }))
+        return false;
+    sendBytes(session, " ");
+    return pumpUntil(session, showsHelpText);
+}
+
+// Black on cyan over the 12 cells of an entry.
+inline bool highlightedAt(const VtermScreen& screen, int row, int column) {
+    for (int i = 0; i < 12; ++i)
+        if (attributeOf(cell(screen, row, column + i)) != 0x30) return false;
+    return true;
+}
+
+// Every entry position of the 18-column layout that shows the highlight colours.
+inline std::vector<std::pair<int, int>> highlightedEntries(const VtermScreen& screen) {
+    std::vector<std::pair<int, int>> found;
+    for (int row = 1; row <= 24; ++row)
+        for (const int column : {1, 19, 37, 55})
+            if (highlightedAt(screen, row, column)) found.emplace_back(row, column);
+    return found;
+}
+
+inline bool onlyHighlightAt(const VtermScreen& screen, int row, int column) {
+    return highlightedEntries(screen) == std::vector<std::pair<int, int>>{{row, column}};
+}
+
+// The 12 cells of an entry as code page 437 bytes.
+inline std::string entryAt(const VtermScreen& screen, int row, int column) {
+    return rowCodes(screen, row).substr(static_cast<std::size_t>(column - 1), 12);
+}
+
+} // namespace testing_support
