@@ -5,11 +5,7 @@
 namespace bridge {
 
 ModuleArgument splitArgument(std::string_view argument) {
-    std::size_t nameStart = argument.find_last_of("\\/");
-    if (nameStart != std::string_view::npos)
-        ++nameStart;
-    else
-        nameStart = argument.size() >= 2 && argument[1] == ':' ? 2 : 0;
+    const std::size_t nameStart = platform::nameStartOf(argument);
     ModuleArgument split{std::string(argument.substr(0, nameStart)),
                          std::string(argument.substr(nameStart))};
     std::string& name = split.name;

@@ -286,10 +286,14 @@ std::optional<std::string> hostNameIn(const std::string& hostDirectory, std::str
     return chosen->hostName;
 }
 
+std::size_t nameStartOf(std::string_view dosPath) {
+    const std::size_t separator = dosPath.find_last_of("\\/");
+    if (separator != std::string_view::npos) return separator + 1;
+    return dosPath.size() >= 2 && dosPath[1] == ':' ? 2 : 0;
+}
+
 std::optional<std::string> hostPathOf(std::string_view dosPath) {
-    std::size_t split = dosPath.find_last_of("\\/");
-    if (split == std::string_view::npos && dosPath.size() >= 2 && dosPath[1] == ':') split = 1;
-    const std::size_t nameStart = split == std::string_view::npos ? 0 : split + 1;
+    const std::size_t nameStart = nameStartOf(dosPath);
     const auto directory = hostDirectoryOf(dosPath.substr(0, nameStart));
     if (!directory) return std::nullopt;
     const auto name = hostNameIn(*directory, dosPath.substr(nameStart));

@@ -85,6 +85,8 @@ std::optional<std::string> hostDirectoryOf(std::string_view dosDirectory);
 // blanks dropped and letters upper-cased first ("SONG    .MOD" finds the file listed so),
 // or whose own name resolves to it; nothing for a name with wildcards or without a match.
 std::optional<std::string> hostNameIn(const std::string& hostDirectory, std::string_view dosName);
+// Where the name of a DOS path begins: behind the last "\", "/" or drive colon.
+std::size_t nameStartOf(std::string_view dosPath);
 // Both: the host path of a DOS path such as "C:\MODS\LONGNA~1.MOD" or
 // "/home/a/mods/SONG    .MOD"; the name is what follows the last "\", "/" or drive colon.
 std::optional<std::string> hostPathOf(std::string_view dosPath);
