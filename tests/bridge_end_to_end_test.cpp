@@ -3,6 +3,7 @@
 // file, and the loader's screen drawn again afterwards.
 
 #include "bridge/module_file.h"
+#include "tests/support/browser_session.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/module_writer.h"
@@ -90,8 +91,8 @@ void makeDemoFolder(const testing_support::ScratchDirectory& scratch) {
         std::system(("'" + std::string(MAKE_MODULES_PATH) + "' '" + mods.string() + "' >/dev/null")
                         .c_str()),
         0);
-    std::ofstream config(scratch.path / "vornload.cfg", std::ios::binary);
-    config << mods.string() << "/\r\n" << fs::path(VORN_PATH).parent_path().string() << "/\r\n";
+    testing_support::writeLoaderSettings(scratch.path, mods.string() + "/",
+                                         fs::path(VORN_PATH).parent_path().string() + "/");
 }
 
 TEST(BridgeEndToEnd, TheThirdEntryIsRenderedByXmpAndTheLoaderDrawsItsScreenAgain) {
