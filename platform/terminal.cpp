@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -197,6 +198,9 @@ Terminal::~Terminal() {
 
 void openTerminal(Terminal& terminal) {
     if (terminal.fd >= 0) return;
+    // A report written to a pipe that was closed fails instead of ending the program before
+    // it has put the terminal back.
+    ::signal(SIGPIPE, SIG_IGN);
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios mode{};
     if (fd < 0 || ::tcgetattr(fd, &mode) != 0) {

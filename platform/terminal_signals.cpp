@@ -4,7 +4,7 @@
 // written before the descriptor is published) and only call write(), tcsetattr(),
 // sigaction() and raise(), which are async-signal-safe.
 //
-//   SIGTERM SIGHUP SIGQUIT           restore the terminal, default action, raise again
+//   SIGTERM SIGHUP SIGQUIT SIGINT    restore the terminal, default action, raise again
 //   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
 //   SIGTSTP                          restore, stop; on SIGCONT raw mode again and a redraw
 //   SIGWINCH                         a byte to the wake pipe; the next key read redraws
@@ -34,7 +34,8 @@ termios originalMode{};
 termios rawMode{};
 int wakePipe[2] = {-1, -1};
 
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
+// SIGINT too: in raw mode no key sends it, but another program may.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT, SIGSEGV,
                                  SIGBUS,  SIGABRT, SIGFPE,  SIGILL};
 
 void writeAll(int fd, const char* bytes, std::size_t size) {

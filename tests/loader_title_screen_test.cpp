@@ -80,7 +80,7 @@ TEST_F(TitleScreen, AMissingSettingsFileIsReportedBelowTheTitleAfterTheKey) {
 }
 
 TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         PtySession run{PtyProgram{.path = VORNLOAD_PATH,
                                   .arguments = {},
                                   .environment = {},
