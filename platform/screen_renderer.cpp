@@ -16,6 +16,8 @@
 //   ESC [ n SP q         DECSCUSR: cursor shape, 0 the terminal's own, 2 block, 4 underline;
 //                        sent only when the shape changes, so a terminal that does not know
 //                        it never sees it unless a program asks for a shape
+//   ESC [ ? n c          the same on the Linux console (TERM=linux): 0 its own, 2 underline,
+//                        4 the lower half of the cell
 //
 // Autowrap is off while a program runs (platform/terminal.cpp), so the last column can be
 // written without scrolling; where the cursor then stands differs between terminals, so it
@@ -164,6 +166,22 @@ void drawCells(RenderedScreen& shown, const ScreenView& view, bool everything, s
     shown.cells = view.cells;
 }
 
+} // namespace
+
+std::string_view cursorShapeControl(CursorShape shape, bool linuxConsole) {
+    switch (shape) {
+    case CursorShape::block:
+        return linuxConsole ? "\x1b[?4c" : "\x1b[2 q";
+    case CursorShape::underline:
+        return linuxConsole ? "\x1b[?2c" : "\x1b[4 q";
+    case CursorShape::original:
+        break;
+    }
+    return linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+}
+
+namespace {
+
 void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, std::string& out) {
     if (!view.cursorVisible) {
         if (shown.cursorVisible || everything) out += "\x1b[?25l";
@@ -173,17 +191,7 @@ void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, 
     // A resume or a child may have put the terminal's own shape back: a redraw sets it again.
     const bool shapeUnsure = everything && view.cursorShape != CursorShape::original;
     if (shown.cursorShape != view.cursorShape || shapeUnsure) {
-        switch (view.cursorShape) {
-        case CursorShape::original:
-            out += "\x1b[0 q";
-            break;
-        case CursorShape::block:
-            out += "\x1b[2 q";
-            break;
-        case CursorShape::underline:
-            out += "\x1b[4 q";
-            break;
-        }
+        out += cursorShapeControl(view.cursorShape, shown.linuxConsole);
         shown.cursorShape = view.cursorShape;
     }
     const int row =

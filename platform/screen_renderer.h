@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -31,9 +32,14 @@ struct RenderedScreen {
     CursorShape cursorShape = CursorShape::original;
     int terminalRows = 25; // cells beyond the terminal's size are not drawn
     int terminalColumns = 80;
-    bool truecolour = false; // the exact VGA palette instead of the 16 terminal colours
+    bool truecolour = false;   // the exact VGA palette instead of the 16 terminal colours
+    bool linuxConsole = false; // cursor shapes in the Linux console's own form
     int pen = -1; // the attribute the terminal writes with; -1 after a reset (default colours)
 };
+
+// The control that gives the terminal's cursor a shape: DECSCUSR, or on the Linux console its
+// own cursor-size control (which can show the lower half of the cell).
+std::string_view cursorShapeControl(CursorShape shape, bool linuxConsole);
 
 // Appends to out the bytes that take the terminal from shown to view, and updates shown.
 void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out);

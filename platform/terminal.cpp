@@ -8,6 +8,7 @@
 //                        shown when the terminal is given back
 //   ESC [ m              SGR reset when the terminal is given back; cells keep their colours
 //   ESC [ 0 SP q         DECSCUSR: the terminal's own cursor shape, only if a program set one
+//                        (ESC [ ? 0 c on the Linux console)
 //   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
 //   BEL                  a note where the terminal has no speaker of its own
 
@@ -84,7 +85,8 @@ void enterRawMode(Terminal& terminal) {
 void leaveRawMode(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode) return;
     std::string bytes = "\x1b[m\x1b[?7h";
-    if (terminal.shown.cursorShape != CursorShape::original) bytes += "\x1b[0 q";
+    if (terminal.shown.cursorShape != CursorShape::original)
+        bytes += cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole);
     bytes += "\x1b[?25h";
     writeAll(terminal.fd, bytes);
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.original);
@@ -99,9 +101,12 @@ void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
     renderDifferences(terminal.shown, view, out);
     writeAll(terminal.fd, out);
-    setSignalCursor(std::clamp(view.cursorRow, 1, console::screenRows),
-                    std::clamp(view.cursorColumn, 1, console::screenColumns),
-                    terminal.shown.cursorShape != CursorShape::original);
+    setSignalCursor(
+        std::clamp(view.cursorRow, 1, console::screenRows),
+        std::clamp(view.cursorColumn, 1, console::screenColumns),
+        terminal.shown.cursorShape == CursorShape::original
+            ? nullptr
+            : cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole).data());
 }
 
 // After a resize or a resume the terminal shows something else: size again, and draw
@@ -218,6 +223,9 @@ void openTerminal(Terminal& terminal) {
     terminal.shown.truecolour =
         colourTerm != nullptr &&
         (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+    const char* terminalType = std::getenv("TERM");
+    terminal.shown.linuxConsole =
+        terminalType != nullptr && std::string_view(terminalType).starts_with("linux");
     watchSignals(fd, mode, rawModeOf(mode));
     enterRawMode(terminal);
 }

@@ -10,7 +10,7 @@
 //   SIGWINCH                         a byte to the wake pipe; the next key read redraws
 //
 // Bytes written on restore: CUP to the last console cursor, ESC[m (colours), ESC[?7h
-// (autowrap), ESC[0 SP q (the terminal's own cursor shape, only if the program changed it),
+// (autowrap), the control of the terminal's own cursor shape (only if the program changed it),
 // ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l.
 
 #include "platform/terminal_signals.h"
@@ -27,8 +27,8 @@ namespace {
 
 std::atomic<int> terminalFd{-1};
 std::atomic<bool> restoreNeeded{false};
-std::atomic<bool> shapeNeedsReset{false};
-std::atomic<int> consoleCursor{0}; // row * 256 + column; 0 before the first update
+std::atomic<const char*> shapeReset{nullptr}; // the control that puts the shape back
+std::atomic<int> consoleCursor{0};            // row * 256 + column; 0 before the first update
 std::atomic<bool> screenDisturbed{false};
 termios originalMode{};
 termios rawMode{};
@@ -81,7 +81,7 @@ void restoreFromHandler() {
         bytes[size++] = 'H';
     }
     size = appendText(bytes, size, "\x1b[m\x1b[?7h");
-    if (shapeNeedsReset.load()) size = appendText(bytes, size, "\x1b[0 q");
+    if (const char* reset = shapeReset.load()) size = appendText(bytes, size, reset);
     size = appendText(bytes, size, "\x1b[?25h");
     writeAll(fd, bytes, size);
     ::tcsetattr(fd, TCSANOW, &originalMode);
@@ -172,9 +172,9 @@ void setSignalRestore(bool rawModeOn) {
     restoreNeeded.store(rawModeOn);
 }
 
-void setSignalCursor(int row, int column, bool shapeChanged) {
+void setSignalCursor(int row, int column, const char* shapeResetControl) {
     consoleCursor.store(row * 256 + column);
-    shapeNeedsReset.store(shapeChanged);
+    shapeReset.store(shapeResetControl);
 }
 
 int signalWakeFd() {

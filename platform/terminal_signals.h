@@ -15,9 +15,10 @@ void forgetSignalTerminal(int fd);
 
 // Whether the terminal is in raw mode now, so that a handler must put it back.
 void setSignalRestore(bool rawModeOn);
-// What the restore bytes must also undo or place: a cursor shape of the program's own, and
-// the console cursor that the terminal cursor is left at.
-void setSignalCursor(int row, int column, bool shapeChanged);
+// What the restore bytes must also undo or place: the console cursor that the terminal cursor
+// is left at, and the control that undoes a cursor shape of the program's own (a string
+// literal, or null when the shape is the terminal's own).
+void setSignalCursor(int row, int column, const char* shapeResetControl);
 
 // The read end of the pipe that a resize or a resume writes a byte to; -1 before
 // watchSignals.

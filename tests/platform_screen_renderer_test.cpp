@@ -240,4 +240,19 @@ TEST(Renderer, CursorShapesAndBells) {
     EXPECT_FALSE(display.screen.cursorVisible);
 }
 
+// The Linux console knows no DECSCUSR; its own control sizes the cursor.
+TEST(Renderer, CursorShapesOnTheLinuxConsole) {
+    console::ScreenCells cells{};
+    Display display(console::screenRows, console::screenColumns, false);
+    display.shown.linuxConsole = true;
+    const std::pair<CursorShape, std::string_view> cases[] = {{CursorShape::underline, "\x1b[?2c"},
+                                                              {CursorShape::block, "\x1b[?4c"},
+                                                              {CursorShape::original, "\x1b[?0c"}};
+    for (const auto& [shape, control] : cases) {
+        render(display, ScreenView{cells, 5, 7, true, shape, 0});
+        EXPECT_NE(display.lastBytes.find(control), std::string::npos) << display.lastBytes;
+        EXPECT_EQ(display.lastBytes.find(" q"), std::string::npos) << display.lastBytes;
+    }
+}
+
 } // namespace
