@@ -124,17 +124,7 @@ TEST_F(WriteSettings, FullDiskIsDiskFullAndTheOldSettingsStay) {
     if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
     testing_support::enter(directory, "small");
     writeFile(fileName, oldContent);
-    {
-        // Fill every free block.
-        const int fd = ::open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        while (::write(fd, block.data(), 1) > 0) {
-        }
-        ::close(fd);
-    }
+    testing_support::fillFileSystem(".");
     EXPECT_EQ(failureOf([] { config::writeSettings({"c:\\sound\\", "c:\\player\\"}); }), 61);
     EXPECT_EQ(fileBytes(fileName), oldContent);
     EXPECT_EQ(namesIn("."), (std::vector<std::string>{"filler", fileName}));

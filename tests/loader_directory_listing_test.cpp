@@ -211,10 +211,7 @@ TEST(DirectoryListing, FreeSpaceInFullAndNone) {
     if (!big.mounted || !full.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     makeFile(scratch.path / "big" / "a.mod");
     makeFile(scratch.path / "full" / "a.mod");
-    {
-        std::ofstream out(scratch.path / "full" / "filler");
-        for (int i = 0; i < 100 && out; ++i) out << std::string(4096, 'x');
-    }
+    testing_support::fillFileSystem(full.path);
     testing_support::enter(scratch);
     const auto bigListing = list("big\\*.mod");
     expectWindow(*bigListing, {header(), "A       .MOD      ", " 5368709120 Bytes free"}, 4);

@@ -235,11 +235,7 @@ TEST(DosFileSystem, FreeSpaceInFullAndOnAFullFileSystem) {
     testing_support::TmpfsMount full((scratch.path / "full").string(), 64 << 10);
     if (!big.mounted || !full.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     makeFile(scratch.path / "big" / "x");
-    {
-        std::ofstream out(scratch.path / "full" / "x");
-        const std::string block(4096, 'x');
-        for (int i = 0; i < 64 && out; ++i) out << block;
-    }
+    testing_support::fillFileSystem(full.path);
     const auto freeIn = [](const fs::path& directory) {
         platform::DirectorySearch state;
         platform::findFirst(state, platform::resolvePattern(directory.string() + "/*.*").resolved, 0);

@@ -4,8 +4,10 @@
 // permission in its container), and the test then skips.
 
 #include <cstddef>
+#include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -27,6 +29,18 @@ struct TmpfsMount {
 inline bool remountReadOnly(const TmpfsMount& mount) {
     return mount.mounted &&
            ::mount(nullptr, mount.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Fills the file system of a directory to its last byte, with a file named "filler" there.
+inline void fillFileSystem(const std::string& directory) {
+    const int fd = ::open((directory + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
 }
 
 } // namespace testing_support
