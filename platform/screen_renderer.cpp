@@ -206,6 +206,7 @@ void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, 
 } // namespace
 
 void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out) {
+    const std::size_t start = out.size();
     const bool everything = !shown.known;
     if (everything) {
         out += "\x1b[m\x1b[H\x1b[2J";
@@ -217,6 +218,12 @@ void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::strin
     out.append(static_cast<std::size_t>(std::max(view.bells, 0)), '\a');
     showCursor(shown, view, everything, out);
     shown.known = true;
+    // A terminal reads a long update in pieces and would show the screen half drawn in
+    // between; a synchronized update shows it at once. Terminals without the mode ignore it.
+    if (out.size() - start > synchronizedUpdateBytes) {
+        out.insert(start, beginSynchronizedUpdate);
+        out += endSynchronizedUpdate;
+    }
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "console/screen_cell.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ struct RenderedScreen {
 // The control that gives the terminal's cursor a shape: DECSCUSR, or on the Linux console its
 // own cursor-size control (which can show the lower half of the cell).
 std::string_view cursorShapeControl(CursorShape shape, bool linuxConsole);
+
+// Updates longer than this many bytes are bracketed as one synchronized update (DEC mode
+// 2026); shorter ones reach the terminal in one piece anyway.
+inline constexpr std::size_t synchronizedUpdateBytes = 256;
+inline constexpr std::string_view beginSynchronizedUpdate = "\x1b[?2026h";
+inline constexpr std::string_view endSynchronizedUpdate = "\x1b[?2026l";
 
 // Appends to out the bytes that take the terminal from shown to view, and updates shown.
 void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out);

@@ -9,11 +9,14 @@
 //   SIGTSTP                          restore, stop; on SIGCONT raw mode again and a redraw
 //   SIGWINCH                         a byte to the wake pipe; the next key read redraws
 //
-// Bytes written on restore: CUP to the last console cursor, ESC[m (colours), ESC[?7h
+// Bytes written on restore: CUP to the last console cursor, ESC[?2026l (the end of a
+// synchronized update the signal may have cut short), ESC[m (colours), ESC[?7h
 // (autowrap), the control of the terminal's own cursor shape (only if the program changed it),
 // ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l.
 
 #include "platform/terminal_signals.h"
+
+#include "platform/screen_renderer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -80,6 +83,8 @@ void restoreFromHandler() {
         size = appendDecimal(bytes, size, cursor % 256);
         bytes[size++] = 'H';
     }
+    // A signal can cut a synchronized update short; ending it lets the terminal draw again.
+    size = appendText(bytes, size, endSynchronizedUpdate.data()); // a literal: ends in NUL
     size = appendText(bytes, size, "\x1b[m\x1b[?7h");
     if (const char* reset = shapeReset.load()) size = appendText(bytes, size, reset);
     size = appendText(bytes, size, "\x1b[?25h");

@@ -1,12 +1,12 @@
 #!/bin/sh
 # The demo: installs a compiler and a module player where missing, builds the programs into
-# build/, writes a folder of generated modules with the vornload.cfg that vorncfg would write
-# for it, and starts the loader there. Without a module player it still starts; picking a
+# build-demo/, writes a folder of generated modules with the vornload.cfg that vorncfg would
+# write for it, and starts the loader there. Without a module player it still starts; picking a
 # file then says what to install.
 set -eu
 
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)
-build="$root/build"
+build="$root/build-demo" # apart from build/, which holds the tests
 demo="$build/demo"
 
 "$root/scripts/install-deps.sh" demo

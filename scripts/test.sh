@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 scripts/install-deps.sh
-cmake -S . -B "$build" "$@"
+cmake -S . -B "$build" -DVORN_TESTS=ON "$@"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

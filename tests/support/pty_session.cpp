@@ -1,5 +1,7 @@
 #include "tests/support/pty_session.h"
 
+#include "platform/screen_renderer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -60,20 +62,34 @@ void reap(PtySession& session) {
     session.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Reads what the program wrote within wait; false when there was nothing.
+// Reads what the program wrote within wait, and then whatever else is already there (up to
+// 64 KiB, so that a program that never stops writing cannot hold the caller); false when
+// there was nothing.
 bool pumpOnce(PtySession& session, std::chrono::milliseconds wait) {
-    pollfd output{session.master, POLLIN, 0};
-    if (::poll(&output, 1, static_cast<int>(wait.count())) <= 0 || (output.revents & POLLIN) == 0)
-        return false;
-    char bytes[4096];
-    const ssize_t n = ::read(session.master, bytes, sizeof bytes);
-    if (n <= 0) return false;
-    const std::string_view received(bytes, static_cast<std::size_t>(n));
-    session.output += received;
-    feed(session.screen, received);
-    const std::string answers = takeAnswers(session.screen);
-    if (!answers.empty()) writeAll(session.master, answers);
-    return true;
+    bool received = false;
+    for (int reads = 0, timeout = static_cast<int>(wait.count()); reads < 16;
+         ++reads, timeout = 0) {
+        pollfd output{session.master, POLLIN, 0};
+        if (::poll(&output, 1, timeout) <= 0 || (output.revents & POLLIN) == 0) return received;
+        char bytes[4096];
+        const ssize_t n = ::read(session.master, bytes, sizeof bytes);
+        if (n <= 0) return received;
+        const std::string_view chunk(bytes, static_cast<std::size_t>(n));
+        session.output += chunk;
+        feed(session.screen, chunk);
+        const std::string answers = takeAnswers(session.screen);
+        if (!answers.empty()) writeAll(session.master, answers);
+        received = true;
+    }
+    return received;
+}
+
+// The kernel hands a long update over in pieces; the program brackets those as synchronized
+// updates, and a screen inside one is not yet what the program drew.
+bool insideSynchronizedUpdate(const PtySession& session) {
+    const std::size_t begin = session.output.rfind(platform::beginSynchronizedUpdate);
+    return begin != std::string::npos &&
+           session.output.find(platform::endSynchronizedUpdate, begin) == std::string::npos;
 }
 
 std::chrono::milliseconds until(Clock::time_point deadline) {
@@ -142,7 +158,7 @@ bool pumpUntil(PtySession& session, const std::function<bool(const VtermScreen&)
                std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        if (done(session.screen)) return true;
+        if (!insideSynchronizedUpdate(session) && done(session.screen)) return true;
         if (Clock::now() >= deadline) return false;
         if (pumpOnce(session, until(deadline))) continue;
         reap(session);

@@ -46,7 +46,8 @@ struct PtySession {
 void sendBytes(PtySession& session, std::string_view bytes);
 
 // Feeds the program's output to session.screen (and the emulator's answers, such as cursor
-// reports, back to the program) until done(screen) holds; false when timeout passed first
+// reports, back to the program) until done(screen) holds on a screen the program finished
+// drawing (never in the middle of a synchronized update); false when timeout passed first
 // or the program's side of the terminal closed with done still false.
 bool pumpUntil(PtySession& session, const std::function<bool(const VtermScreen&)>& done,
                std::chrono::milliseconds timeout = defaultTimeout);
