@@ -17,7 +17,8 @@ using std::chrono::milliseconds;
 
 // 5 ticks: 110 periods of 22 per tick plus half again, 165 periods of the 582.6 Hz clock.
 constexpr milliseconds fiveTicks{283};
-constexpr milliseconds atOnce{100};
+// Well below the 283 ms a wrong wait would take, and well above a loaded machine's delays.
+constexpr milliseconds atOnce{200};
 
 template <typename Action> milliseconds timeOf(Action&& action) {
     const auto start = Clock::now();

@@ -204,14 +204,11 @@ TEST(DirectoryListing, DeepWorkingDirectoryKeepsTheHeaderOnOneRow) {
 
 TEST(DirectoryListing, FreeSpaceInFullAndNone) {
     testing_support::ScratchDirectory scratch;
-    fs::create_directories(scratch.path / "big");
-    fs::create_directories(scratch.path / "full");
-    testing_support::TmpfsMount big((scratch.path / "big").string(), std::size_t{5} << 30);
-    testing_support::TmpfsMount full((scratch.path / "full").string(), 64 << 10);
-    if (!big.mounted || !full.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const testing_support::BigAndFullFileSystems mounts(scratch.path);
+    if (!mounts.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     makeFile(scratch.path / "big" / "a.mod");
     makeFile(scratch.path / "full" / "a.mod");
-    testing_support::fillFileSystem(full.path);
+    testing_support::fillFileSystem(mounts.full.path);
     testing_support::enter(scratch);
     const auto bigListing = list("big\\*.mod");
     expectWindow(*bigListing, {header(), "A       .MOD      ", " 5368709120 Bytes free"}, 4);

@@ -229,19 +229,16 @@ TEST(DosFileSystem, ReadOnlyFilesAndDirectories) {
 
 TEST(DosFileSystem, FreeSpaceInFullAndOnAFullFileSystem) {
     testing_support::ScratchDirectory scratch;
-    fs::create_directories(scratch.path / "big");
-    fs::create_directories(scratch.path / "full");
-    testing_support::TmpfsMount big((scratch.path / "big").string(), std::size_t{5} << 30);
-    testing_support::TmpfsMount full((scratch.path / "full").string(), 64 << 10);
-    if (!big.mounted || !full.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const testing_support::BigAndFullFileSystems mounts(scratch.path);
+    if (!mounts.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     makeFile(scratch.path / "big" / "x");
-    testing_support::fillFileSystem(full.path);
+    testing_support::fillFileSystem(mounts.full.path);
     const auto freeIn = [](const fs::path& directory) {
         platform::DirectorySearch state;
         platform::findFirst(state, platform::resolvePattern(directory.string() + "/*.*").resolved, 0);
         return platform::freeSpace(state);
     };
-    EXPECT_EQ(freeIn(scratch.path / "big"), (std::uint64_t{5} << 30) - 4096);
+    EXPECT_EQ(freeIn(scratch.path / "big"), mounts.bigBytes - 4096);
     EXPECT_EQ(freeIn(scratch.path / "full"), 0u);
 }
 

@@ -4,7 +4,9 @@
 // permission in its container), and the test then skips.
 
 #include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -42,5 +44,24 @@ inline void fillFileSystem(const std::string& directory) {
     }
     ::close(fd);
 }
+
+// "big" (5 GiB, more than a 32-bit count of bytes holds) and "full" (64 KiB, to be filled
+// once the test has put its files there) in parent, for the free-space figures.
+struct BigAndFullFileSystems {
+    static constexpr std::uint64_t bigBytes = std::uint64_t{5} << 30;
+    TmpfsMount big;
+    TmpfsMount full;
+
+    explicit BigAndFullFileSystems(const std::filesystem::path& parent)
+        : big(madeDirectory(parent / "big"), bigBytes),
+          full(madeDirectory(parent / "full"), 64 << 10) {}
+    bool mounted() const { return big.mounted && full.mounted; }
+
+  private:
+    static std::string madeDirectory(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path);
+        return path.string();
+    }
+};
 
 } // namespace testing_support
