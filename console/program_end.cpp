@@ -4,6 +4,7 @@
 #include "console/tones.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -97,6 +98,7 @@ int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view m
     // Every end leaves the terminal cursor shown at the console cursor, where a report starts.
     console.cursorVisible = true;
     flushScreen(console);
+    if (end.kind != EndKind::normal) platform::beginPlainText(console.terminal);
     if (end.kind == EndKind::failure) {
         std::string report = "\n";
         report += failureMessage(end.failure);

@@ -87,7 +87,7 @@ void writeCharacter(TextConsole& console, std::uint8_t code) {
         console.row = std::max(console.row - 1, 1);
         return;
     case 31:
-        console.row = std::min(console.row + 1, windowRows);
+        if (console.row < windowRows) ++console.row; // row 25 stays where it is
         return;
     default:
         writeGlyph(console, code);

@@ -119,7 +119,7 @@ bool noteDisturbance(Terminal& terminal) {
 }
 
 void repaintIfDisturbed(Terminal& terminal) {
-    if (!noteDisturbance(terminal) || !terminal.rawMode) return;
+    if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
     const console::ScreenCells cells = terminal.shown.cells;
     const ScreenView view{cells,
                           terminal.shown.cursorRow,
@@ -277,6 +277,14 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
         column = std::clamp(reportedColumn, 1, console::screenColumns);
     }
     readSize(terminal);
+}
+
+void beginPlainText(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
+    writeAll(terminal.fd, "\x1b[m\x1b[?7h");
+    terminal.shown.pen = -1;
+    terminal.plainText = true;
+    setSignalPlainText();
 }
 
 void restoreTerminal(Terminal& terminal) {

@@ -19,6 +19,7 @@ struct Terminal {
     bool inputEnded = false;
     bool ownsFd = false;
     bool rawMode = false;
+    bool plainText = false; // the program writes plain text below its last screen
     termios original{};
     RenderedScreen shown; // what the terminal shows now, as far as it is known
     KeyDecoder decoder;
@@ -52,6 +53,11 @@ void releaseTerminal(Terminal& terminal);
 // terminal where it answers (row and column stay as given otherwise); the next update is a
 // full redraw.
 void reclaimTerminal(Terminal& terminal, int& row, int& column);
+
+// From the last screen update on, standard output goes below the screen as plain text (a
+// report): colours reset and autowrap on for it, and neither a resize nor a resume redraws
+// the screen over it or moves the cursor away from where it ends.
+void beginPlainText(Terminal& terminal);
 
 // The end of a program: the mode the terminal was found in, the cursor shown in its
 // original shape, colours reset, autowrap back on.

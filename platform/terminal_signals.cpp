@@ -9,10 +9,11 @@
 //   SIGTSTP                          restore, stop; on SIGCONT raw mode again and a redraw
 //   SIGWINCH                         a byte to the wake pipe; the next key read redraws
 //
-// Bytes written on restore: CUP to the last console cursor, ESC[?2026l (the end of a
+// Bytes written on restore: CUP to the last console cursor (not once plain text follows the
+// screen), ESC[?2026l (the end of a
 // synchronized update the signal may have cut short), ESC[m (colours), ESC[?7h
 // (autowrap), the control of the terminal's own cursor shape (only if the program changed it),
-// ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l.
+// ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l (nothing once plain text follows).
 
 #include "platform/terminal_signals.h"
 
@@ -31,6 +32,7 @@ namespace {
 std::atomic<int> terminalFd{-1};
 std::atomic<bool> restoreNeeded{false};
 std::atomic<const char*> shapeReset{nullptr}; // the control that puts the shape back
+std::atomic<bool> plainText{false};
 std::atomic<int> consoleCursor{0};            // row * 256 + column; 0 before the first update
 std::atomic<bool> screenDisturbed{false};
 termios originalMode{};
@@ -76,7 +78,7 @@ void restoreFromHandler() {
     char bytes[64];
     std::size_t size = 0;
     const int cursor = consoleCursor.load();
-    if (cursor != 0) {
+    if (cursor != 0 && !plainText.load()) {
         size = appendText(bytes, size, "\x1b[");
         size = appendDecimal(bytes, size, cursor / 256);
         bytes[size++] = ';';
@@ -131,7 +133,7 @@ void onContinue(int) {
     if (fd >= 0 && restoreNeeded.load()) {
         ::tcsetattr(fd, TCSANOW, &rawMode);
         static constexpr char enter[] = "\x1b[?7l\x1b[?25l";
-        writeAll(fd, enter, sizeof enter - 1);
+        if (!plainText.load()) writeAll(fd, enter, sizeof enter - 1);
         wake();
     }
     errno = savedErrno;
@@ -175,6 +177,10 @@ void forgetSignalTerminal(int fd) {
 
 void setSignalRestore(bool rawModeOn) {
     restoreNeeded.store(rawModeOn);
+}
+
+void setSignalPlainText() {
+    plainText.store(true);
 }
 
 void setSignalCursor(int row, int column, const char* shapeResetControl) {

@@ -20,6 +20,10 @@ void setSignalRestore(bool rawModeOn);
 // literal, or null when the shape is the terminal's own).
 void setSignalCursor(int row, int column, const char* shapeResetControl);
 
+// The program now writes plain text below its screen: a restore leaves the cursor where that
+// text ends, and a resume keeps autowrap on and the cursor shown.
+void setSignalPlainText();
+
 // The read end of the pipe that a resize or a resume writes a byte to; -1 before
 // watchSignals.
 int signalWakeFd();

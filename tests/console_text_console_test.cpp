@@ -194,6 +194,29 @@ TEST(TextConsoleWriting, ControlCodesActAndEveryOtherCodeIsAGlyph) {
     EXPECT_EQ(console.column, 1);
 }
 
+TEST(TextConsoleWriting, CursorCodesMoveOneCellAndStopAtTheEdges) {
+    struct Case {
+        char code;
+        Position from, to;
+    };
+    const Case cases[] = {
+        {'\x1f', {23, 5}, {24, 5}}, {'\x1f', {24, 5}, {24, 5}}, // down stays in the text window
+        {'\x1f', {25, 5}, {25, 5}},                              // and never leaves row 25
+        {'\x1e', {25, 5}, {24, 5}}, {'\x1e', {1, 5}, {1, 5}},
+        {'\x1c', {3, 79}, {3, 80}}, {'\x1c', {3, 80}, {3, 80}},
+        {'\x1d', {3, 2}, {3, 1}},   {'\x1d', {3, 1}, {3, 1}},
+    };
+    for (const Case& c : cases) {
+        TextConsole console;
+        console::locate(console, c.from.row, c.from.column);
+        console::putText(console, std::string(1, c.code));
+        const Position to = cursorOf(console);
+        EXPECT_TRUE(to.row == c.to.row && to.column == c.to.column)
+            << "code " << int(c.code) << " from " << c.from.row << "," << c.from.column << " to "
+            << to.row << "," << to.column;
+    }
+}
+
 TEST(TextConsoleColours, AttributeBits) {
     struct Case {
         int foreground;

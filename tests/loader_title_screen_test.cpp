@@ -103,27 +103,62 @@ std::string readFile(const std::filesystem::path& path) {
     return content.str();
 }
 
-// The failure report of a program that calls locate(0, 1).
-TEST(FailureReport, OnTheTerminalWaitsForAKey) {
+// The failure report of a program that writes a line in blinking yellow on blue and then
+// calls locate(0, 1), shown up to its key prompt.
+struct FailureReportOnTheTerminal : ::testing::Test {
+    static constexpr std::string_view prompt = "Hit any key to return to system";
     PtySession session{PtyProgram{.path = std::string(TEST_PROGRAMS_DIR) + "/locate_out_of_bounds",
                                   .arguments = {},
                                   .environment = {},
                                   .workingDirectory = {}}};
-    ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
-        return screenContains(s, "Hit any key to return to system");
-    })) << dump(session.screen);
+
+    void SetUp() override {
+        ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+            return rowCodes(s, 5).starts_with(prompt) && cursorColumn(s) == 32;
+        })) << dump(session.screen);
+    }
+};
+
+TEST_F(FailureReportOnTheTerminal, WaitsForAKeyWithTheScreenKept) {
     const VtermScreen& screen = session.screen;
     EXPECT_TRUE(rowCodes(screen, 1).starts_with("before the failure"));
+    EXPECT_EQ(attributeOf(cell(screen, 1, 1)), 0x9E);
     EXPECT_TRUE(
         rowCodes(screen, 3).starts_with("Illegal function call in module LOCATE   at address "))
         << dump(screen);
     EXPECT_EQ(rowCodes(screen, 4), std::string(80, ' '));
-    EXPECT_TRUE(rowCodes(screen, 5).starts_with("Hit any key to return to system"));
+    for (const int row : {3, 5})
+        for (int column = 1; column <= 31; ++column)
+            EXPECT_EQ(attributeOf(cell(screen, row, column)), -1)
+                << "the report is plain text in the terminal's own colours, row " << row
+                << " column " << column;
+    EXPECT_EQ(cursorRow(screen), 5);
+    EXPECT_TRUE(screen.cursorVisible);
+
     pumpFor(session, std::chrono::milliseconds(600)); // past the pause that drops typed-ahead keys
+    EXPECT_FALSE(session.exited) << "the report waits for a key";
+    // A resize while the report waits must not draw the screen over it.
+    resizeTerminal(session, 30, 100);
+    pumpFor(session, std::chrono::milliseconds(200));
+    EXPECT_TRUE(rowCodes(screen, 5).starts_with(prompt)) << dump(screen);
+    EXPECT_EQ(cursorRow(screen), 5);
+    EXPECT_EQ(cursorColumn(screen), 32);
+
     sendBytes(session, "\r");
     EXPECT_EQ(waitForExit(session), 0);
-    EXPECT_EQ(cursorRow(session.screen), 6) << "the line end after the key";
-    EXPECT_EQ(cursorColumn(session.screen), 1);
+    EXPECT_EQ(cursorRow(screen), 6) << "the line end after the key";
+    EXPECT_EQ(cursorColumn(screen), 1);
+    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+}
+
+TEST_F(FailureReportOnTheTerminal, ASignalDuringTheKeyWaitLeavesTheCursorAfterThePrompt) {
+    pumpFor(session, std::chrono::milliseconds(400)); // into the key wait
+    signalProgram(session, SIGTERM);
+    EXPECT_EQ(waitForExit(session), 128 + SIGTERM);
+    EXPECT_TRUE(rowCodes(session.screen, 5).starts_with(prompt));
+    EXPECT_EQ(cursorRow(session.screen), 5);
+    EXPECT_EQ(cursorColumn(session.screen), 32);
+    EXPECT_TRUE(session.screen.cursorVisible);
     EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
 }
 

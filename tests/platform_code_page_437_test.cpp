@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace {
 
 TEST(CodePage437, EveryCodeRoundTripsThroughItsGlyph) {
@@ -23,6 +25,28 @@ TEST(CodePage437, GlyphsAtTheEdgesOfEachRange) {
     };
     for (const auto& [code, glyph] : cases)
         EXPECT_EQ(platform::glyphOf(static_cast<std::uint8_t>(code)), glyph) << "code " << code;
+}
+
+// The printable codes checked against the C library's own converter, so that a wrong glyph
+// cannot hide behind a round trip through the same table.
+TEST(CodePage437, PrintableCodesAgreeWithTheCLibrarysConverter) {
+    const iconv_t converter = ::iconv_open("UTF-32LE", "IBM437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter here";
+    for (int code = 32; code < 256; ++code) {
+        if (code == 127) continue; // a control to the converter, the house glyph here
+        char in = static_cast<char>(code);
+        char out[4] = {};
+        char* inAt = &in;
+        char* outAt = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        ASSERT_NE(::iconv(converter, &inAt, &inLeft, &outAt, &outLeft), static_cast<std::size_t>(-1))
+            << code;
+        const auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(out[i])); };
+        const char32_t expected = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        EXPECT_EQ(platform::glyphOf(static_cast<std::uint8_t>(code)), expected) << "code " << code;
+    }
+    ::iconv_close(converter);
 }
 
 TEST(CodePage437, CharactersOutsideTheCodePageHaveNoCode) {

@@ -1,4 +1,5 @@
-// Writes a line, then calls locate(0, 1), which ends the program with a failure report.
+// Writes a line in blinking yellow on blue, then calls locate(0, 1), which ends the program
+// with a failure report.
 
 #include "console/program_end.h"
 #include "console/text_console.h"
@@ -8,6 +9,7 @@ int main() {
     platform::openTerminal(console.terminal);
     try {
         console::clearScreen(console);
+        console::setColour(console, 14 + 16, 1);
         console::putLine(console, "before the failure");
         console::locate(console, 0, 1);
     } catch (...) {
