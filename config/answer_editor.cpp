@@ -60,7 +60,7 @@ void deleteUnder(AnswerEditor& editor) {
     if (editor.cursor < editor.text.size()) editor.text.erase(editor.cursor, 1);
 }
 
-// The moves below all end insert mode, as the original line editor did.
+// Every move below ends insert mode.
 KeyEffect move(AnswerEditor& editor, std::size_t cursor) {
     editor.cursor = cursor;
     editor.insert = false;

@@ -4,24 +4,10 @@
 
 namespace config {
 
-namespace {
-
-constexpr int fileNotFound = 53;
-constexpr int deviceFault = 57;
-constexpr int diskFull = 61;
-constexpr int tooManyFiles = 67;
-constexpr int deviceUnavailable = 68;
-constexpr int permissionDenied = 70;
-constexpr int diskNotReady = 71;
-constexpr int diskMediaError = 72;
-constexpr int accessError = 75;
-
-} // namespace
-
 int fileFailure(FileStep step, int error) {
     switch (error) {
     case EIO:
-        return deviceFault;
+        return deviceIoError;
     case ENOMEDIUM:
         return diskNotReady;
     case EMEDIUMTYPE:

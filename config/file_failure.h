@@ -5,6 +5,17 @@
 
 namespace config {
 
+inline constexpr int fileNotFound = 53;
+inline constexpr int deviceIoError = 57;
+inline constexpr int diskFull = 61;
+inline constexpr int inputPastEnd = 62;
+inline constexpr int tooManyFiles = 67;
+inline constexpr int deviceUnavailable = 68;
+inline constexpr int permissionDenied = 70;
+inline constexpr int diskNotReady = 71;
+inline constexpr int diskMediaError = 72;
+inline constexpr int accessError = 75;
+
 enum class FileStep {
     openForReading, // opening "vornload.cfg" to read it
     reading,        // a read from the open file

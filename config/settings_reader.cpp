@@ -10,13 +10,13 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace config {
 
 namespace {
 
-constexpr int inputPastEnd = 62;
 constexpr std::size_t blockSize = 512;
 constexpr int endOfFileMark = 26;
 constexpr int endOfFile = -1;
@@ -125,12 +125,14 @@ Settings readSettingsFrom(SettingsSource source) {
 }
 
 Settings readSettings() {
-    // Non-blocking only for the open, so that a FIFO of that name without a writer cannot
-    // hold the program; the reads then block as for any file.
+    // Non-blocking, so that a FIFO of that name cannot hold the program in the open. Only a
+    // plain file has an end: a directory, a FIFO or a device of that name is refused like
+    // any other file that cannot be read as settings.
     FileHandle file(::open(settingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.fd < 0) console::raiseFailure(fileFailure(FileStep::openForReading, errno));
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) console::raiseFailure(fileFailure(FileStep::reading, errno));
+    if (!S_ISREG(status.st_mode)) console::raiseFailure(accessError);
     return readSettingsFrom({file.fd, {}});
 }
 

@@ -1,5 +1,8 @@
 // Writing "vornload.cfg" so that a failure never costs the user the settings already there:
 // the content goes to a new file beside it, is synced, and only then renamed over the old one.
+// Where that cannot be done (a directory the user may not add to, a sticky one such as /tmp,
+// or an old file the new one could not take the owner of), the old file is written over in
+// place, as the user's right to write it allows.
 
 #include "config/file_failure.h"
 #include "config/file_handle.h"
@@ -17,8 +20,6 @@ namespace config {
 
 namespace {
 
-constexpr int diskFull = 61;
-constexpr int accessError = 75;
 constexpr int attemptsAtANewName = 100;
 
 // What the new content replaces: the file a symbolic link of that name leads to, as writing
@@ -42,8 +43,8 @@ std::string directoryOf(const std::string& path) {
 }
 
 // The old file must be one that the user may write. Root passes every access check, so a
-// file whose owner has no write bit counts as read-only for everyone, like the read-only
-// attribute of the disk system the settings come from.
+// file whose owner has no write bit counts as read-only for everyone: marking the file
+// read-only protects the settings from root too.
 void checkOldFile(const std::string& target, struct stat& old, bool& exists) {
     exists = false;
     if (::stat(target.c_str(), &old) != 0) {
@@ -71,7 +72,13 @@ struct NewFile {
     }
 };
 
-void createNewFile(const std::string& target, NewFile& file) {
+// The directory's refusal of a new entry or a rename, which writing in place can get round.
+bool refusedByTheDirectory(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// False when the directory refuses the new file and an old file could be written instead.
+bool createNewFile(const std::string& target, bool oldFileExists, NewFile& file) {
     const std::string stem = target + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0;; ++attempt) {
         const std::string path = stem + std::to_string(attempt) + ".new";
@@ -81,18 +88,20 @@ void createNewFile(const std::string& target, NewFile& file) {
         if (fd >= 0) {
             file.path = path;
             file.handle.fd = fd;
-            return;
+            return true;
         }
         if (errno == EINTR || (errno == EEXIST && attempt < attemptsAtANewName)) continue;
+        if (oldFileExists && refusedByTheDirectory(errno)) return false;
         console::raiseFailure(fileFailure(FileStep::creating, errno));
     }
 }
 
-void keepOwnerAndBits(int fd, const struct stat& old) {
-    // Only a privileged user can hand the file back to its owner; for anyone else the old
-    // file was theirs already, and the bits are what the user sees.
-    [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
+// False when the new file cannot belong to the old one's owner and group (a file the user
+// may write but does not own): replacing it would take it from them.
+bool keepOwnerAndBits(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
     [[maybe_unused]] const int bitsKept = ::fchmod(fd, old.st_mode & 07777);
+    return true;
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -117,12 +126,40 @@ void syncAndClose(NewFile& file) {
     if (closed != 0 && errno != EINTR) console::raiseFailure(fileFailure(FileStep::writing, errno));
 }
 
+// Overwrites the old bytes before cutting off the rest, so that only new settings longer
+// than the old ones need room on the disk.
+void writeInPlace(const std::string& target, std::string_view content) {
+    FileHandle handle(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (handle.fd < 0) console::raiseFailure(fileFailure(FileStep::creating, errno));
+    writeAll(handle.fd, content);
+    if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0 ||
+        (::fsync(handle.fd) != 0 && errno != EINVAL))
+        console::raiseFailure(fileFailure(FileStep::writing, errno));
+}
+
 // Makes the rename itself survive a crash; the settings are in place either way, so a
 // directory that cannot be synced is no failure.
 void syncDirectory(const std::string& directory) {
     FileHandle handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.fd < 0) return;
     [[maybe_unused]] const int synced = ::fsync(handle.fd);
+}
+
+// False when the directory refuses the new file or the rename, or the owner could not be
+// kept, with nothing changed on the disk.
+bool replaceWhole(const std::string& target, std::string_view content, const struct stat* old) {
+    NewFile file;
+    if (!createNewFile(target, old != nullptr, file)) return false;
+    if (old != nullptr && !keepOwnerAndBits(file.handle.fd, *old)) return false;
+    writeAll(file.handle.fd, content);
+    syncAndClose(file);
+    if (::rename(file.path.c_str(), target.c_str()) != 0) {
+        if (old != nullptr && refusedByTheDirectory(errno)) return false;
+        console::raiseFailure(fileFailure(FileStep::writing, errno));
+    }
+    file.placed = true;
+    syncDirectory(directoryOf(target));
+    return true;
 }
 
 } // namespace
@@ -133,20 +170,10 @@ void writeSettings(const Settings& settings) {
     bool exists = false;
     checkOldFile(target, old, exists);
 
-    NewFile file;
-    createNewFile(target, file);
-    if (exists) keepOwnerAndBits(file.handle.fd, old);
-
     std::string content;
     content.reserve(settings.modPath.size() + settings.playerPath.size() + 4);
     content.append(settings.modPath).append("\r\n").append(settings.playerPath).append("\r\n");
-    writeAll(file.handle.fd, content);
-    syncAndClose(file);
-
-    if (::rename(file.path.c_str(), target.c_str()) != 0)
-        console::raiseFailure(fileFailure(FileStep::writing, errno));
-    file.placed = true;
-    syncDirectory(directoryOf(target));
+    if (!replaceWhole(target, content, exists ? &old : nullptr)) writeInPlace(target, content);
 }
 
 } // namespace config

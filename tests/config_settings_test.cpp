@@ -157,10 +157,13 @@ TEST_F(SettingsFile, RefusalsGiveTheirFailure) {
     writeFile("");
     EXPECT_EQ(failureOf([] { config::readSettings(); }), 62) << "empty file";
 
+    // Only a plain file has an end: these would hold the program or never end.
     ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-    std::filesystem::remove(config::settingsFileName);
-    std::filesystem::create_symlink("fifo", config::settingsFileName);
-    EXPECT_EQ(failureOf([] { config::readSettings(); }), 62) << "a FIFO without a writer";
+    for (const char* other : {"fifo", "/dev/zero"}) {
+        std::filesystem::remove(config::settingsFileName);
+        std::filesystem::create_symlink(other, config::settingsFileName);
+        EXPECT_EQ(failureOf([] { config::readSettings(); }), 75) << other;
+    }
 }
 
 TEST_F(SettingsFile, NoFreeHandleIsFileNotFound) {

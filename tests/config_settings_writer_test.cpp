@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +152,78 @@ TEST_F(WriteSettings, ReadOnlyFileSystemIsPermissionDenied) {
     testing_support::enter(directory, "new");
     EXPECT_EQ(failureOf([] { config::writeSettings({"a", "b"}); }), 70) << "a new file";
     EXPECT_TRUE(namesIn(".").empty());
+}
+
+// A user who may write the settings file but not replace it: the writer runs as another user
+// (in a child process, which root can make any user) in a folder of root's making.
+constexpr uid_t user = 65534;
+constexpr uid_t someoneElse = 65533;
+
+int failureAsUser(const fs::path& folder, const Settings& settings) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10); // the child can never outlive the test
+        if (::chdir(folder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
+            ::setuid(user) != 0)
+            ::_exit(255);
+        ::_exit(failureOf([&] { config::writeSettings(settings); }));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(WriteSettings, AFileTheUserMayWriteButNotReplaceIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as another user";
+    ::chmod(directory.path.c_str(), 0755);
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t fileOwner;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        {"a folder the user may not add to", 0755, user, 0644},
+        {"a sticky folder", 01777, someoneElse, 0666},
+        {"someone else's file in an open folder", 0777, 0, 0666},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = directory.path / "folder";
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), c.folderMode);
+        writeFile(folder / fileName, oldContent);
+        ASSERT_EQ(::chown((folder / fileName).c_str(), c.fileOwner, c.fileOwner), 0);
+        ::chmod((folder / fileName).c_str(), c.fileMode);
+        struct stat before {};
+        ::stat((folder / fileName).c_str(), &before);
+
+        EXPECT_EQ(failureAsUser(folder, {"a", "b"}), 0) << c.what;
+        EXPECT_EQ(fileBytes(folder / fileName), "a\r\nb\r\n") << c.what;
+        struct stat after {};
+        ::stat((folder / fileName).c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the same file";
+        EXPECT_EQ(after.st_uid, c.fileOwner) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode) << c.what;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{fileName}) << c.what;
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(WriteSettings, WhatTheUserMayNotWriteIsRefusedAsBefore) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as another user";
+    ::chmod(directory.path.c_str(), 0755);
+    const fs::path folder = directory.path / "folder";
+    fs::create_directory(folder);
+    EXPECT_EQ(failureAsUser(folder, {"a", "b"}), 75) << "no file, and no right to make one";
+    EXPECT_TRUE(namesIn(folder).empty());
+
+    writeFile(folder / fileName, oldContent);
+    ASSERT_EQ(::chown((folder / fileName).c_str(), someoneElse, someoneElse), 0);
+    ::chmod((folder / fileName).c_str(), 0644);
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_EQ(failureAsUser(folder, {"a", "b"}), 75) << "someone else's file, not writable";
+    EXPECT_EQ(fileBytes(folder / fileName), oldContent);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{fileName});
 }
 
 } // namespace
