@@ -23,11 +23,14 @@ std::string interpreter() {
 
 void runCommand(TextConsole& console, std::string_view commandLine,
                 const std::vector<std::string>& words) {
-    if (commandLine.size() > longestCommandLine) raiseFailure(illegalFunctionCall);
+    if (commandLine.size() > longestCommandLine || words.empty())
+        raiseFailure(illegalFunctionCall);
 
-    // The first word becomes "$0" and the rest "$@": the script runs them unsplit.
+    // The first word becomes "$0" and the rest "$@": the script runs them unsplit. A program
+    // beginning with "-" would be an option of exec; "./" keeps it the same relative path.
     std::vector<std::string> argv{interpreter(), "-c", "exec \"$0\" \"$@\""};
-    argv.insert(argv.end(), words.begin(), words.end());
+    argv.push_back(words.front().starts_with('-') ? "./" + words.front() : words.front());
+    argv.insert(argv.end(), words.begin() + 1, words.end());
 
     stopTone(console);
     const bool visible = console.cursorVisible;

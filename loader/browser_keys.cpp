@@ -5,9 +5,10 @@
 #include "console/text_console.h"
 #include "console/tones.h"
 #include "loader/browser_screen.h"
+#include "platform/dos_file_system.h"
 
-#include <cmath>
 #include <string>
+#include <unistd.h>
 
 namespace loader {
 namespace {
@@ -18,10 +19,17 @@ constexpr float leftKey = 75;
 constexpr float rightKey = 77;
 constexpr float downKey = 80;
 constexpr float upKey = 72;
-// The rightmost column from which a move right is allowed, in both layouts.
-constexpr float lastColumnBeforeRight = 54;
+// A move right is allowed from columns left of this one, in both layouts.
+constexpr float rightMoveLimit = 54;
 
 float codeOf(char c) { return static_cast<float>(static_cast<unsigned char>(c)); }
+
+// The player as the settings name it; in DOS form (C:\PLAYER\vorn, as the configuration
+// program's hint suggests) it is found through the same mapping as the listing's paths.
+std::string hostProgramOf(const std::string& program) {
+    if (::access(program.c_str(), F_OK) == 0) return program;
+    return platform::hostPathOf(program).value_or(program);
+}
 
 // Every allowed move: the old highlight goes, the new one comes, and an empty cell sends it
 // back where it came from.
@@ -67,7 +75,7 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
     const std::string program = std::string(playerPath) + "vorn";
     const std::string argument = std::string(modPath) + state.nameBuffer;
     state.commandLine = program + " " + argument;
-    console::runCommand(console, state.commandLine, {program, argument});
+    console::runCommand(console, state.commandLine, {hostProgramOf(program), argument});
     return true;
 }
 
@@ -77,7 +85,7 @@ void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTa
 }
 
 void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
-    if (!(state.highlightCol < lastColumnBeforeRight)) {
+    if (!(state.highlightCol < rightMoveLimit)) {
         console::playTone(console, 500, 5);
         return;
     }
@@ -101,8 +109,7 @@ void moveUp(console::TextConsole& console, BrowserState& state, const ColourTabl
 }
 
 void unhighlightEntry(console::TextConsole& console, const BrowserState& state) {
-    console::locate(console, static_cast<int>(std::lround(state.highlightRow)),
-                    static_cast<int>(std::lround(state.highlightCol)));
+    console::locate(console, whole(state.highlightRow), whole(state.highlightCol));
     console::setColour(console, 7, 0);
     console::putText(console, state.nameBuffer);
 }

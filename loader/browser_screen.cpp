@@ -3,13 +3,10 @@
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 
-#include <cmath>
 #include <string>
 
 namespace loader {
 namespace {
-
-int whole(float value) { return static_cast<int>(std::lround(value)); }
 
 void setColours(console::TextConsole& console, float foreground, float background) {
     console::setColour(console, whole(foreground), whole(background));

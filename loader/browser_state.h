@@ -2,6 +2,7 @@
 // The browser's working record and its colour tables.
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace loader {
@@ -24,5 +25,8 @@ struct BrowserState {
     float scanCode = 0;
     std::string commandLine;
 };
+
+// A real of the state as the whole number a console operation takes.
+inline int whole(float value) { return static_cast<int>(std::lround(value)); }
 
 } // namespace loader

@@ -33,6 +33,11 @@ namespace platform {
 namespace {
 
 constexpr std::string_view enterBytes = "\x1b[?7l\x1b[?25l";
+// What a child may leave switched on that changes how the screen is drawn or what keys
+// send: the alternate screen, another character set, origin mode and a scroll region,
+// insert mode, mouse reports, the application keypad.
+constexpr std::string_view childModesOff =
+    "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[r\x1b[4l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b>";
 constexpr std::int64_t cursorReportWaitMs = 100;
 
 std::int64_t nowMs() {
@@ -276,6 +281,8 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
         row = std::clamp(reportedRow, 1, console::screenRows);
         column = std::clamp(reportedColumn, 1, console::screenColumns);
     }
+    // After the report: some of these move the cursor, and the full redraw places it again.
+    writeAll(terminal.fd, childModesOff);
     readSize(terminal);
 }
 

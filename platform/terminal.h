@@ -50,8 +50,9 @@ void waitForInput(Terminal& terminal);
 // the cursor shown.
 void releaseTerminal(Terminal& terminal);
 // After the child: raw mode again; the cursor position the child left is read from the
-// terminal where it answers (row and column stay as given otherwise); the next update is a
-// full redraw.
+// terminal where it answers (row and column stay as given otherwise); modes the child may
+// have left on (character set, scroll region, insert mode, mouse reports...) are switched
+// off; the next update is a full redraw.
 void reclaimTerminal(Terminal& terminal, int& row, int& column);
 
 // From the last screen update on, standard output goes below the screen as plain text (a

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,26 @@ TEST(Launch, ShellCharactersInNamesAndSettingsReachThePlayerUnchangedAndRunNothi
     EXPECT_EQ(run.escape(), 0);
 }
 
+// The player's directory as vorncfg's hint has it (a DOS path ending in a backslash), and a
+// relative one that begins with "-", which the interpreter must not take for an option.
+TEST(Launch, PlayerDirectoriesInDosFormOrBeginningWithADashFindThePlayer) {
+    LaunchRun run("mods", "player", {"A.MOD"});
+    run.installRecorder();
+    fs::create_directories(run.folder.path / "-p");
+    fs::create_symlink(recorderPath, run.folder.path / "-p" / "vorn");
+    std::string dosFolder = "C:" + run.folder.path.string();
+    std::replace(dosFolder.begin(), dosFolder.end(), '/', '\\');
+    for (const std::string& playerPath : {dosFolder + "\\PLAYER\\", std::string("-p/")}) {
+        writeLoaderSettings(run.folder.path, run.modPath, playerPath);
+        run.start();
+        run.launchAndWaitForRedraw();
+        EXPECT_EQ(run.escape(), 0);
+    }
+    const std::vector<Call> expected{{run.playerPath + "vorn", run.modPath + "A       .MOD"},
+                                     {"./-p/vorn", run.modPath + "A       .MOD"}};
+    EXPECT_EQ(recordedCalls(run.log), expected);
+}
+
 TEST(Launch, AMissingPlayerLeavesTheLoaderRunningAndRedrawn) {
     LaunchRun run("mods", "nowhere", {"A.MOD", "B.MOD"});
     run.start();
@@ -217,6 +238,24 @@ TEST(Launch, APlayerThatCrashesOrIsInterruptedLeavesTheLoaderRunning) {
         EXPECT_FALSE(screenContains(run.session->screen, "PLAYING")) << end;
         EXPECT_EQ(run.escape(), 0) << end;
     }
+}
+
+// A player that switches to line-drawing characters, origin mode in a scroll region, insert
+// mode and mouse reports, and leaves them all on.
+TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
+    LaunchRun run("mods", "player", {"A.MOD", "B.MOD"});
+    fs::create_directories(run.playerPath);
+    writeBytes(run.playerPath + "vorn",
+               "#!/bin/sh\nprintf '\\033(0\\033[5;10r\\033[?6h\\033[4h\\033[?1000h'\n");
+    fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+    run.start();
+    run.launchAndWaitForRedraw(); // the help text, lower case included, where it belongs
+    const VtermScreen& screen = run.session->screen;
+    EXPECT_TRUE(rowCodes(screen, 1).starts_with("C:\\")) << dump(screen);
+    run.moveTo(19);
+    EXPECT_EQ(entryAt(screen, 2, 1), "A       .MOD") << "written over, not pushed aside";
+    EXPECT_EQ(entryAt(screen, 2, 19), "B       .MOD") << dump(screen);
+    EXPECT_EQ(run.escape(), 0);
 }
 
 // playerPath and modPath 107 characters long together make a command line of 124 bytes.
