@@ -74,7 +74,8 @@ CpuTime cpuTimeOf(pid_t pid) {
     CpuTime time;
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     unsigned long long runNanoseconds = 0;
-    if (schedstat >> runNanoseconds) time.schedulerSeconds = static_cast<double>(runNanoseconds) / 1e9;
+    if (schedstat >> runNanoseconds)
+        time.schedulerSeconds = static_cast<double>(runNanoseconds) / 1e9;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The fields after the command name, which is in parentheses and may hold blanks.
@@ -86,7 +87,8 @@ CpuTime cpuTimeOf(pid_t pid) {
         if (i == 14) utime = std::stoull(field);
         if (i == 15) stime = std::stoull(field);
     }
-    time.tickSeconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    time.tickSeconds =
+        static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     return time;
 }
 
@@ -166,8 +168,8 @@ int main() {
     readUntil(*browser.session, beforeRefusal, anyByte);
     pumpFor(*browser.session, std::chrono::milliseconds(50));
     const std::string refusal = browser.session->output.substr(beforeRefusal);
-    const bool bellAlone =
-        refusal == "\a" && static_cast<std::size_t>(browser.session->screen.bells) == bellsBefore + 1;
+    const bool bellAlone = refusal == "\a" && static_cast<std::size_t>(
+                                                  browser.session->screen.bells) == bellsBefore + 1;
 
     // Waiting for a key.
     pumpFor(*browser.session, std::chrono::milliseconds(300)); // the refusal's note ends
@@ -182,8 +184,7 @@ int main() {
                                .arguments = {"-c", "stty raw -echo && echo ready && exec cat"},
                                .environment = {},
                                .workingDirectory = {}});
-    if (!pumpUntil(echo, [](const VtermScreen& s) { return screenContains(s, "ready"); }))
-        return 1;
+    if (!pumpUntil(echo, [](const VtermScreen& s) { return screenContains(s, "ready"); })) return 1;
     std::vector<double> echoLatencies;
     for (int i = 0; i < moves; ++i)
         echoLatencies.push_back(timedKey(echo, "x", anyByte).microseconds);

@@ -97,11 +97,13 @@ void startToTitleScreen() {
         PtySession session{program};
         if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }))
             return;
-        startTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        startTimes.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         peaks.push_back(static_cast<double>(peakMemoryKiB(session.child)) / 1024.0);
     }
-    std::printf("program start to complete title screen: median %.2f ms, peak memory median %.2f MiB\n",
-                median(startTimes), median(peaks));
+    std::printf(
+        "program start to complete title screen: median %.2f ms, peak memory median %.2f MiB\n",
+        median(startTimes), median(peaks));
 }
 
 PtyProgram probe() {
@@ -110,7 +112,9 @@ PtyProgram probe() {
     return program;
 }
 
-bool probeReady(const VtermScreen& screen) { return rowText(screen, 1).starts_with("READY"); }
+bool probeReady(const VtermScreen& screen) {
+    return rowText(screen, 1).starts_with("READY");
+}
 
 void loneEscapeLatency() {
     std::vector<double> delays;
@@ -119,7 +123,8 @@ void loneEscapeLatency() {
         if (!pumpUntil(session, probeReady)) return;
         const auto start = Clock::now();
         sendBytes(session, "\x1b");
-        if (!pumpUntil(session, [](const VtermScreen& s) { return rowText(s, 2).starts_with("1b"); }))
+        if (!pumpUntil(session,
+                       [](const VtermScreen& s) { return rowText(s, 2).starts_with("1b"); }))
             return;
         delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -136,7 +141,8 @@ void splitArrowKey() {
     pumpFor(session, std::chrono::milliseconds(100));
     const std::string keys = rowText(session.screen, 2);
     std::printf("arrow key split across two reads (5 ms apart): %s\n",
-                keys.starts_with("00 48 ") && keys.substr(6).find_first_not_of(' ') == std::string::npos
+                keys.starts_with("00 48 ") &&
+                        keys.substr(6).find_first_not_of(' ') == std::string::npos
                     ? "one key, up"
                     : ("decoded as: " + keys).c_str());
 }

@@ -93,13 +93,14 @@ long peakKilobytes() {
 // A path of 10 components (the two of the test tree's root among them) as a user would
 // type it, long names and blanks included, with a few siblings in each directory.
 fs::path buildDeepPath(const fs::path& root) {
-    const char* names[] = {"Music Collection", "Downloads", "mods",
-                           "amiga", "1992", "Demo Scene", "favourites"};
+    const char* names[] = {"Music Collection", "Downloads", "mods", "amiga", "1992",
+                           "Demo Scene",       "favourites"};
     fs::path path = root;
     for (const char* name : names) {
         path /= name;
         fs::create_directories(path);
-        for (int i = 0; i < 8; ++i) touch(path / ("sibling " + std::to_string(i) + ".txt"));
+        for (int i = 0; i < 8; ++i)
+            touch(path / ("sibling " + std::to_string(i) + ".txt"));
     }
     touch(path / "song.mod");
     return path / "song.mod";
@@ -150,8 +151,7 @@ int main(int argc, char** argv) {
         resolving.push_back(millisecondsOf([&] {
             if (platform::hostPathOf(deepPath) != deepPath) std::abort();
         }));
-        resolvingText.push_back(
-            millisecondsOf([&] { (void)platform::resolvePattern(deepPath); }));
+        resolvingText.push_back(millisecondsOf([&] { (void)platform::resolvePattern(deepPath); }));
     }
     std::printf("resolving a Linux path of 10 components to its host file: median %.1f us\n",
                 median(resolving) * 1000.0);

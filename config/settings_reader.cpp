@@ -131,7 +131,8 @@ Settings readSettings() {
     FileHandle file(::open(settingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.fd < 0) console::raiseFailure(fileFailure(FileStep::openForReading, errno));
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0) console::raiseFailure(fileFailure(FileStep::reading, errno));
+    if (::fstat(file.fd, &status) != 0)
+        console::raiseFailure(fileFailure(FileStep::reading, errno));
     if (!S_ISREG(status.st_mode)) console::raiseFailure(accessError);
     return readSettingsFrom({file.fd, {}});
 }

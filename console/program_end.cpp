@@ -43,7 +43,8 @@ std::uint32_t addressOf(const CodePlace& where) {
     if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
     std::uint32_t hash = 2166136261u;
-    for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    for (const char c : file)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
     return ((hash ^ (hash >> 16)) & 0xFFFFu) << 16 | (where.line & 0xFFFFu);
 }
 
@@ -65,13 +66,17 @@ void writeOut(std::string_view text) {
 
 } // namespace
 
-void endProgram(int exitCode) { throw ProgramEnd{EndKind::normal, exitCode, 0, 0}; }
+void endProgram(int exitCode) {
+    throw ProgramEnd{EndKind::normal, exitCode, 0, 0};
+}
 
 void raiseFailure(int failure, CodePlace where) {
     throw ProgramEnd{EndKind::failure, 0, failure, addressOf(where)};
 }
 
-void reportBreak() { throw ProgramEnd{EndKind::userBreak, 0, 0, 0}; }
+void reportBreak() {
+    throw ProgramEnd{EndKind::userBreak, 0, 0, 0};
+}
 
 ProgramEnd programEndOf(std::exception_ptr exception) {
     constexpr int outOfMemory = 7;

@@ -17,8 +17,8 @@ enum class EndKind : std::uint8_t { normal, failure, userBreak };
 struct ProgramEnd {
     EndKind kind = EndKind::normal;
     int exitCode = 0;
-    int failure = 0;            // the failure number of EndKind::failure
-    std::uint32_t address = 0;  // where it was raised: printed as XXXX:XXXX
+    int failure = 0;           // the failure number of EndKind::failure
+    std::uint32_t address = 0; // where it was raised: printed as XXXX:XXXX
 };
 
 [[noreturn]] void endProgram(int exitCode);

@@ -23,8 +23,7 @@ std::string interpreter() {
 
 void runCommand(TextConsole& console, std::string_view commandLine,
                 const std::vector<std::string>& words) {
-    if (commandLine.size() > longestCommandLine || words.empty())
-        raiseFailure(illegalFunctionCall);
+    if (commandLine.size() > longestCommandLine || words.empty()) raiseFailure(illegalFunctionCall);
 
     // The first word becomes "$0" and the rest "$@": the script runs them unsplit. A program
     // beginning with "-" would be an option of exec; "./" keeps it the same relative path.

@@ -101,7 +101,8 @@ void checkBound(bool inBounds, CodePlace where = {}) {
 } // namespace
 
 void clearScreen(TextConsole& console) {
-    for (int row = 1; row <= windowRows; ++row) blankRow(console, row);
+    for (int row = 1; row <= windowRows; ++row)
+        blankRow(console, row);
     if (console.keyLineOn)
         drawKeyLine(console);
     else
@@ -138,7 +139,8 @@ void locate(TextConsole& console, std::optional<int> row, std::optional<int> col
 void putText(TextConsole& console, std::string_view text) {
     const auto cellsLeft = static_cast<std::size_t>(pendingWrapColumn - console.column);
     if (console.column > 1 && text.size() > cellsLeft) lineEnd(console);
-    for (const char c : text) writeCharacter(console, static_cast<std::uint8_t>(c));
+    for (const char c : text)
+        writeCharacter(console, static_cast<std::uint8_t>(c));
 }
 
 void putLine(TextConsole& console, std::string_view text) {
@@ -154,7 +156,8 @@ void tabTo(TextConsole& console, int column) {
         lineEnd(console);
         blanks = target;
     }
-    for (int i = 0; i < blanks; ++i) writeGlyph(console, 32);
+    for (int i = 0; i < blanks; ++i)
+        writeGlyph(console, 32);
 }
 
 int readCell(const TextConsole& console, int row, int column) {
@@ -223,12 +226,9 @@ void discardKeys(TextConsole& console) {
 
 void flushScreen(TextConsole& console) {
     const bool pendingWrap = console.column == pendingWrapColumn;
-    const platform::ScreenView view{console.cells,
-                                    console.row,
-                                    pendingWrap ? screenColumns : console.column,
-                                    console.cursorVisible,
-                                    console.cursorShape,
-                                    console.pendingBells};
+    const platform::ScreenView view{
+        console.cells,         console.row,         pendingWrap ? screenColumns : console.column,
+        console.cursorVisible, console.cursorShape, console.pendingBells};
     platform::presentScreen(console.terminal, view);
     console.pendingBells = 0;
 }

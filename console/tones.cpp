@@ -31,8 +31,7 @@ void playTone(TextConsole& console, int frequency, float duration) {
 
     flushScreen(console);
     std::this_thread::sleep_until(console.toneEnds);
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(length).count();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(length).count();
     if (frequency != 0)
         platform::soundTone(console.terminal, frequency, static_cast<int>(milliseconds));
     console.toneEnds = std::chrono::steady_clock::now() + length;

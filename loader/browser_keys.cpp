@@ -22,7 +22,9 @@ constexpr float upKey = 72;
 // A move right is allowed from columns left of this one, in both layouts.
 constexpr float rightMoveLimit = 54;
 
-float codeOf(char c) { return static_cast<float>(static_cast<unsigned char>(c)); }
+float codeOf(char c) {
+    return static_cast<float>(static_cast<unsigned char>(c));
+}
 
 // The player as the settings name it; in DOS form (C:\PLAYER\vorn, as the configuration
 // program's hint suggests) it is found through the same mapping as the listing's paths.
@@ -114,8 +116,7 @@ void unhighlightEntry(console::TextConsole& console, const BrowserState& state) 
     console::putText(console, state.nameBuffer);
 }
 
-void bounceIfEmpty(console::TextConsole& console, BrowserState& state,
-                   const ColourTable& colourA) {
+void bounceIfEmpty(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
     const auto first = static_cast<unsigned char>(state.nameBuffer.front());
     if (first != 32 && first != 255) return;
     if (state.scanCode == downKey) {

@@ -27,7 +27,6 @@ void moveUp(console::TextConsole& console, BrowserState& state, const ColourTabl
 
 void unhighlightEntry(console::TextConsole& console, const BrowserState& state);
 // After a move onto an empty cell to the right or down, steps straight back.
-void bounceIfEmpty(console::TextConsole& console, BrowserState& state,
-                   const ColourTable& colourA);
+void bounceIfEmpty(console::TextConsole& console, BrowserState& state, const ColourTable& colourA);
 
 } // namespace loader

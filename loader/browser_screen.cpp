@@ -29,7 +29,8 @@ void putHelpText(console::TextConsole& console, const ColourTable& colourA,
     console::putText(console, "  Press ");
     setColours(console, colourB[7], colourA[5]);
     console::putText(console, "Enter ");
-    for (const int code : {17, 196, 217}) putCode(console, code); // the Enter key symbol
+    for (const int code : {17, 196, 217})
+        putCode(console, code); // the Enter key symbol
     setColours(console, colourA[2], 0);
     console::putText(console, " to play ");
     setColours(console, 0, colourA[2]);
@@ -57,9 +58,8 @@ void putHelpText(console::TextConsole& console, const ColourTable& colourA,
 
 } // namespace
 
-void drawBrowserScreen(console::TextConsole& console, BrowserState& state,
-                       std::string_view modPath, const ColourTable& colourA,
-                       const ColourTable& colourB) {
+void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
+                       const ColourTable& colourA, const ColourTable& colourB) {
     console::hideKeyLine(console);
     console::locate(console, 1, 1, 0);
     console::setColour(console, 0, 0, 0);

@@ -13,13 +13,11 @@ struct TextConsole;
 namespace loader {
 
 // Redraws the whole screen and resets the screen fields of the state.
-void drawBrowserScreen(console::TextConsole& console, BrowserState& state,
-                       std::string_view modPath, const ColourTable& colourA,
-                       const ColourTable& colourB);
+void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
+                       const ColourTable& colourA, const ColourTable& colourB);
 
 // Reads the 12 cells at the highlight into nameBuffer, redraws them highlighted and parks
 // the cursor.
-void highlightEntry(console::TextConsole& console, BrowserState& state,
-                    const ColourTable& colourA);
+void highlightEntry(console::TextConsole& console, BrowserState& state, const ColourTable& colourA);
 
 } // namespace loader

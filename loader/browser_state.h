@@ -17,7 +17,7 @@ struct BrowserState {
     float colStep = 0;      // columns from one entry to the next
     float highlightRow = 0; // where the highlighted entry starts
     float highlightCol = 0;
-    float savedRow = 0;     // where the cursor is parked after every highlight
+    float savedRow = 0; // where the cursor is parked after every highlight
     float savedCol = 0;
     std::string nameBuffer = std::string(12, ' '); // the 12 cells under the highlight
     std::string keyText;
@@ -27,6 +27,8 @@ struct BrowserState {
 };
 
 // A real of the state as the whole number a console operation takes.
-inline int whole(float value) { return static_cast<int>(std::lround(value)); }
+inline int whole(float value) {
+    return static_cast<int>(std::lround(value));
+}
 
 } // namespace loader

@@ -60,7 +60,8 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> arguments;
     arguments.reserve(argv.size() + 1);
-    for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : argv)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
 
     const IgnoredInterrupts ignored;

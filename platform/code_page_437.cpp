@@ -40,10 +40,14 @@ constexpr char32_t house = 0x2302; // code 127
 constexpr std::array<char32_t, 256> glyphs = [] {
     std::array<char32_t, 256> table{};
     for (int code = 0; code < 256; ++code) {
-        if (code < 32) table[code] = controlPictures[code];
-        else if (code < 127) table[code] = static_cast<char32_t>(code);
-        else if (code == 127) table[code] = house;
-        else table[code] = upperHalf[code - 128];
+        if (code < 32)
+            table[code] = controlPictures[code];
+        else if (code < 127)
+            table[code] = static_cast<char32_t>(code);
+        else if (code == 127)
+            table[code] = house;
+        else
+            table[code] = upperHalf[code - 128];
     }
     return table;
 }();
@@ -72,10 +76,9 @@ char32_t glyphOf(std::uint8_t code) {
 
 std::optional<std::uint8_t> codeOf(char32_t c) {
     if (c >= 32 && c < 127) return static_cast<std::uint8_t>(c);
-    const auto found = std::lower_bound(codesByGlyph.begin(), codesByGlyph.end(), c,
-                                        [](const GlyphCode& entry, char32_t glyph) {
-                                            return entry.first < glyph;
-                                        });
+    const auto found = std::lower_bound(
+        codesByGlyph.begin(), codesByGlyph.end(), c,
+        [](const GlyphCode& entry, char32_t glyph) { return entry.first < glyph; });
     if (found == codesByGlyph.end() || found->first != c) return std::nullopt;
     return found->second;
 }

@@ -67,8 +67,7 @@ bool isDirectoryEntry(int directoryFd, const NamedEntry& entry) {
     if (entry.type == DT_DIR) return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
     struct stat status {};
-    return fstatat(directoryFd, entry.hostName.c_str(), &status, 0) == 0 &&
-           S_ISDIR(status.st_mode);
+    return fstatat(directoryFd, entry.hostName.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Nothing for a broken link or an entry that went away since the directory was read.
@@ -122,7 +121,8 @@ std::optional<std::string> childDirectory(const std::string& directory,
 
 std::optional<std::string> hostDirectoryOf(const ResolvedPattern& pattern) {
     std::string path = "/";
-    for (const std::string& name : pattern.hostDirectories) path = childPath(path, name);
+    for (const std::string& name : pattern.hostDirectories)
+        path = childPath(path, name);
     for (std::size_t i = 0; i + 1 < pattern.components.size(); ++i) {
         auto child = childDirectory(path, pattern.components[i]);
         if (!child) return std::nullopt;
@@ -193,7 +193,8 @@ PatternResolution resolvePattern(std::string_view pattern) {
         }
     }
     std::size_t length = 3 + fileName.size();
-    for (const std::string& component : resolved.components) length += component.size() + 1;
+    for (const std::string& component : resolved.components)
+        length += component.size() + 1;
     if (length > patternLimit) return {failureBadFileName, {}};
     resolved.components.push_back(fileName.empty() ? "*.*" : std::move(fileName));
     return result;
@@ -233,7 +234,8 @@ std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedP
                          named.longNameMatch});
     }
     if (selection.pattern.wildcards) {
-        for (FoundEntry& entry : found) search.entries.push_back(std::move(entry.entry));
+        for (FoundEntry& entry : found)
+            search.entries.push_back(std::move(entry.entry));
     } else if (FoundEntry* chosen = chosenEntry(found, [](const FoundEntry&) { return true; })) {
         if (chosen->entry.name.empty()) {
             // Found by its own name: its DOS name comes from its own extension group.

@@ -185,7 +185,8 @@ std::string codePageName(std::string_view hostName) {
 
 std::string upperCase(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = upper(c);
+    for (char& c : out)
+        c = upper(c);
     return out;
 }
 
@@ -250,9 +251,9 @@ void addHostName(NameSelection& selection, std::string_view hostName, unsigned c
     // The resolving rule can only give the literal from a name of its length or one less
     // (the dot it puts before a ninth character).
     const std::size_t literalSize = selection.literal.size();
-    const bool longMatch =
-        literalSize != 0 && (codePage.size() == literalSize || codePage.size() + 1 == literalSize) &&
-        resolveComponent(codePage) == selection.literal;
+    const bool longMatch = literalSize != 0 &&
+                           (codePage.size() == literalSize || codePage.size() + 1 == literalSize) &&
+                           resolveComponent(codePage) == selection.literal;
     if (inGroup || longMatch) {
         selection.candidates.push_back({std::string(hostName), type, inGroup, longMatch});
     }
@@ -281,9 +282,11 @@ std::vector<NamedEntry> namedEntries(NameSelection& selection) {
     std::unordered_map<std::string, unsigned> nextNumber;
     for (std::size_t i : generated) {
         const GeneratedParts parts = generatedParts(codePageName(candidates[i].hostName));
-        unsigned& number = nextNumber.try_emplace(parts.stem + "." + parts.extension, 1).first->second;
+        unsigned& number =
+            nextNumber.try_emplace(parts.stem + "." + parts.extension, 1).first->second;
         std::string name = generatedName(parts, number);
-        while (!taken.insert(name).second) name = generatedName(parts, ++number);
+        while (!taken.insert(name).second)
+            name = generatedName(parts, ++number);
         ++number;
         dosNames[i] = std::move(name);
     }

@@ -5,9 +5,9 @@
 // rest, numbered in the byte order of the host names).
 
 #include <array>
-#include <dirent.h>
 #include <cstddef>
 #include <cstdint>
+#include <dirent.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +48,9 @@ bool matchesPattern(const NamePattern& pattern, std::string_view dosName);
 // One host entry that a name selection matched.
 struct NamedEntry {
     std::string hostName;
-    std::string dosName;       // empty only for a long-name match outside the extension group
-    unsigned char type = 0;    // d_type as the directory reported it
-    bool dosNameMatch = false; // the DOS name matched the pattern
+    std::string dosName;        // empty only for a long-name match outside the extension group
+    unsigned char type = 0;     // d_type as the directory reported it
+    bool dosNameMatch = false;  // the DOS name matched the pattern
     bool longNameMatch = false; // the host name resolves to the pattern's very text
 };
 

@@ -33,7 +33,7 @@ std::atomic<int> terminalFd{-1};
 std::atomic<bool> restoreNeeded{false};
 std::atomic<const char*> shapeReset{nullptr}; // the control that puts the shape back
 std::atomic<bool> plainText{false};
-std::atomic<int> consoleCursor{0};            // row * 256 + column; 0 before the first update
+std::atomic<int> consoleCursor{0}; // row * 256 + column; 0 before the first update
 std::atomic<bool> screenDisturbed{false};
 termios originalMode{};
 termios rawMode{};

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>

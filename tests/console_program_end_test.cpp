@@ -10,24 +10,12 @@ namespace {
 
 TEST(FailureMessages, EveryNumberHasItsTextAndAnyOtherIsUnprintable) {
     const std::pair<int, std::string_view> cases[] = {
-        {5, "Illegal function call"},
-        {7, "Out of memory"},
-        {25, "Device fault"},
-        {53, "File not found"},
-        {57, "Device I/O error"},
-        {61, "Disk full"},
-        {62, "Input past end of file"},
-        {64, "Bad file name"},
-        {67, "Too many files"},
-        {68, "Device unavailable"},
-        {70, "Permission denied"},
-        {71, "Disk not ready"},
-        {72, "Disk-media error"},
-        {75, "Path/File access error"},
-        {0, "Unprintable error"},
-        {6, "Unprintable error"},
-        {200, "Unprintable error"},
-        {-1, "Unprintable error"},
+        {5, "Illegal function call"},   {7, "Out of memory"},           {25, "Device fault"},
+        {53, "File not found"},         {57, "Device I/O error"},       {61, "Disk full"},
+        {62, "Input past end of file"}, {64, "Bad file name"},          {67, "Too many files"},
+        {68, "Device unavailable"},     {70, "Permission denied"},      {71, "Disk not ready"},
+        {72, "Disk-media error"},       {75, "Path/File access error"}, {0, "Unprintable error"},
+        {6, "Unprintable error"},       {200, "Unprintable error"},     {-1, "Unprintable error"},
     };
     for (const auto& [failure, message] : cases)
         EXPECT_EQ(console::failureMessage(failure), message) << failure;

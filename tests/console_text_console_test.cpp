@@ -199,12 +199,11 @@ TEST(TextConsoleWriting, CursorCodesMoveOneCellAndStopAtTheEdges) {
         char code;
         Position from, to;
     };
+    // Down stays in the text window and never leaves row 25.
     const Case cases[] = {
-        {'\x1f', {23, 5}, {24, 5}}, {'\x1f', {24, 5}, {24, 5}}, // down stays in the text window
-        {'\x1f', {25, 5}, {25, 5}},                              // and never leaves row 25
-        {'\x1e', {25, 5}, {24, 5}}, {'\x1e', {1, 5}, {1, 5}},
-        {'\x1c', {3, 79}, {3, 80}}, {'\x1c', {3, 80}, {3, 80}},
-        {'\x1d', {3, 2}, {3, 1}},   {'\x1d', {3, 1}, {3, 1}},
+        {'\x1f', {23, 5}, {24, 5}}, {'\x1f', {24, 5}, {24, 5}}, {'\x1f', {25, 5}, {25, 5}},
+        {'\x1e', {25, 5}, {24, 5}}, {'\x1e', {1, 5}, {1, 5}},   {'\x1c', {3, 79}, {3, 80}},
+        {'\x1c', {3, 80}, {3, 80}}, {'\x1d', {3, 2}, {3, 1}},   {'\x1d', {3, 1}, {3, 1}},
     };
     for (const Case& c : cases) {
         TextConsole console;

@@ -65,7 +65,8 @@ TEST(Tones, FrequencyAndDurationOutOfBoundsRaiseFailureFive) {
                            Bounds{32767, 5, 0}, Bounds{0, 5, 0}, Bounds{500, -1, 5},
                            Bounds{500, -0.25f, 5}, Bounds{500, 65536, 5}, Bounds{500, 70000, 5}}) {
         console::TextConsole console; // each case waits for no earlier note
-        EXPECT_EQ(testing_support::failureOf([&] { console::playTone(console, b.frequency, b.duration); }),
+        EXPECT_EQ(testing_support::failureOf(
+                      [&] { console::playTone(console, b.frequency, b.duration); }),
                   b.failure)
             << b.frequency << " Hz, " << b.duration << " ticks";
     }

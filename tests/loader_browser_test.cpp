@@ -47,12 +47,13 @@ struct BrowserRun {
 
     // A move that ends with the highlight alone at (row, column), with `bells` rung so far.
     void move(std::string_view keys, int row, int column, int bells) {
-        press(keys,
-              [&](const VtermScreen& s) {
-                  return s.bells == bells && onlyHighlightAt(s, row, column);
-              },
-              "highlight at " + std::to_string(row) + "," + std::to_string(column) + " after " +
-                  std::to_string(bells) + " bells");
+        press(
+            keys,
+            [&](const VtermScreen& s) {
+                return s.bells == bells && onlyHighlightAt(s, row, column);
+            },
+            "highlight at " + std::to_string(row) + "," + std::to_string(column) + " after " +
+                std::to_string(bells) + " bells");
         EXPECT_EQ(screen().bells, bells);
     }
 
@@ -81,7 +82,8 @@ void expectRow(const VtermScreen& screen, int row, const std::vector<Segment>& s
             ++column;
         }
     for (; column <= 80; ++column) {
-        EXPECT_EQ(cell(screen, row, column).character, ' ') << "row " << row << " column " << column;
+        EXPECT_EQ(cell(screen, row, column).character, ' ')
+            << "row " << row << " column " << column;
         EXPECT_EQ(attributeOf(cell(screen, row, column)), 0x00)
             << "row " << row << " column " << column;
     }
@@ -116,10 +118,9 @@ void expectHelpText(const VtermScreen& screen, int first) {
                {" keys", 0x02}});
     expectRow(screen, first + 1,
               {{std::string(21, ' ') + "to move to a different file name.", 0x02}});
-    expectRow(screen, first + 2,
-              {{std::string(24, ' ') + "Press ", 0x02},
-               {"Esc", 0x30},
-               {" to exit Vorn Loader.", 0x02}});
+    expectRow(
+        screen, first + 2,
+        {{std::string(24, ' ') + "Press ", 0x02}, {"Esc", 0x30}, {" to exit Vorn Loader.", 0x02}});
 }
 
 // Every row's characters and colours, to see that nothing changed.
@@ -141,8 +142,7 @@ TEST(BrowserScreen, TenEntriesShowTheListingThenTheHelpTextWithItsColours) {
 
     EXPECT_TRUE(rowCodes(screen, 1).starts_with("C:\\")) << dump(screen);
     EXPECT_EQ(attributeOf(cell(screen, 1, 1)), 0x07);
-    expectRow(screen, 2,
-              {{entry("M01.MOD"), 0x30}, {entryRow(run.names, 0).substr(12), 0x07}});
+    expectRow(screen, 2, {{entry("M01.MOD"), 0x30}, {entryRow(run.names, 0).substr(12), 0x07}});
     expectRow(screen, 3, {{entryRow(run.names, 4), 0x07}});
     expectRow(screen, 4, {{entryRow(run.names, 8), 0x07}});
     EXPECT_TRUE(rowCodes(screen, 5).find(" Bytes free") != std::string::npos) << dump(screen);
@@ -168,8 +168,9 @@ TEST(BrowserScreen, EightEntriesGiveTheSameRowsWithAnEmptyRowBeforeTheFreeSpace)
     // only trace is the 12 blanks rewritten there in the listing's colours.
     run.move(right, 2, 19, 0);
     run.move(down, 3, 19, 0);
-    run.press(down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 19)) == 0x07; },
-              "the step onto row 4");
+    run.press(
+        down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 19)) == 0x07; },
+        "the step onto row 4");
     for (int column = 19; column < 31; ++column)
         EXPECT_EQ(attributeOf(cell(screen, 4, column)), 0x07) << column;
     EXPECT_EQ(attributeOf(cell(screen, 4, 31)), 0x00);
@@ -184,10 +185,11 @@ TEST(BrowserKeys, EveryMoveOfTheTenEntryExample) {
     ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
     const VtermScreen& screen = run.screen();
     std::vector<std::string> listing;
-    for (int row = 2; row <= 4; ++row) listing.push_back(rowCodes(screen, row));
+    for (int row = 2; row <= 4; ++row)
+        listing.push_back(rowCodes(screen, row));
 
     run.move(left + right, 2, 19, 0); // left at column 1: silent, nothing moves
-    run.move(left + up, 2, 1, 1);      // up on the first row: playTone(600, 5)
+    run.move(left + up, 2, 1, 1);     // up on the first row: playTone(600, 5)
     run.move(right, 2, 19, 1);
     run.move(right, 2, 37, 1);
     run.move(right, 2, 55, 1);
@@ -197,8 +199,9 @@ TEST(BrowserKeys, EveryMoveOfTheTenEntryExample) {
 
     // Down from (3, 37) onto the empty (4, 37) and back.
     EXPECT_EQ(attributeOf(cell(screen, 4, 37)), 0x00);
-    run.press(down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 48)) == 0x07; },
-              "the step onto (4, 37)");
+    run.press(
+        down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 48)) == 0x07; },
+        "the step onto (4, 37)");
     EXPECT_TRUE(onlyHighlightAt(screen, 3, 37)) << dump(screen);
     EXPECT_EQ(screen.bells, 2);
 
@@ -297,14 +300,15 @@ struct DetachedCase {
 };
 
 TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
-    for (const DetachedCase& c : {DetachedCase{8, 2, 18, 10}, DetachedCase{10, 2, 18, 10},
-                                  DetachedCase{67, 2, 18, 24}, DetachedCase{68, 2, 18, 24},
-                                  DetachedCase{84, 1, 13, 24}}) {
+    for (const DetachedCase& c :
+         {DetachedCase{8, 2, 18, 10}, DetachedCase{10, 2, 18, 10}, DetachedCase{67, 2, 18, 24},
+          DetachedCase{68, 2, 18, 24}, DetachedCase{84, 1, 13, 24}}) {
         ScratchDirectory folder;
         makeModules(folder.path, numberedModules(c.entries));
         console::TextConsole console;
         loader::ColourTable colours{};
-        for (int i = 1; i <= 20; ++i) colours[static_cast<std::size_t>(i)] = static_cast<float>(i);
+        for (int i = 1; i <= 20; ++i)
+            colours[static_cast<std::size_t>(i)] = static_cast<float>(i);
         loader::BrowserState state;
         loader::drawBrowserScreen(console, state, folder.path.string() + "/", colours, colours);
         EXPECT_EQ(state.firstRow, c.firstRow) << c.entries;

@@ -92,7 +92,8 @@ TEST(DirectoryListing, TheExampleDirectory) {
     const fs::path sound = directory.path() / "sound";
     fs::create_directories(directory.path() / "games");
     fs::create_directories(sound / "old.mod");
-    for (const char* name : {"intro.mod", "battle.mod", ".x.mod", "nd.mod", "spacetrk.mod", "readme.txt"}) {
+    for (const char* name :
+         {"intro.mod", "battle.mod", ".x.mod", "nd.mod", "spacetrk.mod", "readme.txt"}) {
         makeFile(sound / name);
     }
     testing_support::enter(directory.scratch, "games");
@@ -179,14 +180,15 @@ TEST(DirectoryListing, ReadOnlyDirectoryShowsNoDirMark) {
     testing_support::enter(directory.scratch);
     const auto listing = list("*.dir");
     ASSERT_EQ(listing->failure, 0);
-    expectWindow(*listing,
-                 {header(), "PLAIN   .DIR<DIR> SEALED  .DIR      ", freeLine(directory)}, 4);
+    expectWindow(*listing, {header(), "PLAIN   .DIR<DIR> SEALED  .DIR      ", freeLine(directory)},
+                 4);
 }
 
 TEST(DirectoryListing, DeepWorkingDirectoryKeepsTheHeaderOnOneRow) {
     ListingDirectory directory;
     fs::path deep = directory.path();
-    for (int i = 0; i < 12; ++i) deep /= "level-" + std::to_string(i);
+    for (int i = 0; i < 12; ++i)
+        deep /= "level-" + std::to_string(i);
     fs::create_directories(deep);
     makeFile(deep / "x.mod");
     testing_support::enter(directory.scratch, fs::relative(deep, directory.path()));
@@ -197,7 +199,8 @@ TEST(DirectoryListing, DeepWorkingDirectoryKeepsTheHeaderOnOneRow) {
     const std::string current = platform::currentDirectory('C').value();
     // The longest run of whole trailing components that fits behind "C:\...\".
     std::string tail = current;
-    while (7 + tail.size() > 80) tail = tail.substr(tail.find('\\') + 1);
+    while (7 + tail.size() > 80)
+        tail = tail.substr(tail.find('\\') + 1);
     expectWindow(*listing, {"C:\\...\\" + tail, "X       .MOD      ", freeLine(directory)}, 4);
     EXPECT_TRUE(tail.ends_with("LEVEL-10\\LEVEL-11"));
 }

@@ -37,11 +37,13 @@ std::vector<Call> recordedCalls(const fs::path& log) {
     std::vector<Call> calls;
     const std::string text = readAll(log);
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find(std::string_view("\0\n", 2), start)) != std::string::npos;
+    for (std::size_t end;
+         (end = text.find(std::string_view("\0\n", 2), start)) != std::string::npos;
          start = end + 2) {
         Call call;
         std::stringstream fields(text.substr(start, end - start));
-        for (std::string field; std::getline(fields, field, '\0');) call.push_back(field);
+        for (std::string field; std::getline(fields, field, '\0');)
+            call.push_back(field);
         calls.push_back(call);
     }
     return calls;
@@ -77,7 +79,8 @@ struct LaunchRun {
     }
 
     void moveTo(int column) {
-        for (int c = 1; c < column; c += 18) sendBytes(*session, right);
+        for (int c = 1; c < column; c += 18)
+            sendBytes(*session, right);
         ASSERT_TRUE(pumpUntil(*session, [column](const VtermScreen& s) {
             return onlyHighlightAt(s, 2, column);
         })) << dump(session->screen);
@@ -185,14 +188,22 @@ TEST(Launch, AfterThePlayerTheListingIsReadAgainButTheSettingsAreNot) {
     const fs::path running = run.folder.path / "running";
     writeBytes(run.playerPath + "vorn",
                "#!/bin/sh\n"
-               "printf '%s\\n' \"$1\" >> '" + run.log.string() + "'\n"
-               ": > '" + run.modPath + "NEW.MOD'\n"
-               "printf '" + (run.folder.path / "other").string() + "/\\r\\nnowhere/\\r\\n' > vornload.cfg\n"
-               "stty raw -echo\n"
-               "i=0; while [ $i -lt 30 ]; do echo \"PLAYER WAS HERE $i\"; i=$((i+1)); done\n"
-               ": > '" + running.string() + "'\n"
-               "sleep 0.3\n"
-               "exit 3\n");
+               "printf '%s\\n' \"$1\" >> '" +
+                   run.log.string() +
+                   "'\n"
+                   ": > '" +
+                   run.modPath +
+                   "NEW.MOD'\n"
+                   "printf '" +
+                   (run.folder.path / "other").string() +
+                   "/\\r\\nnowhere/\\r\\n' > vornload.cfg\n"
+                   "stty raw -echo\n"
+                   "i=0; while [ $i -lt 30 ]; do echo \"PLAYER WAS HERE $i\"; i=$((i+1)); done\n"
+                   ": > '" +
+                   running.string() +
+                   "'\n"
+                   "sleep 0.3\n"
+                   "exit 3\n");
     fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
     run.start();
     run.moveTo(19);
@@ -205,8 +216,7 @@ TEST(Launch, AfterThePlayerTheListingIsReadAgainButTheSettingsAreNot) {
     ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen& s) {
         const std::size_t taken = run.session->output.find("\x1b[6n", since);
         return taken != std::string::npos &&
-               run.session->output.find("Loader.", taken) != std::string::npos &&
-               showsHelpText(s);
+               run.session->output.find("Loader.", taken) != std::string::npos && showsHelpText(s);
     })) << dump(run.session->screen);
     sendBytes(*run.session, up); // refused: one bell, and the highlight still on the first entry
     ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) { return s.bells == 1; }));
@@ -226,7 +236,8 @@ TEST(Launch, AfterThePlayerTheListingIsReadAgainButTheSettingsAreNot) {
 TEST(Launch, APlayerThatCrashesOrIsInterruptedLeavesTheLoaderRunning) {
     // The last one sends Ctrl+C's and Ctrl+\'s signals to the whole foreground group, as the
     // terminal does, the loader included.
-    for (const char* end : {"kill -SEGV $$", "kill -KILL $$", "exit 255", "kill -INT 0; kill -QUIT 0"}) {
+    for (const char* end :
+         {"kill -SEGV $$", "kill -KILL $$", "exit 255", "kill -INT 0; kill -QUIT 0"}) {
         LaunchRun run("mods", "player", {"A.MOD", "B.MOD"});
         fs::create_directories(run.playerPath);
         writeBytes(run.playerPath + "vorn", std::string("#!/bin/sh\necho PLAYING\n") + end + "\n");
@@ -260,7 +271,7 @@ TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
 
 // playerPath and modPath 107 characters long together make a command line of 124 bytes.
 struct LimitCase {
-    int extra; // characters beyond 124
+    int extra;           // characters beyond 124
     const char* comspec; // nullptr: unset; "missing": a file that does not exist
     bool runs;
 };

@@ -18,10 +18,10 @@ TEST(CodePage437, EveryCodeRoundTripsThroughItsGlyph) {
 
 TEST(CodePage437, GlyphsAtTheEdgesOfEachRange) {
     const std::pair<int, char32_t> cases[] = {
-        {1, U'☺'},   {8, U'◘'},   {17, U'◄'},  {24, U'↑'},  {27, U'←'},  {31, U'▼'},
-        {32, U' '},  {65, U'A'},  {126, U'~'}, {127, U'⌂'}, {128, U'Ç'}, {130, U'é'},
-        {158, U'₧'}, {176, U'░'}, {196, U'─'}, {219, U'█'}, {224, U'α'}, {225, U'ß'},
-        {254, U'■'}, {255, U'\u00A0'},
+        {1, U'☺'},   {8, U'◘'},   {17, U'◄'},  {24, U'↑'},  {27, U'←'},
+        {31, U'▼'},  {32, U' '},  {65, U'A'},  {126, U'~'}, {127, U'⌂'},
+        {128, U'Ç'}, {130, U'é'}, {158, U'₧'}, {176, U'░'}, {196, U'─'},
+        {219, U'█'}, {224, U'α'}, {225, U'ß'}, {254, U'■'}, {255, U'\u00A0'},
     };
     for (const auto& [code, glyph] : cases)
         EXPECT_EQ(platform::glyphOf(static_cast<std::uint8_t>(code)), glyph) << "code " << code;
@@ -40,9 +40,12 @@ TEST(CodePage437, PrintableCodesAgreeWithTheCLibrarysConverter) {
         char* outAt = out;
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
-        ASSERT_NE(::iconv(converter, &inAt, &inLeft, &outAt, &outLeft), static_cast<std::size_t>(-1))
+        ASSERT_NE(::iconv(converter, &inAt, &inLeft, &outAt, &outLeft),
+                  static_cast<std::size_t>(-1))
             << code;
-        const auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(out[i])); };
+        const auto byte = [&](int i) {
+            return static_cast<char32_t>(static_cast<unsigned char>(out[i]));
+        };
         const char32_t expected = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
         EXPECT_EQ(platform::glyphOf(static_cast<std::uint8_t>(code)), expected) << "code " << code;
     }
@@ -50,7 +53,8 @@ TEST(CodePage437, PrintableCodesAgreeWithTheCLibrarysConverter) {
 }
 
 TEST(CodePage437, CharactersOutsideTheCodePageHaveNoCode) {
-    for (const char32_t c : {U'\0', U'\x01', U'\x1b', U'\x7f', U'€', U'β', U'\uFFFD', U'\U0001F600'})
+    for (const char32_t c :
+         {U'\0', U'\x01', U'\x1b', U'\x7f', U'€', U'β', U'\uFFFD', U'\U0001F600'})
         EXPECT_EQ(platform::codeOf(c), std::nullopt) << "U+" << std::hex << unsigned(c);
 }
 
@@ -79,7 +83,7 @@ TEST(CodePage437, Utf8EncodesAndDecodesAtEveryLengthBoundary) {
 TEST(CodePage437, MalformedUtf8IsOneInvalidByteAndUnfinishedUtf8WaitsForMore) {
     for (const std::string_view bytes :
          {"\x80", "\xbf", "\xc0\x80", "\xc1\xbf", "\xe0\x80\x80", "\xed\xa0\x80",
-          "\xf0\x80\x80\x80", "\xf4\x90\x80\x80", "\xf5\x80", "\xff", "\xc3" "A", "\xe2\x82" "A"}) {
+          "\xf0\x80\x80\x80", "\xf4\x90\x80\x80", "\xf5\x80", "\xff", "\xc3\x41", "\xe2\x82\x41"}) {
         const platform::Utf8Char decoded = platform::decodeUtf8(bytes);
         EXPECT_FALSE(decoded.valid);
         EXPECT_EQ(decoded.length, 1u);

@@ -25,7 +25,8 @@ std::string dosPrefix(const fs::path& hostDirectory) {
     std::string text = "C:\\";
     for (const auto& part : hostDirectory.relative_path()) {
         std::string name = part.string();
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         text += name + "\\";
     }
     return text;
@@ -44,7 +45,8 @@ TEST(DosFileSystem, ResolvingPatterns) {
     const std::string here = dosPrefix(scratch.path / "work");
     const std::string parent = dosPrefix(scratch.path);
     std::string deep = "C:";
-    for (int i = 0; i < 13; ++i) deep += "\\ABCDEFGH";
+    for (int i = 0; i < 13; ++i)
+        deep += "\\ABCDEFGH";
     const std::string long128 = deep + "\\ABCD.EFG";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"c:\\sound\\*.mod", "C:\\SOUND\\*.MOD"},
@@ -54,12 +56,12 @@ TEST(DosFileSystem, ResolvingPatterns) {
         {"\\sound\\old\\..\\x", "C:\\SOUND\\X"},
         {"\\sound\\..", "C:\\*.*"},
         {"\\a\\\\b", "C:\\A\\B"},
-        {"\\..", "64"},                     // above the root
+        {"\\..", "64"}, // above the root
         {"\\a\\..\\..\\x", "64"},
         {"\\sound\\...\\x", "64"},
         {"\\sound\\..x", "64"},
         {"\\downloads\\x", "C:\\DOWNLOAD.S\\X"}, // a ninth character
-        {"\\downloadsx.mod", "64"},        // ... then a second dot
+        {"\\downloadsx.mod", "64"},              // ... then a second dot
         {"\\a.b.c", "64"},
         {"\\a\x01", "64"},
         {"\\a\x7f", "64"},
@@ -67,7 +69,7 @@ TEST(DosFileSystem, ResolvingPatterns) {
         {std::string("\\a\0", 3), "64"},
         {long128, long128},
         {long128 + "H", "64"},
-        {"c:", here + "*.*"},              // a drive alone
+        {"c:", here + "*.*"}, // a drive alone
         {"C:\\", "C:\\*.*"},
         {"", here + "*.*"},
         {"x.mod", here + "X.MOD"},
@@ -75,7 +77,7 @@ TEST(DosFileSystem, ResolvingPatterns) {
         {"c:..", parent + "*.*"},
         {"d:x.mod", "68"},
         {"1:", "68"},
-        {"d:\\x.mod", "D:\\X.MOD"},        // drive D fails only when its directory is read
+        {"d:\\x.mod", "D:\\X.MOD"}, // drive D fails only when its directory is read
         {"d:\\a+b", "64"},
     };
     for (const auto& [pattern, expected] : cases) {
@@ -152,16 +154,23 @@ TEST(DosFileSystem, SearchAttributesAndOrder) {
     const std::string pattern = scratch.path.string() + "/Downloads/mods/*.mod";
 
     const std::vector<Found> everything = {
-        {"HIDDEN~1.MOD", 0x22, ".hidden.mod"}, {"A.MOD", 0x20, "A.MOD"},
-        {"B.MOD", 0x20, "b.mod"},          {"DIRLINK.MOD", 0x10, "dirlink.mod"},
-        {"LINK.MOD", 0x20, "link.mod"},    {"LONGNA~1.MOD", 0x20, "long name.mod"},
-        {"PIPE.MOD", 0x04, "pipe.mod"},    {"SUB.MOD", 0x10, "sub.mod"},
+        {"HIDDEN~1.MOD", 0x22, ".hidden.mod"},
+        {"A.MOD", 0x20, "A.MOD"},
+        {"B.MOD", 0x20, "b.mod"},
+        {"DIRLINK.MOD", 0x10, "dirlink.mod"},
+        {"LINK.MOD", 0x20, "link.mod"},
+        {"LONGNA~1.MOD", 0x20, "long name.mod"},
+        {"PIPE.MOD", 0x04, "pipe.mod"},
+        {"SUB.MOD", 0x10, "sub.mod"},
     };
     EXPECT_EQ(search(pattern, 0x16), everything);
     const std::vector<Found> listed = {
-        {"A.MOD", 0x20, "A.MOD"},       {"B.MOD", 0x20, "b.mod"},
-        {"DIRLINK.MOD", 0x10, "dirlink.mod"}, {"LINK.MOD", 0x20, "link.mod"},
-        {"LONGNA~1.MOD", 0x20, "long name.mod"}, {"SUB.MOD", 0x10, "sub.mod"},
+        {"A.MOD", 0x20, "A.MOD"},
+        {"B.MOD", 0x20, "b.mod"},
+        {"DIRLINK.MOD", 0x10, "dirlink.mod"},
+        {"LINK.MOD", 0x20, "link.mod"},
+        {"LONGNA~1.MOD", 0x20, "long name.mod"},
+        {"SUB.MOD", 0x10, "sub.mod"},
     };
     EXPECT_EQ(search(pattern, 0x10), listed);
     EXPECT_EQ(search(pattern, 0x00).size(), 4u);
@@ -194,7 +203,8 @@ TEST(DosFileSystem, HostPathsOfDosPaths) {
     testing_support::ScratchDirectory scratch;
     const fs::path dir = scratch.path / "My Mods";
     fs::create_directories(dir);
-    for (const char* name : {"SONG.MOD", "longer name.mod", "\xff.mod", "a.mod"}) makeFile(dir / name);
+    for (const char* name : {"SONG.MOD", "longer name.mod", "\xff.mod", "a.mod"})
+        makeFile(dir / name);
     fs::create_symlink("missing", dir / "gone.mod");
     const std::string base = scratch.path.string() + "/my mods/";
     EXPECT_EQ(platform::hostPathOf(base + "SONG    .MOD"), (dir / "SONG.MOD").string());
@@ -235,7 +245,8 @@ TEST(DosFileSystem, FreeSpaceInFullAndOnAFullFileSystem) {
     testing_support::fillFileSystem(mounts.full.path);
     const auto freeIn = [](const fs::path& directory) {
         platform::DirectorySearch state;
-        platform::findFirst(state, platform::resolvePattern(directory.string() + "/*.*").resolved, 0);
+        platform::findFirst(state, platform::resolvePattern(directory.string() + "/*.*").resolved,
+                            0);
         return platform::freeSpace(state);
     };
     EXPECT_EQ(freeIn(scratch.path / "big"), mounts.bigBytes - 4096);
@@ -244,13 +255,15 @@ TEST(DosFileSystem, FreeSpaceInFullAndOnAFullFileSystem) {
 
 TEST(DosFileSystem, DirectoryRemovedWhileSearching) {
     testing_support::ScratchDirectory scratch;
-    for (int i = 0; i < 50; ++i) makeFile(scratch.path / ("f" + std::to_string(i) + ".mod"));
+    for (int i = 0; i < 50; ++i)
+        makeFile(scratch.path / ("f" + std::to_string(i) + ".mod"));
     platform::DirectorySearch state;
     const auto resolved = platform::resolvePattern(scratch.path.string() + "/*.mod").resolved;
     ASSERT_TRUE(platform::findFirst(state, resolved, 0));
     fs::remove_all(scratch.path);
     int rest = 0;
-    while (platform::findNext(state)) ++rest;
+    while (platform::findNext(state))
+        ++rest;
     EXPECT_EQ(rest, 49);
     EXPECT_FALSE(platform::findFirst(state, resolved, 0));
     EXPECT_EQ(platform::freeSpace(state) > 0, true); // the root's file system, not a crash

@@ -14,7 +14,8 @@ namespace {
 std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& hostNames,
                                               std::string_view pattern = "*.*") {
     platform::NameSelection selection = platform::nameSelectionFor(pattern);
-    for (const std::string& name : hostNames) platform::addHostName(selection, name, 0);
+    for (const std::string& name : hostNames)
+        platform::addHostName(selection, name, 0);
     std::map<std::string, std::string> names;
     for (const auto& entry : platform::namedEntries(selection)) {
         names[entry.hostName] = entry.dosName;
@@ -24,32 +25,33 @@ std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& ho
 
 TEST(DosNames, HostNamesOfOneDirectory) {
     const std::map<std::string, std::string> expected = {
-        {"song.mod", "SONG.MOD"},                 // 8.3 in lower case keeps its form
+        {"song.mod", "SONG.MOD"}, // 8.3 in lower case keeps its form
         {"ND.MOD", "ND.MOD"},
         {"README", "README"},
-        {"README.TXT", "README.TXT"},             // first in byte order keeps the 8.3 form
-        {"readme.txt", "README~1.TXT"},           // its case twin gets a generated name
-        {"my long song.mod", "MYLONG~2.MOD"},     // blanks dropped; numbered in byte order:
-        {"my long song 2.mod", "MYLONG~1.MOD"},   // " " sorts before "."
+        {"README.TXT", "README.TXT"},           // first in byte order keeps the 8.3 form
+        {"readme.txt", "README~1.TXT"},         // its case twin gets a generated name
+        {"my long song.mod", "MYLONG~2.MOD"},   // blanks dropped; numbered in byte order:
+        {"my long song 2.mod", "MYLONG~1.MOD"}, // " " sorts before "."
         {"Downloads", "DOWNLO~1"},
-        {"archive.tar.gz", "ARCHIV~1.GZ"},        // dots but the last dropped
+        {"archive.tar.gz", "ARCHIV~1.GZ"}, // dots but the last dropped
         {"a.b.c", "AB~1.C"},
-        {"x+y=z[1].text", "X_Y_Z_~1.TEX"},        // forbidden characters as "_", extension cut
-        {"a\nb.mod", "A_B~1.MOD"},                // control characters too
-        {"LONGNA~1.MOD", "LONGNA~1.MOD"},         // a kept name takes its number first
+        {"x+y=z[1].text", "X_Y_Z_~1.TEX"}, // forbidden characters as "_", extension cut
+        {"a\nb.mod", "A_B~1.MOD"},         // control characters too
+        {"LONGNA~1.MOD", "LONGNA~1.MOD"},  // a kept name takes its number first
         {"longname one.mod", "LONGNA~2.MOD"},
         {"longname two.mod", "LONGNA~3.MOD"},
         {"\xc3\xa9t\xc3\xa9.mod", "\x82T\x82.MOD"}, // UTF-8 with code page 437 forms
         {"M\xc3\xbcsik Sammlung.mod", "M\x81SIKS~1.MOD"},
         {"\xe6\x97\xa5\xe6\x9c\xac.mod", "__~1.MOD"}, // UTF-8 without them
-        {"\xff.mod", "\xff.MOD"},                 // not UTF-8: codes unchanged
+        {"\xff.mod", "\xff.MOD"},                     // not UTF-8: codes unchanged
         {"a\xffz.mod", "A\xffZ.MOD"},
         {"name.", "NAME~1"},
         {".hidden", "~1.HID"},
         {"...", "~1"},
     };
     std::vector<std::string> hostNames;
-    for (const auto& [host, dos] : expected) hostNames.push_back(host);
+    for (const auto& [host, dos] : expected)
+        hostNames.push_back(host);
     hostNames.push_back(".");
     hostNames.push_back("..");
     EXPECT_EQ(dosNamesOf(hostNames), expected);
@@ -57,7 +59,8 @@ TEST(DosNames, HostNamesOfOneDirectory) {
 
 TEST(DosNames, NumbersPastNineShortenTheStem) {
     std::vector<std::string> hostNames;
-    for (int i = 0; i < 12; ++i) hostNames.push_back("collision " + std::to_string(100 + i) + ".txt");
+    for (int i = 0; i < 12; ++i)
+        hostNames.push_back("collision " + std::to_string(100 + i) + ".txt");
     const auto names = dosNamesOf(hostNames);
     EXPECT_EQ(names.at("collision 100.txt"), "COLLIS~1.TXT");
     EXPECT_EQ(names.at("collision 108.txt"), "COLLIS~9.TXT");
@@ -66,16 +69,17 @@ TEST(DosNames, NumbersPastNineShortenTheStem) {
 }
 
 TEST(DosNames, NumbersDependOnTheExtensionGroupOnly) {
-    const std::vector<std::string> hostNames = {"longname a.mod", "longname b.txt", "longname c.mod",
-                                                "other.mod", "other.txt"};
+    const std::vector<std::string> hostNames = {"longname a.mod", "longname b.txt",
+                                                "longname c.mod", "other.mod", "other.txt"};
     const auto all = dosNamesOf(hostNames);
     EXPECT_EQ(all.at("longname a.mod"), "LONGNA~1.MOD");
     EXPECT_EQ(all.at("longname b.txt"), "LONGNA~1.TXT");
     EXPECT_EQ(all.at("longname c.mod"), "LONGNA~2.MOD");
     // A narrower pattern gives the same names to what it matches.
     const auto mods = dosNamesOf(hostNames, "*.MOD");
-    const std::map<std::string, std::string> expected = {
-        {"longname a.mod", "LONGNA~1.MOD"}, {"longname c.mod", "LONGNA~2.MOD"}, {"other.mod", "OTHER.MOD"}};
+    const std::map<std::string, std::string> expected = {{"longname a.mod", "LONGNA~1.MOD"},
+                                                         {"longname c.mod", "LONGNA~2.MOD"},
+                                                         {"other.mod", "OTHER.MOD"}};
     EXPECT_EQ(mods, expected);
     EXPECT_EQ(dosNamesOf(hostNames, "LONGNA~2.MOD"),
               (std::map<std::string, std::string>{{"longname c.mod", "LONGNA~2.MOD"}}));
@@ -119,18 +123,21 @@ TEST(DosNames, ResolvingOneComponent) {
         EXPECT_EQ(platform::resolveComponent(component), resolved) << component;
     }
     for (char forbidden : std::string("\"+,:;<=>[]|")) {
-        EXPECT_EQ(platform::resolveComponent(std::string("a") + forbidden), std::nullopt) << forbidden;
+        EXPECT_EQ(platform::resolveComponent(std::string("a") + forbidden), std::nullopt)
+            << forbidden;
     }
 }
 
 TEST(DosNames, WildcardsInTheEightPlusThreeForm) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-        {"*.*", "TEST", true},         {"*.*", "TEST.EXE", true},   {"*", "TEST", true},
-        {"*", "TEST.EXE", false},      {"*.MOD", "SONG.MOD", true}, {"*.MOD", "SONG.MO", false},
+        {"*.*", "TEST", true},         {"*.*", "TEST.EXE", true},
+        {"*", "TEST", true},           {"*", "TEST.EXE", false},
+        {"*.MOD", "SONG.MOD", true},   {"*.MOD", "SONG.MO", false},
         {"*.MOD", "SONG", false},      {"S*X.MOD", "SONG.MOD", true}, // "*" ends its field
         {"????.MOD", "SON.MOD", true}, {"????.MOD", "SONGS.MOD", false},
-        {"SONG.M?", "SONG.M", true},   {"SONG.MOD", "SONG.MOD", true}, {"SONG", "SONG.MOD", false},
-        {"SONG.", "SONG", true},       {"*.MO*", "A.MOD", true},
+        {"SONG.M?", "SONG.M", true},   {"SONG.MOD", "SONG.MOD", true},
+        {"SONG", "SONG.MOD", false},   {"SONG.", "SONG", true},
+        {"*.MO*", "A.MOD", true},
     };
     for (const auto& [pattern, name, matches] : cases) {
         EXPECT_EQ(platform::matchesPattern(platform::namePatternOf(pattern), name), matches)
@@ -142,8 +149,8 @@ TEST(DosNames, CodePageForms) {
     EXPECT_EQ(platform::codePageName("plain"), "plain");
     EXPECT_EQ(platform::codePageName("\xc3\xa9"), "\x82");
     EXPECT_EQ(platform::codePageName("\xe6\x97\xa5"), "?");
-    EXPECT_EQ(platform::codePageName("\xc3"), "\xc3");         // cut short
-    EXPECT_EQ(platform::codePageName("\xc0\xaf"), "\xc0\xaf"); // overlong
+    EXPECT_EQ(platform::codePageName("\xc3"), "\xc3");                 // cut short
+    EXPECT_EQ(platform::codePageName("\xc0\xaf"), "\xc0\xaf");         // overlong
     EXPECT_EQ(platform::codePageName("\xed\xa0\x80"), "\xed\xa0\x80"); // surrogate
     EXPECT_TRUE(platform::isShortName("ABCDEFGH.MOD"));
     EXPECT_FALSE(platform::isShortName("abc.mod"));

@@ -64,7 +64,9 @@ const Case cases[] = {
 
     // Function keys
     {"f1-f4 ss3", "\033OP\033OQ\033OR\033OS", {x(59), x(60), x(61), x(62)}},
-    {"f1-f5 vt220", "\033[11~\033[12~\033[13~\033[14~\033[15~", {x(59), x(60), x(61), x(62), x(63)}},
+    {"f1-f5 vt220",
+     "\033[11~\033[12~\033[13~\033[14~\033[15~",
+     {x(59), x(60), x(61), x(62), x(63)}},
     {"f1-f5 linux", "\033[[A\033[[B\033[[C\033[[D\033[[E", {x(59), x(60), x(61), x(62), x(63)}},
     {"f6-f10", "\033[17~\033[18~\033[19~\033[20~\033[21~", {x(64), x(65), x(66), x(67), x(68)}},
     {"f11 f12", "\033[23~\033[24~", {x(133), x(134)}},
@@ -75,11 +77,14 @@ const Case cases[] = {
     {"ctrl pgup pgdn", "\033[5;5~\033[6;5~", {x(132), x(118)}},
     {"ctrl del, alt ins", "\033[3;5~\033[2;3~", {x(147), x(162)}},
     {"alt arrows", "\033[1;3A\033[1;3B\033[1;3D\033[1;3C", {x(152), x(160), x(155), x(157)}},
-    {"alt home end pgup pgdn", "\033[1;3H\033[1;3F\033[5;3~\033[6;3~", {x(151), x(159), x(153), x(161)}},
+    {"alt home end pgup pgdn",
+     "\033[1;3H\033[1;3F\033[5;3~\033[6;3~",
+     {x(151), x(159), x(153), x(161)}},
     {"shift arrow is the arrow", "\033[1;2A\033[1;2H", {x(72), x(71)}},
     {"modified f1-f4", "\033[1;2P\033[1;5Q\033[1;3S", {x(84), x(95), x(107)}},
     {"modified f5-f10", "\033[15;2~\033[21;5~\033[17;3~", {x(88), x(103), x(109)}},
-    {"modified f11 f12", "\033[23;2~\033[24;2~\033[23;5~\033[24;5~\033[23;3~\033[24;3~",
+    {"modified f11 f12",
+     "\033[23;2~\033[24;2~\033[23;5~\033[24;5~\033[23;3~\033[24;3~",
      {x(135), x(136), x(137), x(138), x(139), x(140)}},
     {"ctrl beats shift, alt beats ctrl", "\033[1;6D\033[1;7D\033[1;9A", {x(115), x(155), x(152)}},
     {"modifier first, old xterm", "\033O5D\033[5C", {x(115), x(116)}},
@@ -90,7 +95,8 @@ const Case cases[] = {
     {"rxvt ctrl keys", "\033[7^\033[8^\033[5^\033[6^", {x(119), x(117), x(132), x(118)}},
     {"rxvt shift keys", "\033[2$\033[7$", {x(82), x(71)}},
     {"rxvt modified f keys", "\033[11^\033[23$\033[24@", {x(94), x(135), x(138)}},
-    {"shifted f3-f10", "\033[25~\033[26~\033[28~\033[29~\033[31~\033[32~\033[33~\033[34~",
+    {"shifted f3-f10",
+     "\033[25~\033[26~\033[28~\033[29~\033[31~\033[32~\033[33~\033[34~",
      {x(86), x(87), x(88), x(89), x(90), x(91), x(92), x(93)}},
     {"rxvt ctrl+shift f3", "\033[25^", {x(96)}},
     {"rxvt alt prefix", "\033\033[D\033\033OA\033\033[11~", {x(155), x(152), x(104)}},
@@ -100,7 +106,9 @@ const Case cases[] = {
     {"keypad application mode", "\033OM\033Oj\033Op\033Ox\033OX", {"\r", "*", "0", "8", "="}},
 
     // Alt with a letter or digit
-    {"alt letters by row", "\033q\033p\033a\033l\033z\033m", {x(16), x(25), x(30), x(38), x(44), x(50)}},
+    {"alt letters by row",
+     "\033q\033p\033a\033l\033z\033m",
+     {x(16), x(25), x(30), x(38), x(44), x(50)}},
     {"alt shifted letter", "\033Q\033M", {x(16), x(50)}},
     {"alt digits - =", "\0331\0339\0330\033-\033=", {x(120), x(128), x(129), x(130), x(131)}},
     {"alt o alone", "\033O", {x(24)}},
@@ -144,7 +152,8 @@ TEST(KeyDecoder, DecodesEachCaseWholeByteByByteAndSplitAtEveryOffset) {
         EXPECT_EQ(decode({c.bytes}), c.keys);
 
         std::vector<std::string_view> bytes;
-        for (std::size_t i = 0; i < c.bytes.size(); ++i) bytes.push_back(c.bytes.substr(i, 1));
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+            bytes.push_back(c.bytes.substr(i, 1));
         EXPECT_EQ(decode(bytes), c.keys) << "byte by byte";
 
         for (std::size_t split = 1; split < c.bytes.size(); ++split)

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nowMs += data[at + 1] % 40;
         at += 2;
         const std::size_t take = length < size - at ? length : size - at;
-        platform::pushBytes(decoder,
-                            std::string_view(reinterpret_cast<const char*>(data + at), take), nowMs);
+        platform::pushBytes(
+            decoder, std::string_view(reinterpret_cast<const char*>(data + at), take), nowMs);
         at += take;
         for (std::string key = platform::takeKey(decoder, nowMs); !key.empty();
              key = platform::takeKey(decoder, nowMs)) {

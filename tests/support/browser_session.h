@@ -28,7 +28,8 @@ inline void writeLoaderSettings(const std::filesystem::path& folder, std::string
 inline void makeModules(const std::filesystem::path& folder,
                         const std::vector<std::string>& names) {
     std::filesystem::create_directories(folder);
-    for (const std::string& name : names) writeBytes(folder / name, "");
+    for (const std::string& name : names)
+        writeBytes(folder / name, "");
 }
 
 // Module names that sort as they are numbered: M01.MOD, M02.MOD, ...
