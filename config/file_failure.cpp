@@ -7,15 +7,15 @@ namespace config {
 int fileFailure(FileStep step, int error) {
     switch (error) {
     case EIO:
-        return deviceIoError;
+        return console::deviceIoError;
     case ENOMEDIUM:
-        return diskNotReady;
+        return console::diskNotReady;
     case EMEDIUMTYPE:
-        return diskMediaError;
+        return console::diskMediaError;
     case ENODEV:
-        return deviceUnavailable;
+        return console::deviceUnavailable;
     case EROFS: // the write protection of the disk
-        return permissionDenied;
+        return console::permissionDenied;
     // Another program's share or lock on the file.
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
@@ -23,28 +23,28 @@ int fileFailure(FileStep step, int error) {
 #endif
     case ETXTBSY:
     case EBUSY:
-        return permissionDenied;
+        return console::permissionDenied;
     case EACCES:
     case EPERM:
-        return accessError;
+        return console::accessError;
     default:
         break;
     }
 
     switch (step) {
     case FileStep::openForReading:
-        return fileNotFound;
+        return console::fileNotFound;
     case FileStep::reading:
-        return accessError; // a directory of that name gives EISDIR here
+        return console::accessError; // a directory of that name gives EISDIR here
     case FileStep::creating:
         // A directory that can take no new entry (no free inode) is a full disk to the user.
-        if (error == ENOSPC || error == EDQUOT) return diskFull;
-        return tooManyFiles;
+        if (error == ENOSPC || error == EDQUOT) return console::diskFull;
+        return console::tooManyFiles;
     case FileStep::writing:
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) return diskFull;
-        return accessError;
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG) return console::diskFull;
+        return console::accessError;
     }
-    return accessError;
+    return console::accessError;
 }
 
 } // namespace config

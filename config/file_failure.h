@@ -3,18 +3,9 @@
 // written. The same error means different things at different steps: a refused open for
 // reading is "File not found", a refused write "Path/File access error".
 
-namespace config {
+#include "console/failure_numbers.h"
 
-inline constexpr int fileNotFound = 53;
-inline constexpr int deviceIoError = 57;
-inline constexpr int diskFull = 61;
-inline constexpr int inputPastEnd = 62;
-inline constexpr int tooManyFiles = 67;
-inline constexpr int deviceUnavailable = 68;
-inline constexpr int permissionDenied = 70;
-inline constexpr int diskNotReady = 71;
-inline constexpr int diskMediaError = 72;
-inline constexpr int accessError = 75;
+namespace config {
 
 enum class FileStep {
     openForReading, // opening "vornload.cfg" to read it

@@ -109,7 +109,7 @@ std::string readValue(BlockReader& reader) {
     int byte = endOfFile;
     while ((byte = peekByte(reader)) == ' ')
         skipByte(reader);
-    if (byte == endOfFile) console::raiseFailure(inputPastEnd);
+    if (byte == endOfFile) console::raiseFailure(console::inputPastEnd);
     const std::string raw = byte == '"' ? readQuotedRaw(reader) : readPlainRaw(reader);
     return scanItem(raw, 0).value;
 }
@@ -133,7 +133,7 @@ Settings readSettings() {
     struct stat status {};
     if (::fstat(file.fd, &status) != 0)
         console::raiseFailure(fileFailure(FileStep::reading, errno));
-    if (!S_ISREG(status.st_mode)) console::raiseFailure(accessError);
+    if (!S_ISREG(status.st_mode)) console::raiseFailure(console::accessError);
     return readSettingsFrom({file.fd, {}});
 }
 

@@ -52,10 +52,10 @@ void checkOldFile(const std::string& target, struct stat& old, bool& exists) {
         console::raiseFailure(fileFailure(FileStep::creating, errno));
     }
     exists = true;
-    if (!S_ISREG(old.st_mode)) console::raiseFailure(accessError); // a directory, a device
+    if (!S_ISREG(old.st_mode)) console::raiseFailure(console::accessError); // a directory, a device
     if (::access(target.c_str(), W_OK) != 0)
         console::raiseFailure(fileFailure(FileStep::creating, errno));
-    if ((old.st_mode & S_IWUSR) == 0) console::raiseFailure(accessError);
+    if ((old.st_mode & S_IWUSR) == 0) console::raiseFailure(console::accessError);
 }
 
 // The new file beside the old one; it is removed again unless it took the old one's place.
@@ -111,7 +111,7 @@ void writeAll(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             console::raiseFailure(fileFailure(FileStep::writing, errno));
         }
-        if (count == 0) console::raiseFailure(diskFull);
+        if (count == 0) console::raiseFailure(console::diskFull);
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
 }

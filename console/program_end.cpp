@@ -1,5 +1,7 @@
 #include "console/program_end.h"
 
+#include "console/failure_numbers.h"
+
 #include "console/text_console.h"
 #include "console/tones.h"
 
@@ -17,20 +19,20 @@ namespace console {
 namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 14> messages{{
-    {5, "Illegal function call"},
-    {7, "Out of memory"},
-    {25, "Device fault"},
-    {53, "File not found"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
+    {illegalFunctionCall, "Illegal function call"},
+    {outOfMemory, "Out of memory"},
+    {deviceFault, "Device fault"},
+    {fileNotFound, "File not found"},
+    {deviceIoError, "Device I/O error"},
+    {diskFull, "Disk full"},
+    {inputPastEnd, "Input past end of file"},
+    {badFileName, "Bad file name"},
+    {tooManyFiles, "Too many files"},
+    {deviceUnavailable, "Device unavailable"},
+    {permissionDenied, "Permission denied"},
+    {diskNotReady, "Disk not ready"},
+    {diskMediaError, "Disk-media error"},
+    {accessError, "Path/File access error"},
 }};
 
 // The pause before the key wait, so that a key still held down from the moment of the
@@ -79,8 +81,7 @@ void reportBreak() {
 }
 
 ProgramEnd programEndOf(std::exception_ptr exception) {
-    constexpr int outOfMemory = 7;
-    constexpr int internalError = 51;
+    constexpr int internalError = 51; // a number without a message: "Unprintable error"
     try {
         std::rethrow_exception(exception);
     } catch (const ProgramEnd& end) {

@@ -1,5 +1,6 @@
 #include "console/run_command.h"
 
+#include "console/failure_numbers.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "console/tones.h"
@@ -10,9 +11,6 @@
 
 namespace console {
 namespace {
-
-constexpr int illegalFunctionCall = 5;
-constexpr int outOfMemory = 7;
 
 std::string interpreter() {
     const char* comspec = std::getenv("COMSPEC");

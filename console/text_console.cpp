@@ -1,13 +1,12 @@
 #include "console/text_console.h"
 
+#include "console/failure_numbers.h"
 #include "console/program_end.h"
 
 #include <algorithm>
 
 namespace console {
 namespace {
-
-constexpr int illegalFunctionCall = 5;
 
 ScreenCell& cellAt(TextConsole& console, int row, int column) {
     return console.cells[cellIndex(row, column)];

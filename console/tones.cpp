@@ -1,5 +1,6 @@
 #include "console/tones.h"
 
+#include "console/failure_numbers.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 
@@ -10,14 +11,14 @@
 namespace console {
 namespace {
 
-constexpr int illegalFunctionCall = 5;
 // The note clock: the PC timer input of 1,193,182 Hz divided by 2048.
 constexpr double noteClockHz = 1193182.0 / 2048.0;
 
 } // namespace
 
 void playTone(TextConsole& console, int frequency, float duration) {
-    if (duration < 0 || std::nearbyint(duration) >= 65536) raiseFailure(illegalFunctionCall);
+    // Written so that a duration that is not a number is refused too.
+    if (!(duration >= 0) || std::nearbyint(duration) >= 65536) raiseFailure(illegalFunctionCall);
     if (duration == 0) {
         stopTone(console);
         return;

@@ -1,5 +1,6 @@
 #include "loader/directory_listing.h"
 
+#include "console/failure_numbers.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "platform/dos_file_system.h"
@@ -44,14 +45,14 @@ void showDirectoryListing(console::TextConsole& console, std::string_view patter
     if (resolution.failure != 0) console::raiseFailure(resolution.failure);
     const platform::ResolvedPattern& resolved = resolution.resolved;
     const auto directory = platform::currentDirectory(resolved.drive);
-    if (!directory) console::raiseFailure(platform::failureDeviceUnavailable);
+    if (!directory) console::raiseFailure(console::deviceUnavailable);
 
     console::putText(console, listingHeader(resolved.drive, *directory));
     console::putLine(console, "");
 
     platform::DirectorySearch search;
     auto entry = platform::findFirst(search, resolved, platform::attributeDirectory);
-    if (!entry) console::raiseFailure(53);
+    if (!entry) console::raiseFailure(console::fileNotFound);
     for (; entry; entry = platform::findNext(search)) {
         console::putText(console, listingEntry(*entry));
         if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {

@@ -166,7 +166,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
     const bool absolute = !rest.empty() && isSeparator(rest.front());
     if (!absolute) {
         auto names = resolved.drive == defaultDrive ? workingDirectoryNames() : std::nullopt;
-        if (!names) return {failureDeviceUnavailable, {}};
+        if (!names) return {console::deviceUnavailable, {}};
         resolved.hostDirectories = std::move(*names);
     }
     const auto pieces = splitAt(absolute ? rest.substr(1) : rest, isSeparator);
@@ -180,11 +180,11 @@ PatternResolution resolvePattern(std::string_view pattern) {
             } else if (!resolved.hostDirectories.empty()) {
                 resolved.hostDirectories.pop_back();
             } else {
-                return {failureBadFileName, {}};
+                return {console::badFileName, {}};
             }
         } else if (!piece.empty() && piece != ".") {
             auto component = resolveComponent(piece);
-            if (!component) return {failureBadFileName, {}};
+            if (!component) return {console::badFileName, {}};
             if (last) {
                 fileName = std::move(*component);
             } else {
@@ -195,7 +195,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
     std::size_t length = 3 + fileName.size();
     for (const std::string& component : resolved.components)
         length += component.size() + 1;
-    if (length > patternLimit) return {failureBadFileName, {}};
+    if (length > patternLimit) return {console::badFileName, {}};
     resolved.components.push_back(fileName.empty() ? "*.*" : std::move(fileName));
     return result;
 }

@@ -4,6 +4,8 @@
 // directory searches in two steps, first and next; the free space of a directory's file
 // system. Names are mapped by platform/dos_names.h.
 
+#include "console/failure_numbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,9 +22,6 @@ inline constexpr std::uint8_t attributeHidden = 0x02;
 inline constexpr std::uint8_t attributeSystem = 0x04;
 inline constexpr std::uint8_t attributeDirectory = 0x10;
 inline constexpr std::uint8_t attributeArchive = 0x20;
-
-inline constexpr int failureBadFileName = 64;
-inline constexpr int failureDeviceUnavailable = 68;
 
 // The current directory of a drive as DOS reports it: the components of the working
 // directory in code page 437 and upper case, control codes as "_", joined by "\", without
@@ -41,7 +40,7 @@ struct ResolvedPattern {
 };
 
 struct PatternResolution {
-    int failure = 0; // 0, failureBadFileName or failureDeviceUnavailable
+    int failure = 0; // 0, console::badFileName or console::deviceUnavailable
     ResolvedPattern resolved;
 };
 

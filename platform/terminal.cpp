@@ -309,8 +309,8 @@ void soundTone(Terminal& terminal, int frequency, int milliseconds) {
                 static_cast<unsigned long>(std::clamp(milliseconds, 0, 65535));
             tone = (length << 16) | period;
         }
-        ::ioctl(terminal.fd, KDMKTONE, tone);
-        return;
+        // A console that refuses the request (no speaker, no right to it) gets the bell.
+        if (::ioctl(terminal.fd, KDMKTONE, tone) == 0 || frequency == 0) return;
     }
     if (frequency > 0) writeAll(terminal.fd, "\a");
 }

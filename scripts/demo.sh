@@ -16,13 +16,9 @@ cmake --build "$build" -j "$(nproc)" --target vornload vorn make_demo_modules >/
 "$build/tools/make_demo_modules" "$demo"
 
 # Two lines, each ended by CR LF: modPath, then playerPath (the folder of the built vorn).
-mod_path="$demo/"
-player_path="$build/bridge/"
-printf '%s\r\n%s\r\n' "$mod_path" "$player_path" > "$demo/vornload.cfg"
-if [ $((${#mod_path} + ${#player_path})) -gt 107 ]; then
-    echo "demo: the two paths are longer than the loader's command line allows;" >&2
-    echo "      move the project to a shorter path." >&2
-fi
+# Both relative to the demo folder, where the loader runs: the project's own path, however
+# long or whatever characters it holds, never reaches the settings or the command line.
+printf '%s\r\n%s\r\n' "./" "../bridge/" > "$demo/vornload.cfg"
 
 cd -- "$demo"
 exec "$build/loader/vornload"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -34,7 +35,8 @@ TEST(Tones, ASecondNoteWaitsForTheFirstAndASingleOneDoesNot) {
         console::playTone(console, 300, 4);
         const auto second = Clock::now();
         EXPECT_GE(second - start, fiveTicks - milliseconds(60)) << firstFrequency;
-        EXPECT_LT(second - start, fiveTicks + milliseconds(400)) << "not held up by its own note";
+        // Waiting for its own 4 ticks as well would take 283 + 227 ms.
+        EXPECT_LT(second - start, fiveTicks + milliseconds(180)) << "not held up by its own note";
     }
 }
 
@@ -60,10 +62,11 @@ struct Bounds {
 };
 
 TEST(Tones, FrequencyAndDurationOutOfBoundsRaiseFailureFive) {
-    for (const Bounds b : {Bounds{20, 5, 5}, Bounds{36, 5, 5}, Bounds{-1, 5, 5},
-                           Bounds{32768, 5, 5}, Bounds{40000, 5, 5}, Bounds{37, 5, 0},
-                           Bounds{32767, 5, 0}, Bounds{0, 5, 0}, Bounds{500, -1, 5},
-                           Bounds{500, -0.25f, 5}, Bounds{500, 65536, 5}, Bounds{500, 70000, 5}}) {
+    for (const Bounds b :
+         {Bounds{20, 5, 5}, Bounds{36, 5, 5}, Bounds{-1, 5, 5}, Bounds{32768, 5, 5},
+          Bounds{40000, 5, 5}, Bounds{37, 5, 0}, Bounds{32767, 5, 0}, Bounds{0, 5, 0},
+          Bounds{500, -1, 5}, Bounds{500, -0.25f, 5}, Bounds{500, 65536, 5}, Bounds{500, 70000, 5},
+          Bounds{500, std::numeric_limits<float>::quiet_NaN(), 5}}) {
         console::TextConsole console; // each case waits for no earlier note
         EXPECT_EQ(testing_support::failureOf(
                       [&] { console::playTone(console, b.frequency, b.duration); }),

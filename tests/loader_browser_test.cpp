@@ -233,6 +233,22 @@ TEST(BrowserKeys, LettersFunctionKeysAndHomeDoNothing) {
     EXPECT_FALSE(run.session->exited);
 }
 
+// The title's key wait takes any key, Esc and the arrows included, and leaves the keys typed
+// after it to the browser.
+TEST(BrowserKeys, KeysTypedAtTheTitleAfterItsKeyReachTheBrowser) {
+    for (const std::string& titleKey : {std::string("\x1b"), down}) {
+        BrowserRun run(numberedModules(10));
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return screenContains(s, "<KEY>");
+        })) << dump(run.screen());
+        sendBytes(*run.session, titleKey);
+        if (titleKey == "\x1b") pumpFor(*run.session, std::chrono::milliseconds(100)); // a lone Esc
+        run.move(right + down, 3, 19, 0);
+        EXPECT_FALSE(run.session->exited) << "Esc at the title does not end the loader";
+        EXPECT_EQ(run.pressEscAndWait(), 0);
+    }
+}
+
 TEST(BrowserKeys, EscEndsWithCodeZeroAndClearsNothing) {
     BrowserRun run(numberedModules(10));
     ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());

@@ -165,6 +165,27 @@ TEST(Launch, PlayerDirectoriesInDosFormOrBeginningWithADashFindThePlayer) {
     EXPECT_EQ(recordedCalls(run.log), expected);
 }
 
+TEST(Launch, ThePlayerGetsTheTerminalAsItWasFoundWithTheCursorShown) {
+    LaunchRun run("mods", "player", {"A.MOD"});
+    fs::create_directories(run.playerPath);
+    const fs::path done = run.folder.path / "done";
+    writeBytes(run.playerPath + "vorn", "#!/bin/sh\necho PLAYING\nwhile [ ! -e '" + done.string() +
+                                            "' ]; do sleep 0.05; done\n");
+    fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+    run.start();
+    sendBytes(*run.session, "\r");
+    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+        return screenContains(s, "PLAYING");
+    })) << dump(run.session->screen);
+    EXPECT_TRUE(run.session->screen.cursorVisible);
+    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+    writeBytes(done, "");
+    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+        return showsHelpText(s) && !screenContains(s, "PLAYING") && !s.cursorVisible;
+    })) << dump(run.session->screen);
+    EXPECT_EQ(run.escape(), 0);
+}
+
 TEST(Launch, AMissingPlayerLeavesTheLoaderRunningAndRedrawn) {
     LaunchRun run("mods", "nowhere", {"A.MOD", "B.MOD"});
     run.start();
