@@ -36,7 +36,35 @@ void readOneKey(int fd) {
     }
 }
 
+// Where the character behind the first messageColumns of the line starts; npos when the
+// line fits.
+std::size_t overflowOf(std::string_view line) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == messageColumns)
+            return i;
+    return std::string_view::npos;
+}
+
 } // namespace
+
+std::string fitToColumns(std::string_view text) {
+    std::string fitted;
+    while (true) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        for (std::size_t cut; (cut = overflowOf(line)) != std::string_view::npos;) {
+            const std::size_t blank = line.rfind(' ', cut);
+            const bool atBlank = blank != std::string_view::npos && blank > 0;
+            fitted.append(line.substr(0, atBlank ? blank : cut)) += '\n';
+            line.remove_prefix(atBlank ? blank + 1 : cut);
+        }
+        fitted.append(line);
+        if (end == std::string_view::npos) return fitted;
+        fitted += '\n';
+        text.remove_prefix(end + 1);
+    }
+}
 
 BridgeTerminal::~BridgeTerminal() {
     restoreSettings(*this);
@@ -59,12 +87,13 @@ void restoreSettings(const BridgeTerminal& terminal) {
 }
 
 void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
+    const std::string fitted = fitToColumns(text);
     if (terminal.fd < 0) {
-        writeAll(STDERR_FILENO, text);
+        writeAll(STDERR_FILENO, fitted);
         return;
     }
     std::string lines;
-    for (char c : text) {
+    for (char c : fitted) {
         if (c == '\n') lines += '\r';
         lines += c;
     }

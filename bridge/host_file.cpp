@@ -2,6 +2,9 @@
 
 #include "platform/dos_file_system.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace bridge {
 
 ModuleArgument splitArgument(std::string_view argument) {
@@ -21,6 +24,18 @@ ModuleArgument splitArgument(std::string_view argument) {
 
 HostFile findHostFile(std::string_view argument) {
     HostFile file;
+    // A host path typed by hand (a long name, blanks, any case) is taken as it is: only an
+    // argument that names no host file literally is read as the listing's DOS name.
+    const std::string literal(argument);
+    struct stat info {};
+    if (literal.find('\0') == std::string::npos && ::stat(literal.c_str(), &info) == 0) {
+        const std::string parent = std::filesystem::path(literal).parent_path();
+        file.directoryFound = true;
+        file.found = true;
+        file.hostDirectory = parent.empty() ? "." : parent;
+        file.hostPath = literal;
+        return file;
+    }
     const auto directory = platform::hostDirectoryOf(splitArgument(argument).directory);
     if (!directory) return file;
     file.directoryFound = true;

@@ -23,6 +23,8 @@ struct HostFile {
     std::string hostPath;      // when found
 };
 
+// The argument itself when a host file of any kind has that path (a hand-typed host name),
+// else the host file its DOS name maps to.
 HostFile findHostFile(std::string_view argument);
 
 } // namespace bridge

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bitset>
+#include <utility>
 
 namespace bridge {
 
 namespace {
+
+constexpr int oldModuleChannels = 4;
 
 int byteAt(std::string_view bytes, std::size_t offset) {
     return static_cast<unsigned char>(bytes[offset]);
@@ -40,62 +43,117 @@ int channelsOf(std::string_view s) {
     return 0;
 }
 
-std::size_t sampleDataSize(std::string_view bytes) {
+std::size_t sampleDataSize(std::string_view bytes, const ModuleLayout& layout) {
     std::size_t total = 0;
-    for (std::size_t i = 0; i < moduleSampleCount; ++i) {
+    for (std::size_t i = 0; i < layout.sampleCount; ++i) {
         std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize + moduleSampleNameLength;
         total += 2 * static_cast<std::size_t>(byteAt(bytes, at) * 256 + byteAt(bytes, at + 1));
     }
     return total;
 }
 
-} // namespace
+std::size_t patternSize(int channels) {
+    return moduleRowsPerPattern * static_cast<std::size_t>(channels) * moduleCellSize;
+}
 
-ModuleFile readModule(std::string_view bytes) {
-    ModuleFile module;
-    module.title = printableText(bytes.substr(0, std::min(bytes.size(), moduleTitleLength)));
-    for (std::size_t i = 0; i < moduleSampleCount; ++i) {
+// The patterns the order table uses, highest plus one; 0 for a song length out of 1 to 128
+// or a pattern number of 128 and more within the song. Entries behind the song count too
+// when they are valid, as players store every pattern up to the highest of them.
+int patternsUsed(std::string_view bytes, const ModuleLayout& layout) {
+    const int songLength = byteAt(bytes, layout.songLengthOffset);
+    if (songLength < 1 || songLength > static_cast<int>(moduleOrderCount)) return 0;
+    int highest = -1;
+    for (std::size_t i = 0; i < moduleOrderCount; ++i) {
+        int pattern = byteAt(bytes, layout.orderTableOffset + i);
+        if (pattern < 128)
+            highest = std::max(highest, pattern);
+        else if (static_cast<int>(i) < songLength)
+            return 0;
+    }
+    return highest + 1;
+}
+
+bool isTextByte(char c) {
+    auto code = static_cast<unsigned char>(c);
+    return code == 0 || (code >= 32 && code < 127);
+}
+
+// Old modules carry no signature, so the whole header has to look like one: texts of
+// printable characters padded with zeros, sample lengths (in words) of at most 64 KiB,
+// volumes up to 64, finetunes up to 15, a valid song, and the file holding its patterns.
+// Text has line ends within the names or letters where a finetune belongs, and random
+// bytes fail the texts alone.
+bool isOldModule(std::string_view bytes) {
+    const ModuleLayout& layout = oldModuleLayout;
+    if (bytes.size() < layout.patternOffset) return false;
+    const auto title = bytes.substr(0, moduleTitleLength);
+    if (!std::all_of(title.begin(), title.end(), isTextByte)) return false;
+    for (std::size_t i = 0; i < layout.sampleCount; ++i) {
+        const std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize;
+        const auto name = bytes.substr(at, moduleSampleNameLength);
+        const std::size_t fields = at + moduleSampleNameLength;
+        if (!std::all_of(name.begin(), name.end(), isTextByte) ||
+            byteAt(bytes, fields) * 256 + byteAt(bytes, fields + 1) > 32768 ||
+            byteAt(bytes, fields + 2) > 15 || byteAt(bytes, fields + 3) > 64)
+            return false;
+    }
+    const int patterns = patternsUsed(bytes, layout);
+    return patterns > 0 &&
+           bytes.size() >= layout.patternOffset +
+                               static_cast<std::size_t>(patterns) * patternSize(oldModuleChannels);
+}
+
+// The header's texts, song and sizes, once the layout is known.
+ModuleFile readLayout(std::string_view bytes, const ModuleLayout& layout, ModuleFile module) {
+    module.sampleCount = layout.sampleCount;
+    module.title = printableText(bytes.substr(0, moduleTitleLength));
+    for (std::size_t i = 0; i < layout.sampleCount; ++i) {
         std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize;
-        if (at >= bytes.size()) break;
         std::string name = printableText(bytes.substr(at, moduleSampleNameLength));
         if (!name.empty()) module.sampleNames.push_back(name);
     }
-    if (bytes.size() < modulePatternOffset) return module;
-
-    module.signature = printableText(bytes.substr(moduleSignatureOffset, 4));
-    module.channels = channelsOf(bytes.substr(moduleSignatureOffset, 4));
-    if (module.channels == 0) {
-        module.check = ModuleCheck::unknownSignature;
-        return module;
-    }
-    module.songLength = byteAt(bytes, moduleSongLengthOffset);
-    int highest = -1;
-    bool ordersValid = module.songLength >= 1 && module.songLength <= 128;
-    for (std::size_t i = 0; i < moduleOrderCount; ++i) {
-        int pattern = byteAt(bytes, moduleOrderTableOffset + i);
-        if (pattern < 128)
-            highest = std::max(highest, pattern);
-        else if (static_cast<int>(i) < module.songLength)
-            ordersValid = false;
-    }
-    if (!ordersValid) {
+    module.songLength = byteAt(bytes, layout.songLengthOffset);
+    module.patternCount = patternsUsed(bytes, layout);
+    if (module.patternCount == 0) {
         module.check = ModuleCheck::badHeader;
         return module;
     }
-    module.patternCount = highest + 1;
-    std::size_t patternBytes = static_cast<std::size_t>(module.patternCount) *
-                               moduleRowsPerPattern * module.channels * moduleCellSize;
-    module.expectedSize = modulePatternOffset + patternBytes + sampleDataSize(bytes);
+    module.expectedSize =
+        layout.patternOffset +
+        static_cast<std::size_t>(module.patternCount) * patternSize(module.channels) +
+        sampleDataSize(bytes, layout);
     if (bytes.size() < module.expectedSize) {
         module.check = ModuleCheck::truncated;
         return module;
     }
     module.check = ModuleCheck::recognised;
-    module.playSeconds = playLengthSeconds(bytes, module.channels, module.songLength);
+    module.playSeconds = playLengthSeconds(bytes, layout, module.channels, module.songLength);
     return module;
 }
 
-double playLengthSeconds(std::string_view bytes, int channels, int songLength) {
+} // namespace
+
+ModuleFile readModule(std::string_view bytes) {
+    ModuleFile module;
+    if (bytes.size() >= modulePatternOffset) {
+        const auto signature = bytes.substr(moduleSignatureOffset, 4);
+        module.channels = channelsOf(signature);
+        if (module.channels > 0) {
+            module.signature = signature;
+            return readLayout(bytes, signedModuleLayout, std::move(module));
+        }
+    }
+    if (isOldModule(bytes)) {
+        module.channels = oldModuleChannels;
+        return readLayout(bytes, oldModuleLayout, std::move(module));
+    }
+    module.check =
+        bytes.size() < modulePatternOffset ? ModuleCheck::tooShort : ModuleCheck::unknownSignature;
+    return module;
+}
+
+double playLengthSeconds(std::string_view bytes, const ModuleLayout& layout, int channels,
+                         int songLength) {
     const std::size_t rowSize = static_cast<std::size_t>(channels) * moduleCellSize;
     const int rows = static_cast<int>(moduleRowsPerPattern);
     std::bitset<moduleOrderCount * moduleRowsPerPattern> visited;
@@ -106,8 +164,8 @@ double playLengthSeconds(std::string_view bytes, int channels, int songLength) {
     double seconds = 0;
     while (order >= 0 && order < songLength && !visited[order * rows + row]) {
         visited[order * rows + row] = true;
-        std::size_t at = modulePatternOffset +
-                         (static_cast<std::size_t>(byteAt(bytes, moduleOrderTableOffset + order)) *
+        std::size_t at = layout.patternOffset +
+                         (static_cast<std::size_t>(byteAt(bytes, layout.orderTableOffset + order)) *
                               moduleRowsPerPattern +
                           row) *
                              rowSize;
@@ -120,11 +178,12 @@ double playLengthSeconds(std::string_view bytes, int channels, int songLength) {
             int effect = byteAt(bytes, cell + 2) & 0x0F;
             int parameter = byteAt(bytes, cell + 3);
             if (effect == 0x0F) {
+                // The old 15-sample trackers knew no tempo: players ignore F20-FF there.
                 if (parameter == 0)
                     stop = true;
                 else if (parameter < 0x20)
                     speed = parameter;
-                else
+                else if (layout.sampleCount != oldModuleLayout.sampleCount)
                     tempo = parameter;
             } else if (effect == 0x0B) {
                 jumpOrder = parameter;
@@ -151,12 +210,14 @@ double playLengthSeconds(std::string_view bytes, int channels, int songLength) {
 std::string describeCheck(const ModuleFile& module) {
     switch (module.check) {
     case ModuleCheck::recognised:
+        if (module.signature.empty()) return "It is an old 4-channel module with 15 samples.";
         return "It is a " + std::to_string(module.channels) + "-channel module (" +
                module.signature + ").";
     case ModuleCheck::tooShort:
         return "It is too short to be a module.";
     case ModuleCheck::unknownSignature:
-        return "It has no module signature (such as M.K., FLT4 or 8CHN) at byte 1080.";
+        return "It has no module signature (such as M.K. or 8CHN) at byte 1080, nor the\n"
+               "header of an old 15-sample module.";
     case ModuleCheck::badHeader:
         return "Its song length or order table is out of range.";
     case ModuleCheck::truncated:

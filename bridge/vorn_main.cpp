@@ -22,7 +22,8 @@ namespace {
 // More than any module needs: the header, 128 patterns of 32 channels and 31 full samples.
 constexpr std::size_t readLimit = 64 * 1024 * 1024;
 
-const char* moduleSignatures = "M.K., M!K!, FLT4, 4CHN, 6CHN or 8CHN";
+const char* usageAdvice =
+    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n";
 
 struct FileRead {
     int error = 0; // errno of a failed open or read
@@ -33,18 +34,23 @@ struct FileRead {
 
 FileRead readHostFile(const std::string& path) {
     FileRead file;
-    // Non-blocking, so that a pipe or device with a module's name cannot hold the bridge.
+    // Looked at before it is opened: opening a socket fails (ENXIO) and a device could do
+    // anything, while the user only needs to hear that it is not a file.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    file.directory = S_ISDIR(info.st_mode);
+    file.regular = S_ISREG(info.st_mode);
+    if (!file.regular) return file;
+    // Non-blocking, so that a pipe put in the file's place since cannot hold the bridge.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         file.error = errno;
         return file;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        file.error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        file.directory = true;
-    } else if (!S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         file.regular = false;
     } else {
         char buffer[65536];
@@ -64,10 +70,15 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// A title as every message shows it: "" would look as if the bridge had failed to read it.
+std::string shownTitle(const ModuleFile& module) {
+    return module.title.empty() ? "(untitled)" : quoted(module.title);
+}
+
 // What the bridge could read of the module, for the messages that are not about the file's
 // name: its title and the names of its samples, wrapped to fit the screen.
 std::string moduleLines(const ModuleFile& module) {
-    std::string lines = "Title: " + (module.title.empty() ? "(none)" : quoted(module.title)) + "\n";
+    std::string lines = "Title: " + shownTitle(module) + "\n";
     if (module.sampleNames.empty()) return lines;
     std::string line = "Samples:";
     for (std::size_t i = 0; i < module.sampleNames.size(); ++i) {
@@ -119,7 +130,7 @@ int playModule(const std::string& hostPath, const ModuleFile& module,
                         " cannot be played.\n" + moduleLines(module) + installAdvice(),
                     exitNoPlayer);
 
-    writeMessage(terminal, "vorn: playing " + quoted(module.title) + " (" +
+    writeMessage(terminal, "vorn: playing " + shownTitle(module) + " (" +
                                playTime(module.playSeconds) + ") with " + playerName(player) +
                                "\n");
     int waitStatus = 0;
@@ -130,7 +141,7 @@ int playModule(const std::string& hostPath, const ModuleFile& module,
             player.fromEnvironment
                 ? "What to do: check VORN_PLAYER (now " +
                       quoted(displayHostText(environment.vornPlayer)) +
-                      "): its first word must be a program on PATH or a path to one.\n"
+                      "):\nits first word must be a program on PATH or a path to one.\n"
                 : installAdvice();
         return fail(terminal,
                     "vorn: the player " + displayHostText(player.words.front()) +
@@ -156,13 +167,16 @@ int vornMain(const std::vector<std::string>& arguments, const BridgeEnvironment&
     for (const std::string& argument : arguments)
         joined += (joined.empty() ? "" : " ") + argument;
     if (arguments.empty() || joined.find_first_not_of(' ') == std::string::npos)
-        return fail(terminal,
-                    "vorn: no module file was given.\n"
-                    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n",
+        return fail(terminal, std::string("vorn: no module file was given.\n") + usageAdvice,
                     exitUsage);
 
     const ModuleArgument argument = splitArgument(joined);
     const std::string shownArgument = displayDosText(joined);
+    if (argument.name.empty())
+        return fail(terminal,
+                    "vorn: no file name was given after the folder " + quoted(shownArgument) +
+                        ".\n" + usageAdvice,
+                    exitUsage);
     const HostFile host = findHostFile(joined);
     if (!host.directoryFound)
         return fail(terminal,
@@ -192,22 +206,24 @@ int vornMain(const std::vector<std::string>& arguments, const BridgeEnvironment&
                     "vorn: " + shownPath + " is not a regular file (a device, pipe or socket).\n" +
                         "What to do: pick a module file.\n",
                     exitBadFile);
-    if (file.error != 0)
+    if (file.error != 0) {
+        const bool denied = file.error == EACCES || file.error == EPERM;
         return fail(terminal,
                     "vorn: cannot read " + shownPath + ": " + std::strerror(file.error) + ".\n" +
-                        "What to do: make the file readable for you, for example with chmod u+r,\n"
-                        "or pick another file.\n",
+                        (denied ? "What to do: make the file readable for you, for example with "
+                                  "chmod u+r,\nor pick another file.\n"
+                                : "What to do: pick another file.\n"),
                     exitBadFile);
+    }
 
     const ModuleFile module = readModule(file.bytes);
     if (module.check != ModuleCheck::recognised)
         return fail(
             terminal,
             "vorn: " + shownPath + " is not a module that vorn can play.\n" +
-                describeCheck(module) + "\n" +
-                (file.bytes.size() >= moduleTitleLength ? moduleLines(module) : "") +
-                "What to do: pick another file; vorn plays modules with signatures such as\n" +
-                moduleSignatures + ".\n",
+                describeCheck(module) + "\n" + (module.sampleCount > 0 ? moduleLines(module) : "") +
+                "What to do: pick another file; vorn plays modules with signatures such as\n"
+                "M.K., M!K!, FLT4, 4CHN, 6CHN or 8CHN, and old modules with 15 samples.\n",
             exitBadFile);
     return playModule(host.hostPath, module, environment, terminal);
 }

@@ -67,6 +67,11 @@ TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
         {linux + "SONG    .MO ", nullptr},
         {linux + "*       .MOD", nullptr},
         {linux + "SUB         ", "SUB"}, // found: the bridge itself says it is a folder
+        // Host names typed by hand, blanks, case and length as they are.
+        {linux + "LongName Tune.mod", "LongName Tune.mod"},
+        {linux + "longname other.mod", "longname other.mod"},
+        {dos + "LongName Tune.mod", nullptr}, // a host name only with host separators
+        {linux + "longname tune.mod", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
@@ -90,6 +95,10 @@ TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     const bridge::HostFile relative = bridge::findHostFile("song    .mod");
     ASSERT_TRUE(relative.found);
     EXPECT_EQ(fs::canonical(relative.hostPath), fs::canonical(mods / "SONG.MOD"));
+    const bridge::HostFile typed = bridge::findHostFile("LongName Tune.mod");
+    ASSERT_TRUE(typed.found);
+    EXPECT_EQ(typed.hostPath, "LongName Tune.mod");
+    EXPECT_EQ(typed.hostDirectory, ".");
 }
 
 } // namespace

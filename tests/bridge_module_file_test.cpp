@@ -16,6 +16,17 @@ std::string demoModule(std::size_t index) {
     return tools::moduleBytes(tools::demoTunes().at(index));
 }
 
+// The demo modules use 3 of their 31 samples: without the empty headers 16 to 31 and the
+// signature, a demo module is an old 15-sample module of the same song and samples.
+std::string oldModule(std::size_t index) {
+    const std::string bytes = demoModule(index);
+    const auto& old = bridge::oldModuleLayout;
+    return bytes.substr(0, old.songLengthOffset) +
+           bytes.substr(bridge::moduleSongLengthOffset,
+                        bridge::moduleSignatureOffset - bridge::moduleSongLengthOffset) +
+           bytes.substr(bridge::modulePatternOffset);
+}
+
 // Sets the effect of one cell of pattern 0 of a 4-channel module.
 void setEffect(std::string& bytes, int row, int channel, int effect, int parameter) {
     std::size_t at = bridge::modulePatternOffset + (row * 4 + channel) * bridge::moduleCellSize;
@@ -32,6 +43,7 @@ TEST(BridgeModuleFile, EveryDemoModuleIsRecognisedWithItsTitleSamplesAndLength) 
         const bridge::ModuleFile module = bridge::readModule(bytes);
         EXPECT_EQ(module.check, ModuleCheck::recognised) << bridge::describeCheck(module);
         EXPECT_EQ(module.channels, 4);
+        EXPECT_EQ(module.sampleCount, 31u);
         EXPECT_EQ(module.signature, "M.K.");
         EXPECT_EQ(module.title, tune.title);
         EXPECT_EQ(module.sampleNames, (std::vector<std::string>{"lead", "bass", "noise drum"}));
@@ -72,15 +84,19 @@ TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
 
     bridge::ModuleFile cut = bridge::readModule(good.substr(0, good.size() / 2));
     EXPECT_EQ(cut.check, ModuleCheck::truncated);
+    EXPECT_EQ(cut.sampleCount, 31u);
     EXPECT_EQ(cut.title, title);
     EXPECT_EQ(cut.sampleNames.size(), 3u);
     EXPECT_NE(bridge::describeCheck(cut).find("cut off"), std::string::npos);
 
     EXPECT_EQ(bridge::readModule(good.substr(0, good.size() - 1)).check, ModuleCheck::truncated);
 
-    bridge::ModuleFile header = bridge::readModule(good.substr(0, 600));
+    // Without its signature nothing shows the header to be a module's: its bytes are no title.
+    bridge::ModuleFile header = bridge::readModule(good.substr(0, 1000));
     EXPECT_EQ(header.check, ModuleCheck::tooShort);
-    EXPECT_EQ(header.title, title);
+    EXPECT_EQ(header.sampleCount, 0u);
+    EXPECT_TRUE(header.title.empty());
+    EXPECT_TRUE(header.sampleNames.empty());
 
     EXPECT_EQ(bridge::readModule("").check, ModuleCheck::tooShort);
     EXPECT_TRUE(bridge::readModule("").title.empty());
@@ -88,7 +104,9 @@ TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
     for (int songLength : {0, 129, 255}) {
         std::string bytes = good;
         bytes[bridge::moduleSongLengthOffset] = static_cast<char>(songLength);
-        EXPECT_EQ(bridge::readModule(bytes).check, ModuleCheck::badHeader) << songLength;
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_EQ(module.check, ModuleCheck::badHeader) << songLength;
+        EXPECT_EQ(module.title, title) << songLength;
     }
     std::string badOrder = good;
     badOrder[bridge::moduleOrderTableOffset] = static_cast<char>(200);
@@ -100,15 +118,104 @@ TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
     EXPECT_EQ(bridge::readModule(controls).title, "?[2Jabrun");
 }
 
+TEST(BridgeModuleFile, OldModulesWithoutSignatureAreReadFromTheir15SampleHeaders) {
+    for (std::size_t index = 0; index < tools::demoTunes().size(); ++index) {
+        const tools::DemoTune& tune = tools::demoTunes()[index];
+        SCOPED_TRACE(tune.fileName);
+        std::string bytes = oldModule(index);
+        // A name in the last of the 15 headers: read, and nothing read behind it.
+        bytes.replace(bridge::moduleTitleLength + 14 * bridge::moduleSampleHeaderSize, 4, "last");
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_EQ(module.check, ModuleCheck::recognised) << bridge::describeCheck(module);
+        EXPECT_EQ(module.sampleCount, 15u);
+        EXPECT_EQ(module.channels, 4);
+        EXPECT_EQ(module.signature, "");
+        EXPECT_EQ(module.title, tune.title);
+        EXPECT_EQ(module.sampleNames,
+                  (std::vector<std::string>{"lead", "bass", "noise drum", "last"}));
+        EXPECT_EQ(module.expectedSize, bytes.size());
+        // The tempo command of a tune counts for nothing in the old layout.
+        EXPECT_NEAR(module.playSeconds, tools::tuneSeconds(tune) * tune.tempo / 125.0, 1e-9);
+    }
+}
+
+TEST(BridgeModuleFile, AnOldModuleHeaderMustLookRightThroughout) {
+    const std::string good = oldModule(0);
+    const int patterns = bridge::readModule(good).patternCount;
+    ASSERT_GT(patterns, 0);
+    const std::size_t firstSample = bridge::moduleTitleLength;
+    const std::size_t fields = firstSample + bridge::moduleSampleNameLength; // of sample 1
+    const std::size_t songLength = bridge::oldModuleLayout.songLengthOffset;
+    const std::size_t orders = bridge::oldModuleLayout.orderTableOffset;
+    const ModuleCheck refused = ModuleCheck::unknownSignature;
+    const struct {
+        const char* change;
+        std::size_t at;
+        std::string bytes;
+        ModuleCheck check;
+    } cases[] = {
+        {"a line end in the title", 5, "\n", refused},
+        {"a byte above 126 in a sample name", firstSample + 2 * 30 + 3, "\xe9", refused},
+        {"a sample of more than 64 KiB", fields, "\x80\x01", refused},
+        {"a sample of 64 KiB, not in the file", fields, std::string("\x80\x00", 2),
+         ModuleCheck::truncated},
+        {"finetune 16", fields + 2, "\x10", refused},
+        {"finetune 15", fields + 2, "\x0f", ModuleCheck::recognised},
+        {"volume 65", fields + 3, "\x41", refused},
+        {"song length 0", songLength, std::string(1, '\0'), refused},
+        {"song length 129", songLength, "\x81", refused},
+        {"pattern 128 within the song", orders, "\x80", refused},
+        {"pattern 200 behind the song", orders + 127, "\xc8", ModuleCheck::recognised},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::string bytes = good;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const bridge::ModuleFile module = bridge::readModule(bytes);
+        EXPECT_EQ(module.check, c.check);
+        EXPECT_EQ(module.sampleCount, c.check == refused ? 0u : 15u);
+        EXPECT_EQ(module.title.empty(), c.check == refused);
+    }
+
+    // Its patterns must all be there; then missing sample data is damage, read as such.
+    const std::size_t patternEnd = bridge::oldModuleLayout.patternOffset + patterns * 1024;
+    EXPECT_EQ(bridge::readModule(good.substr(0, patternEnd - 1)).sampleCount, 0u);
+    const bridge::ModuleFile cut = bridge::readModule(good.substr(0, patternEnd));
+    EXPECT_EQ(cut.check, ModuleCheck::truncated);
+    EXPECT_EQ(cut.sampleCount, 15u);
+    EXPECT_EQ(cut.title, tools::demoTunes().at(0).title);
+
+    // Text of one long line holds letters where finetunes are; shorter lines put line ends
+    // into the names.
+    std::string sentence;
+    while (sentence.size() < 4000)
+        sentence += "The quick brown fox jumps over the lazy dog, then rests. ";
+    std::string lines = sentence;
+    for (std::size_t at = 60; at < lines.size(); at += 61)
+        lines[at] = '\n';
+    for (const std::string& text : {sentence, lines}) {
+        const bridge::ModuleFile module = bridge::readModule(text);
+        EXPECT_EQ(module.check, ModuleCheck::unknownSignature);
+        EXPECT_EQ(module.sampleCount, 0u);
+    }
+}
+
 TEST(BridgeModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
     std::mt19937 random(7);
+    // Every third file has a signature, every third is of printable characters only (text
+    // that could pass for an old module's names).
     for (int round = 0; round < 300; ++round) {
         std::string bytes(random() % 5000, '\0');
         for (char& c : bytes)
-            c = static_cast<char>(random());
+            c = static_cast<char>(round % 3 == 1 ? ' ' + random() % 95 : random());
         if (round % 3 == 0 && bytes.size() > 1084) bytes.replace(1080, 4, "M.K.");
         const bridge::ModuleFile module = bridge::readModule(bytes);
         EXPECT_NE(module.check, ModuleCheck::recognised);
+        if (round % 3 != 0) {
+            EXPECT_EQ(module.sampleCount, 0u);
+            EXPECT_TRUE(module.title.empty());
+            EXPECT_TRUE(module.sampleNames.empty());
+        }
     }
     // A valid header over random pattern data still gives a finite length.
     std::string bytes = demoModule(1);
@@ -139,7 +246,7 @@ TEST(BridgeModuleFile, PlayLengthFollowsSpeedTempoJumpsBreaksAndDelays) {
     setEffect(delay, 5, 1, 0x0E, 0xE3);
     EXPECT_NEAR(length(delay), 51 * row, 1e-9);
 
-    std::string faster = bounce; // from row 24 on: speed 6, tempo 250 (the same row length)
+    std::string faster = bounce; // from row 24 on: speed 6, tempo 250 (rows of 0.060 s, not 0.0636)
     setEffect(faster, 24, 0, 0x0F, 6);
     setEffect(faster, 24, 1, 0x0F, 250);
     EXPECT_NEAR(length(faster), 24 * row + 24 * 6 * 2.5 / 250, 1e-9);

@@ -2,20 +2,25 @@
 // modPath and the 12 cells of the listing. What it prints is checked as the user sees it.
 
 #include "bridge/vorn_main.h"
+#include "tests/support/no_free_handles.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +75,17 @@ struct ModuleFolder : ::testing::Test {
         writeFile(mods / "EMPTY.MOD", "");
         fs::create_directories(mods / "FOLDER.MOD");
         ::mkfifo((mods / "PIPE.MOD").c_str(), 0644);
+        // Opening a socket fails (ENXIO) where a pipe would open.
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = (mods / "SOCKET.MOD").string();
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, socketPath.size());
+        ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
+    void TearDown() override { ::close(socketFd); }
+    int socketFd = -1;
 
     std::string modPath() const { return mods.string() + "/"; }
 
@@ -87,21 +102,60 @@ bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
     return testing_support::screenContains(screen, text);
 }
 
-// The message is on the screen, vorn waits for the key, and the key ends it with status.
+// Bytes typed at the terminal that no program has read: what the loader would read next.
+std::string unreadInput(const testing_support::PtySession& session) {
+    termios mode{};
+    ::tcgetattr(session.slave, &mode);
+    termios raw = mode; // typed bytes wait in the line being edited until raw mode
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(session.slave, TCSANOW, &raw);
+    std::string unread;
+    char buffer[64];
+    for (ssize_t count; (count = ::read(session.slave, buffer, sizeof buffer)) > 0;)
+        unread.append(buffer, static_cast<std::size_t>(count));
+    ::tcsetattr(session.slave, TCSANOW, &mode);
+    return unread;
+}
+
+// Lines of what the program wrote that are wider than its messages may be.
+std::vector<std::string> overlongLines(const std::string& output) {
+    std::vector<std::string> overlong;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t characters = 0;
+        for (char c : line)
+            characters += c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (characters > bridge::messageColumns) overlong.push_back(line);
+    }
+    return overlong;
+}
+
+// The message is on the screen (and what must not be, is not), every line fits 79 columns,
+// vorn waits for the key, and the key ends it with status, consumed to its last byte.
 void expectMessageThenKey(testing_support::PtySession& session,
-                          const std::vector<std::string>& texts, int status) {
+                          const std::vector<std::string>& texts, int status,
+                          const std::vector<std::string>& absent = {}) {
     ASSERT_TRUE(pumpUntil(session, [](const auto& s) {
         return shows(s, "Press any key to return");
     })) << testing_support::dump(session.screen);
     for (const std::string& text : texts)
         EXPECT_TRUE(shows(session.screen, text)) << text << "\n"
                                                  << testing_support::dump(session.screen);
+    for (const std::string& text : absent)
+        EXPECT_FALSE(shows(session.screen, text)) << text << "\n"
+                                                  << testing_support::dump(session.screen);
+    EXPECT_EQ(overlongLines(session.output), std::vector<std::string>{});
     testing_support::pumpFor(session, 150ms);
     EXPECT_FALSE(session.exited) << "ended without waiting for the key";
-    testing_support::sendBytes(session, "\x1b[B"); // an arrow key: several bytes, all consumed
+    // An arrow key, in one write as a terminal sends it: a wait that took only its first
+    // byte would leave "[B" to the loader, which would read it as two keys.
+    testing_support::sendBytes(session, "\x1b[B");
     EXPECT_EQ(testing_support::waitForExit(session), status);
     EXPECT_TRUE(
         testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_EQ(unreadInput(session), "");
 }
 
 TEST_F(ModuleFolder, WithoutAnyPlayerTheMessageNamesThePackagesAndWaitsForAKey) {
@@ -117,21 +171,25 @@ TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlay
     const struct {
         std::string name; // the 12 cells
         std::vector<std::string> texts;
+        std::vector<std::string> absent = {};
     } cases[] = {
         {"FOLDER  .MOD", {"FOLDER.MOD is a folder, not a module file"}},
         {"CUT     .MOD",
          {"CUT.MOD is not a module that vorn can play", "It is cut off", "Title: \"night run\"",
           "Samples: lead, bass, noise drum"}},
-        {"RANDOM  .MOD", {"RANDOM.MOD is not a module", "no module signature", "8CHN"}},
-        {"EMPTY   .MOD", {"EMPTY.MOD is not a module", "too short"}},
+        {"RANDOM  .MOD",
+         {"RANDOM.MOD is not a module", "no module signature", "8CHN", "15 samples"},
+         {"Title:", "Samples:"}},
+        {"EMPTY   .MOD", {"EMPTY.MOD is not a module", "too short"}, {"Title:"}},
         {"PIPE    .MOD", {"PIPE.MOD is not a regular file"}},
+        {"SOCKET  .MOD", {"SOCKET.MOD is not a regular file"}, {"chmod"}},
         {"MISSING .MOD",
          {"vorn: cannot find \"MISSING.MOD\" in " + mods.string(), "pick the file again"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::PtySession session(vorn({modPath() + c.name}));
-        expectMessageThenKey(session, c.texts, bridge::exitBadFile);
+        expectMessageThenKey(session, c.texts, bridge::exitBadFile, c.absent);
     }
     EXPECT_FALSE(fs::exists(log)) << readFile(log);
 }
@@ -147,6 +205,13 @@ TEST_F(ModuleFolder, AMissingFolderAndAMissingArgumentAreExplained) {
     {
         testing_support::PtySession session(vorn({}));
         expectMessageThenKey(session, {"vorn: no module file was given"}, bridge::exitUsage);
+    }
+    {
+        testing_support::PtySession session(vorn({modPath()}));
+        expectMessageThenKey(session,
+                             {"vorn: no file name was given after the folder \"" + modPath(),
+                              "name one module file"},
+                             bridge::exitUsage, {"cannot find"});
     }
 }
 
@@ -172,6 +237,60 @@ TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
     expectMessageThenKey(
         session, {"cannot read " + (mods / "DRIFT.MOD").string(), "Permission denied", "chmod u+r"},
         bridge::exitBadFile);
+}
+
+TEST_F(ModuleFolder, OtherReadErrorsAreGivenWithTheSystemsWordsAndNoChmodAdvice) {
+    // Run in this process, with no file handle left: the file is found, but cannot be opened.
+    bridge::BridgeTerminal noTerminal;
+    const bridge::BridgeEnvironment environment{nullptr, emptyPath.string()};
+    ::testing::internal::CaptureStderr();
+    int status = 0;
+    {
+        testing_support::NoFreeHandles exhausted;
+        status = bridge::vornMain({(mods / "DRIFT.MOD").string()}, environment, noTerminal);
+    }
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, bridge::exitBadFile);
+    EXPECT_NE(
+        text.find("cannot read " + (mods / "DRIFT.MOD").string() + ": " + std::strerror(EMFILE)),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("chmod"), std::string::npos) << text;
+}
+
+TEST_F(ModuleFolder, AHandTypedHostNameIsPlayedAsItIs) {
+    // Long enough that its messages must break the path.
+    const fs::path longName =
+        mods / (std::string(90, 'x') + " a long name that DOS could never hold.mod");
+    fs::copy_file(mods / "Space Trek.mod", longName);
+    for (const fs::path& path : {mods / "Space Trek.mod", longName}) {
+        SCOPED_TRACE(path);
+        fs::remove(log);
+        testing_support::PtySession session(vorn({path.string()}));
+        EXPECT_EQ(testing_support::waitForExit(session), 0)
+            << testing_support::dump(session.screen);
+        EXPECT_EQ(readFile(log), path.string() + "\n");
+    }
+    testing_support::PtySession session(vorn({longName.string()}, false));
+    expectMessageThenKey(
+        session,
+        {"vorn: no module player is installed, so", "could never", "hold.mod cannot be played."},
+        bridge::exitNoPlayer);
+}
+
+TEST_F(ModuleFolder, AnUntitledModuleIsCalledSoWhereverItsTitleIsShown) {
+    std::string untitled = tools::moduleBytes(tuneNamed("DRIFT.MOD"));
+    untitled.replace(0, 20, std::string(20, '\0'));
+    writeFile(mods / "UNTITLED.MOD", untitled);
+    {
+        testing_support::PtySession session(vorn({modPath() + "UNTITLED.MOD"}));
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+        EXPECT_TRUE(shows(session.screen, "vorn: playing (untitled) ("))
+            << testing_support::dump(session.screen);
+    }
+    testing_support::PtySession session(vorn({modPath() + "UNTITLED.MOD"}, false));
+    expectMessageThenKey(session, {"Title: (untitled)", "Samples: lead, bass"},
+                         bridge::exitNoPlayer);
 }
 
 TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsStatus) {
