@@ -98,9 +98,15 @@ bool isOldModule(std::string_view bytes) {
             return false;
     }
     const int patterns = patternsUsed(bytes, layout);
-    return patterns > 0 &&
-           bytes.size() >= layout.patternOffset +
-                               static_cast<std::size_t>(patterns) * patternSize(oldModuleChannels);
+    const std::size_t patternEnd =
+        layout.patternOffset + static_cast<std::size_t>(patterns) * patternSize(oldModuleChannels);
+    if (patterns == 0 || bytes.size() < patternEnd) return false;
+    // With 15 samples a cell's first byte holds only the top of a 12-bit period. A newer
+    // module of a kind not known here, whose first 15 sample headers pass the tests above,
+    // has its sample headers and signature (letters) where this finds pattern cells.
+    for (std::size_t cell = layout.patternOffset; cell < patternEnd; cell += moduleCellSize)
+        if (byteAt(bytes, cell) > 0x0F) return false;
+    return true;
 }
 
 // The header's texts, song and sizes, once the layout is known.

@@ -26,7 +26,7 @@ const char* usageAdvice =
     "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n";
 
 struct FileRead {
-    int error = 0; // errno of a failed open or read
+    int error = 0; // errno of a failed stat, open or read
     bool directory = false;
     bool regular = true;
     std::string bytes;
@@ -210,8 +210,9 @@ int vornMain(const std::vector<std::string>& arguments, const BridgeEnvironment&
         const bool denied = file.error == EACCES || file.error == EPERM;
         return fail(terminal,
                     "vorn: cannot read " + shownPath + ": " + std::strerror(file.error) + ".\n" +
-                        (denied ? "What to do: make the file readable for you, for example with "
-                                  "chmod u+r,\nor pick another file.\n"
+                        (denied ? "What to do: make the file readable for you and its folder "
+                                  "searchable,\nfor example with chmod u+r and chmod u+x, or "
+                                  "pick another file.\n"
                                 : "What to do: pick another file.\n"),
                     exitBadFile);
     }

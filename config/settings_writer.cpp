@@ -1,8 +1,8 @@
 // Writing "vornload.cfg" so that a failure never costs the user the settings already there:
 // the content goes to a new file beside it, is synced, and only then renamed over the old one.
-// Where that cannot be done (a directory the user may not add to, a sticky one such as /tmp,
-// or an old file the new one could not take the owner of), the old file is written over in
-// place, as the user's right to write it allows.
+// Where that cannot be done (a directory the user may not add to, or an old file of someone
+// else's that the new one could not take the owner of, as in a shared or sticky folder), the
+// old file is written over in place, as the user's right to write it allows.
 
 #include "config/file_failure.h"
 #include "config/file_handle.h"
@@ -72,7 +72,7 @@ struct NewFile {
     }
 };
 
-// The directory's refusal of a new entry or a rename, which writing in place can get round.
+// The directory's refusal of a new entry, which writing in place can get round.
 bool refusedByTheDirectory(int error) {
     return error == EACCES || error == EPERM;
 }
@@ -117,12 +117,13 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 // Every byte and the file's size are on the disk, not only in the system's cache, before the
-// old settings are given up. A file system that cannot sync says EINVAL.
-void syncAndClose(NewFile& file) {
-    if (::fsync(file.handle.fd) != 0 && errno != EINVAL)
+// old settings are given up or the write is reported done. A file system that cannot sync
+// says EINVAL; a write error it kept back then shows at the close.
+void syncAndClose(FileHandle& handle) {
+    if (::fsync(handle.fd) != 0 && errno != EINVAL)
         console::raiseFailure(fileFailure(FileStep::writing, errno));
-    const int closed = ::close(file.handle.fd);
-    file.handle.fd = -1;
+    const int closed = ::close(handle.fd);
+    handle.fd = -1;
     if (closed != 0 && errno != EINTR) console::raiseFailure(fileFailure(FileStep::writing, errno));
 }
 
@@ -132,9 +133,9 @@ void writeInPlace(const std::string& target, std::string_view content) {
     FileHandle handle(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (handle.fd < 0) console::raiseFailure(fileFailure(FileStep::creating, errno));
     writeAll(handle.fd, content);
-    if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0 ||
-        (::fsync(handle.fd) != 0 && errno != EINVAL))
+    if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));
+    syncAndClose(handle);
 }
 
 // Makes the rename itself survive a crash; the settings are in place either way, so a
@@ -145,18 +146,16 @@ void syncDirectory(const std::string& directory) {
     [[maybe_unused]] const int synced = ::fsync(handle.fd);
 }
 
-// False when the directory refuses the new file or the rename, or the owner could not be
-// kept, with nothing changed on the disk.
+// False when the directory refuses the new file or the owner could not be kept, with nothing
+// changed on the disk.
 bool replaceWhole(const std::string& target, std::string_view content, const struct stat* old) {
     NewFile file;
     if (!createNewFile(target, old != nullptr, file)) return false;
     if (old != nullptr && !keepOwnerAndBits(file.handle.fd, *old)) return false;
     writeAll(file.handle.fd, content);
-    syncAndClose(file);
-    if (::rename(file.path.c_str(), target.c_str()) != 0) {
-        if (old != nullptr && refusedByTheDirectory(errno)) return false;
+    syncAndClose(file.handle);
+    if (::rename(file.path.c_str(), target.c_str()) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));
-    }
     file.placed = true;
     syncDirectory(directoryOf(target));
     return true;

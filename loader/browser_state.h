@@ -26,7 +26,7 @@ struct BrowserState {
     std::string commandLine;
 };
 
-// A real of the state as the whole number a console operation takes.
+// The whole number a real of the state stands for; console operations take whole numbers.
 inline int whole(float value) {
     return static_cast<int>(std::lround(value));
 }

@@ -18,8 +18,28 @@ constexpr std::size_t maxSequenceBytes = 32;
 constexpr std::string_view swallowedSequence = "\x1b[<";
 
 enum Key : int {
-    up, down, left, right, home, end, pageUp, pageDown, insert, del,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    insert,
+    del,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12
 };
 
 struct PcCodes {
@@ -28,12 +48,12 @@ struct PcCodes {
 
 // The PC scan codes of each key, indexed by Key. Shift leaves the cursor keys as they are.
 constexpr PcCodes pcCodes[] = {
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
+    {72, 72, 141, 152},   {80, 80, 145, 160},   {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},   {59, 84, 94, 104},  {60, 85, 95, 105},
+    {61, 86, 96, 106},    {62, 87, 97, 107},    {63, 88, 98, 108},  {64, 89, 99, 109},
+    {65, 90, 100, 110},   {66, 91, 101, 111},   {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140},
 };
 
 // Modifier bits as xterm counts them: its modifier parameter is 1 plus these.
@@ -69,12 +89,13 @@ std::string altKey(unsigned char c) {
         std::string_view keys;
         std::uint8_t firstCode;
     };
-    static constexpr Row rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44},
-                                   {"1234567890-=", 120}};
+    static constexpr Row rows[] = {
+        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
     for (const Row& row : rows) {
         const std::size_t at = row.keys.find(static_cast<char>(c));
-        if (at != std::string_view::npos) return extended(static_cast<std::uint8_t>(row.firstCode + at));
+        if (at != std::string_view::npos)
+            return extended(static_cast<std::uint8_t>(row.firstCode + at));
     }
     return {};
 }
@@ -114,17 +135,28 @@ std::optional<Params> parseParams(std::string_view text) {
 // Final bytes shared by CSI and SS3 sequences.
 std::optional<int> cursorLikeKey(char final) {
     switch (final) {
-    case 'A': return up;
-    case 'B': return down;
-    case 'C': return right;
-    case 'D': return left;
-    case 'H': return home;
-    case 'F': return end;
-    case 'P': return f1;
-    case 'Q': return f2;
-    case 'R': return f3;
-    case 'S': return f4;
-    default: return std::nullopt;
+    case 'A':
+        return up;
+    case 'B':
+        return down;
+    case 'C':
+        return right;
+    case 'D':
+        return left;
+    case 'H':
+        return home;
+    case 'F':
+        return end;
+    case 'P':
+        return f1;
+    case 'Q':
+        return f2;
+    case 'R':
+        return f3;
+    case 'S':
+        return f4;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -142,10 +174,14 @@ std::string cursorLikeText(int key, const Params& params, unsigned modifiers) {
 
 int rxvtArrow(char final) {
     switch (final) {
-    case 'a': return up;
-    case 'b': return down;
-    case 'c': return right;
-    default: return left;
+    case 'a':
+        return up;
+    case 'b':
+        return down;
+    case 'c':
+        return right;
+    default:
+        return left;
     }
 }
 
@@ -158,20 +194,49 @@ struct NumberedKey {
 // numbers are the shifted F3 to F10 of the Linux console and rxvt.
 std::optional<NumberedKey> numberedKey(int number) {
     switch (number) {
-    case 1: case 7: return NumberedKey{home, 0};
-    case 2: return NumberedKey{insert, 0};
-    case 3: return NumberedKey{del, 0};
-    case 4: case 8: return NumberedKey{end, 0};
-    case 5: return NumberedKey{pageUp, 0};
-    case 6: return NumberedKey{pageDown, 0};
-    case 11: case 12: case 13: case 14: case 15: return NumberedKey{f1 + number - 11, 0};
-    case 17: case 18: case 19: case 20: case 21: return NumberedKey{f6 + number - 17, 0};
-    case 23: return NumberedKey{f11, 0};
-    case 24: return NumberedKey{f12, 0};
-    case 25: case 26: return NumberedKey{f3 + number - 25, shiftBit};
-    case 28: case 29: return NumberedKey{f5 + number - 28, shiftBit};
-    case 31: case 32: case 33: case 34: return NumberedKey{f7 + number - 31, shiftBit};
-    default: return std::nullopt;
+    case 1:
+    case 7:
+        return NumberedKey{home, 0};
+    case 2:
+        return NumberedKey{insert, 0};
+    case 3:
+        return NumberedKey{del, 0};
+    case 4:
+    case 8:
+        return NumberedKey{end, 0};
+    case 5:
+        return NumberedKey{pageUp, 0};
+    case 6:
+        return NumberedKey{pageDown, 0};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return NumberedKey{f1 + number - 11, 0};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return NumberedKey{f6 + number - 17, 0};
+    case 23:
+        return NumberedKey{f11, 0};
+    case 24:
+        return NumberedKey{f12, 0};
+    case 25:
+    case 26:
+        return NumberedKey{f3 + number - 25, shiftBit};
+    case 28:
+    case 29:
+        return NumberedKey{f5 + number - 28, shiftBit};
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+        return NumberedKey{f7 + number - 31, shiftBit};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -182,9 +247,15 @@ std::string csiText(std::string_view paramText, char final, unsigned modifiers) 
     switch (final) {
     case 'Z':
         return params->count == 0 ? extended(shiftTabCode) : std::string{};
-    case 'a': case 'b': case 'c': case 'd': // rxvt's Shift with an arrow
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': // rxvt's Shift with an arrow
         return params->count == 0 ? keyText(rxvtArrow(final), modifiers | shiftBit) : std::string{};
-    case '~': case '$': case '^': case '@': {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
         const auto numbered = numberedKey(params->values[0]);
         if (params->count == 0 || !numbered) return {};
         unsigned bits = numbered->modifiers | modifiers;
@@ -260,8 +331,8 @@ std::optional<Step> ss3Step(std::string_view bytes, unsigned modifiers) {
 std::optional<Step> doubleEscapeStep(std::string_view bytes) {
     if (bytes.size() < 3) return std::nullopt;
     if (bytes[2] == '[' || bytes[2] == 'O') {
-        const auto inner = bytes[2] == '[' ? csiStep(bytes.substr(1), altBit)
-                                           : ss3Step(bytes.substr(1), altBit);
+        const auto inner =
+            bytes[2] == '[' ? csiStep(bytes.substr(1), altBit) : ss3Step(bytes.substr(1), altBit);
         if (!inner) return std::nullopt;
         if (inner->text.size() == 2) return Step{inner->length + 1, inner->text};
     }
@@ -300,7 +371,8 @@ std::optional<Step> stepAt(std::string_view bytes) {
 // What an unfinished front means once nothing more has come for loneEscapeMs: a lone Esc is
 // the Esc key, ESC O is Alt+O, anything else is dropped.
 Step resolveUnfinished(std::string_view bytes) {
-    if (bytes[0] == esc && (bytes.size() == 1 || bytes[1] == esc)) return Step{1, std::string(1, esc)};
+    if (bytes[0] == esc && (bytes.size() == 1 || bytes[1] == esc))
+        return Step{1, std::string(1, esc)};
     if (bytes == "\x1bO") return Step{2, altKey('O')};
     return Step{bytes.size(), {}};
 }

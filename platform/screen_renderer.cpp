@@ -18,6 +18,8 @@
 //                        it never sees it unless a program asks for a shape
 //   ESC [ ? n c          the same on the Linux console (TERM=linux): 0 its own, 2 underline,
 //                        4 the lower half of the cell
+//   ESC [ ? 2026 h / l   around an update longer than synchronizedUpdateThreshold: the
+//                        terminal shows it at once (terminals without the mode ignore it)
 //
 // Autowrap is off while a program runs (platform/terminal.cpp), so the last column can be
 // written without scrolling; where the cursor then stands differs between terminals, so it
@@ -220,7 +222,7 @@ void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::strin
     shown.known = true;
     // A terminal reads a long update in pieces and would show the screen half drawn in
     // between; a synchronized update shows it at once. Terminals without the mode ignore it.
-    if (out.size() - start > synchronizedUpdateBytes) {
+    if (out.size() - start > synchronizedUpdateThreshold) {
         out.insert(start, beginSynchronizedUpdate);
         out += endSynchronizedUpdate;
     }

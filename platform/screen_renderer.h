@@ -43,8 +43,10 @@ struct RenderedScreen {
 std::string_view cursorShapeControl(CursorShape shape, bool linuxConsole);
 
 // Updates longer than this many bytes are bracketed as one synchronized update (DEC mode
-// 2026); shorter ones reach the terminal in one piece anyway.
-inline constexpr std::size_t synchronizedUpdateBytes = 256;
+// 2026). The kernel hands a terminal a long write in pieces, which it would show one by one;
+// a short update (a highlight move, a typed character) is shown at once all but always, and
+// its bytes are kept as few as they can be.
+inline constexpr std::size_t synchronizedUpdateThreshold = 256;
 inline constexpr std::string_view beginSynchronizedUpdate = "\x1b[?2026h";
 inline constexpr std::string_view endSynchronizedUpdate = "\x1b[?2026l";
 

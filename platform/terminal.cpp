@@ -10,6 +10,13 @@
 //   ESC [ 0 SP q         DECSCUSR: the terminal's own cursor shape, only if a program set one
 //                        (ESC [ ? 0 c on the Linux console)
 //   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
+//   after a child        what it may have left on, switched off: ESC [ ? 1047 l (the main
+//                        screen), ESC ( B and SI (ASCII characters), ESC [ ? 6 l and ESC [ r
+//                        (no origin mode, the whole screen scrolls), ESC [ 4 l (no insert
+//                        mode), ESC [ ? 1000 / 1002 / 1003 l (no mouse reports), ESC [ ? 2004 l
+//                        (no paste brackets), ESC [ > 4 ; 0 m (no modified keys), ESC [ = 0 ;
+//                        1 u (no keyboard protocol flags), ESC > (the numeric keypad)
+//   ESC [ m ESC [ ? 7 h  before plain text below the screen (a failure report)
 //   BEL                  a note where the terminal has no speaker of its own
 
 #include "platform/terminal.h"
@@ -34,10 +41,10 @@ namespace {
 
 constexpr std::string_view enterBytes = "\x1b[?7l\x1b[?25l";
 // What a child may leave switched on that changes how the screen is drawn or what keys
-// send: the alternate screen, another character set, origin mode and a scroll region,
-// insert mode, mouse reports, the application keypad.
-constexpr std::string_view childModesOff =
-    "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[r\x1b[4l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b>";
+// send (listed above). Terminals ignore the controls they do not know.
+constexpr std::string_view childModesOff = "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[r\x1b[4l"
+                                           "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?2004l"
+                                           "\x1b[>4;0m\x1b[=0;1u\x1b>";
 constexpr std::int64_t cursorReportWaitMs = 100;
 
 std::int64_t nowMs() {

@@ -10,10 +10,10 @@
 //   SIGWINCH                         a byte to the wake pipe; the next key read redraws
 //
 // Bytes written on restore: CUP to the last console cursor (not once plain text follows the
-// screen), ESC[?2026l (the end of a
-// synchronized update the signal may have cut short), ESC[m (colours), ESC[?7h
-// (autowrap), the control of the terminal's own cursor shape (only if the program changed it),
-// ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l (nothing once plain text follows).
+// screen), ESC[?2026l (the end of a synchronized update the signal may have cut short),
+// ESC[m (colours), ESC[?7h (autowrap), the control of the terminal's own cursor shape (only
+// if the program changed it), ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l (nothing
+// once plain text follows).
 
 #include "platform/terminal_signals.h"
 
@@ -164,6 +164,7 @@ void installOnce() {
 
 void watchSignals(int fd, const termios& original, const termios& raw) {
     terminalFd.store(-1);
+    plainText.store(false);
     originalMode = original;
     rawMode = raw;
     terminalFd.store(fd);

@@ -76,6 +76,16 @@ TEST(BridgeModuleFile, SignaturesGiveTheirChannelCounts) {
         EXPECT_EQ(module.check,
                   c.channels ? ModuleCheck::recognised : ModuleCheck::unknownSignature);
     }
+
+    // With names in the sample headers from the 16th on, the first 15 headers and the bytes
+    // behind them can pass for an old module's song; the signature's letters stand where
+    // the old layout has pattern cells, and that tells them apart.
+    std::string named = demoModule(0);
+    for (std::size_t i = 15; i < 20; ++i)
+        named.replace(bridge::moduleTitleLength + i * bridge::moduleSampleHeaderSize, 6, "sample");
+    named.replace(bridge::moduleSignatureOffset, 4, "XY9Z");
+    named.append(128 * 1024, '\0');
+    EXPECT_EQ(bridge::readModule(named).check, ModuleCheck::unknownSignature);
 }
 
 TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {

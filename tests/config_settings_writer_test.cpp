@@ -184,7 +184,7 @@ TEST_F(WriteSettings, AFileTheUserMayWriteButNotReplaceIsWrittenInPlace) {
     };
     const Case cases[] = {
         {"a folder the user may not add to", 0755, user, 0644},
-        {"a sticky folder", 01777, someoneElse, 0666},
+        {"someone else's file in a sticky folder", 01777, someoneElse, 0666},
         {"someone else's file in an open folder", 0777, 0, 0666},
     };
     for (const Case& c : cases) {

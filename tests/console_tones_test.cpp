@@ -32,11 +32,11 @@ TEST(Tones, ASecondNoteWaitsForTheFirstAndASingleOneDoesNot) {
         console::TextConsole console;
         const auto start = Clock::now();
         EXPECT_LT(timeOf([&] { console::playTone(console, firstFrequency, 5); }), atOnce);
-        console::playTone(console, 300, 4);
+        console::playTone(console, 300, 20);
         const auto second = Clock::now();
         EXPECT_GE(second - start, fiveTicks - milliseconds(60)) << firstFrequency;
-        // Waiting for its own 4 ticks as well would take 283 + 227 ms.
-        EXPECT_LT(second - start, fiveTicks + milliseconds(180)) << "not held up by its own note";
+        // Waiting for its own 20 ticks as well would take 283 + 1133 ms.
+        EXPECT_LT(second - start, fiveTicks + milliseconds(500)) << "not held up by its own note";
     }
 }
 

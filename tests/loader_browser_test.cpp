@@ -242,7 +242,10 @@ TEST(BrowserKeys, KeysTypedAtTheTitleAfterItsKeyReachTheBrowser) {
             return screenContains(s, "<KEY>");
         })) << dump(run.screen());
         sendBytes(*run.session, titleKey);
-        if (titleKey == "\x1b") pumpFor(*run.session, std::chrono::milliseconds(100)); // a lone Esc
+        // A lone Esc is one only once no more bytes follow it: the arrows wait for the browser.
+        if (titleKey == "\x1b") {
+            ASSERT_TRUE(pumpUntil(*run.session, showsHelpText));
+        }
         run.move(right + down, 3, 19, 0);
         EXPECT_FALSE(run.session->exited) << "Esc at the title does not end the loader";
         EXPECT_EQ(run.pressEscAndWait(), 0);

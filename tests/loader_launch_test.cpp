@@ -272,13 +272,13 @@ TEST(Launch, APlayerThatCrashesOrIsInterruptedLeavesTheLoaderRunning) {
     }
 }
 
-// A player that switches to line-drawing characters, origin mode in a scroll region, insert
-// mode and mouse reports, and leaves them all on.
+// A player that switches to the alternate screen, line-drawing characters, origin mode in a
+// scroll region, insert mode and mouse reports, and leaves them all on.
 TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
     LaunchRun run("mods", "player", {"A.MOD", "B.MOD"});
     fs::create_directories(run.playerPath);
     writeBytes(run.playerPath + "vorn",
-               "#!/bin/sh\nprintf '\\033(0\\033[5;10r\\033[?6h\\033[4h\\033[?1000h'\n");
+               "#!/bin/sh\nprintf '\\033[?1047h\\033(0\\033[5;10r\\033[?6h\\033[4h\\033[?1000h'\n");
     fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
     run.start();
     run.launchAndWaitForRedraw(); // the help text, lower case included, where it belongs
@@ -287,6 +287,8 @@ TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
     run.moveTo(19);
     EXPECT_EQ(entryAt(screen, 2, 1), "A       .MOD") << "written over, not pushed aside";
     EXPECT_EQ(entryAt(screen, 2, 19), "B       .MOD") << dump(screen);
+    EXPECT_FALSE(screen.altScreen) << "the loader's screen is the one that stays";
+    EXPECT_EQ(screen.mouseReports, 0) << "a click would arrive as key bytes";
     EXPECT_EQ(run.escape(), 0);
 }
 

@@ -88,8 +88,11 @@ TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
         ASSERT_TRUE(
             pumpUntil(run, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }));
         EXPECT_FALSE(sameMode(run.startMode, terminalMode(run))) << "raw mode while running";
+        const std::size_t before = run.output.size();
         signalProgram(run, signal);
         EXPECT_EQ(waitForExit(run), 128 + signal);
+        EXPECT_NE(run.output.find("\x1b[?2026l", before), std::string::npos)
+            << "a synchronized update the signal cut short is ended";
         EXPECT_TRUE(sameMode(run.startMode, terminalMode(run))) << "signal " << signal;
         EXPECT_TRUE(run.screen.cursorVisible) << "signal " << signal;
         EXPECT_TRUE(screenContains(run.screen, "VORN LOADER")) << "the screen stays";

@@ -182,6 +182,25 @@ TEST(Renderer, SendsNothingWhenNothingChanged) {
     EXPECT_EQ(display.lastBytes, "");
 }
 
+// A long update is one synchronized update, so that a terminal (and the screen tests, which
+// judge a screen only outside one) never shows it half drawn; a short one is left bare.
+TEST(Renderer, LongUpdatesAreBracketedAsSynchronizedUpdates) {
+    TextConsole console;
+    console::clearScreen(console);
+    console::putText(console, "Hello");
+    Display display(console::screenRows, console::screenColumns, false);
+    render(display, viewOf(console));
+    EXPECT_TRUE(display.lastBytes.starts_with(platform::beginSynchronizedUpdate));
+    EXPECT_TRUE(display.lastBytes.ends_with(platform::endSynchronizedUpdate));
+
+    console::locate(console, 2, 1);
+    console::putText(console, "a short change");
+    render(display, viewOf(console));
+    EXPECT_LE(display.lastBytes.size(), platform::synchronizedUpdateThreshold);
+    EXPECT_EQ(display.lastBytes.find("\x1b[?2026"), std::string::npos) << display.lastBytes;
+    expectShows(display, viewOf(console));
+}
+
 // The bottom-right cell, glyphs of control codes and the top half of code page 437.
 TEST(Renderer, DrawsTheLastCellAndEveryGlyph) {
     console::ScreenCells cells{};

@@ -58,6 +58,12 @@ int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     case VTERM_PROP_CURSORBLINK:
         screen.cursorBlinking = value->boolean != 0;
         break;
+    case VTERM_PROP_ALTSCREEN:
+        screen.altScreen = value->boolean != 0;
+        break;
+    case VTERM_PROP_MOUSE:
+        screen.mouseReports = value->number;
+        break;
     default:
         break;
     }
@@ -95,6 +101,7 @@ VtermScreen::VtermScreen(int rows_, int columns_) : rows(rows_), columns(columns
     vterm_output_set_callback(vterm, onOutput, this);
     screen = vterm_obtain_screen(vterm);
     vterm_screen_set_callbacks(screen, &screenCallbacks, this);
+    vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
 }
 

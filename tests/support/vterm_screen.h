@@ -20,8 +20,10 @@ struct VtermScreen {
     bool cursorVisible = true;
     int cursorShape = 1; // libvterm's numbers: 1 block, 2 underline, 3 bar
     bool cursorBlinking = true;
-    int bells = 0;       // BEL bytes seen
-    std::string answers; // what the emulator sends back (cursor reports), not yet taken
+    int bells = 0;          // BEL bytes seen
+    bool altScreen = false; // the alternate screen is the one shown
+    int mouseReports = 0;   // libvterm's mouse mode: 0 when no mouse reports are asked for
+    std::string answers;    // what the emulator sends back (cursor reports), not yet taken
 
     explicit VtermScreen(int rows = 25, int columns = 80);
     ~VtermScreen();
