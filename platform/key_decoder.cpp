@@ -17,29 +17,11 @@ constexpr std::size_t maxSequenceBytes = 32;
 // it, up to its final byte, is swallowed as well.
 constexpr std::string_view swallowedSequence = "\x1b[<";
 
+// Laid out by hand as tables.
+// clang-format off
 enum Key : int {
-    up,
-    down,
-    left,
-    right,
-    home,
-    end,
-    pageUp,
-    pageDown,
-    insert,
-    del,
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12
+    up, down, left, right, home, end, pageUp, pageDown, insert, del,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12
 };
 
 struct PcCodes {
@@ -48,13 +30,14 @@ struct PcCodes {
 
 // The PC scan codes of each key, indexed by Key. Shift leaves the cursor keys as they are.
 constexpr PcCodes pcCodes[] = {
-    {72, 72, 141, 152},   {80, 80, 145, 160},   {75, 75, 115, 155}, {77, 77, 116, 157},
-    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153}, {81, 81, 118, 161},
-    {82, 82, 146, 162},   {83, 83, 147, 163},   {59, 84, 94, 104},  {60, 85, 95, 105},
-    {61, 86, 96, 106},    {62, 87, 97, 107},    {63, 88, 98, 108},  {64, 89, 99, 109},
-    {65, 90, 100, 110},   {66, 91, 101, 111},   {67, 92, 102, 112}, {68, 93, 103, 113},
-    {133, 135, 137, 139}, {134, 136, 138, 140},
+    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},
+    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},
+    {82, 82, 146, 162},  {83, 83, 147, 163},
+    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
+    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
+    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
 };
+// clang-format on
 
 // Modifier bits as xterm counts them: its modifier parameter is 1 plus these.
 constexpr unsigned shiftBit = 1;
@@ -132,33 +115,25 @@ std::optional<Params> parseParams(std::string_view text) {
     return params;
 }
 
+// Laid out by hand as tables.
+// clang-format off
 // Final bytes shared by CSI and SS3 sequences.
 std::optional<int> cursorLikeKey(char final) {
     switch (final) {
-    case 'A':
-        return up;
-    case 'B':
-        return down;
-    case 'C':
-        return right;
-    case 'D':
-        return left;
-    case 'H':
-        return home;
-    case 'F':
-        return end;
-    case 'P':
-        return f1;
-    case 'Q':
-        return f2;
-    case 'R':
-        return f3;
-    case 'S':
-        return f4;
-    default:
-        return std::nullopt;
+    case 'A': return up;
+    case 'B': return down;
+    case 'C': return right;
+    case 'D': return left;
+    case 'H': return home;
+    case 'F': return end;
+    case 'P': return f1;
+    case 'Q': return f2;
+    case 'R': return f3;
+    case 'S': return f4;
+    default: return std::nullopt;
     }
 }
+// clang-format on
 
 // xterm puts the modifier second ("1;5D"); its older forms put it first ("5D").
 std::string cursorLikeText(int key, const Params& params, unsigned modifiers) {
@@ -172,18 +147,17 @@ std::string cursorLikeText(int key, const Params& params, unsigned modifiers) {
     return bits ? keyText(key, modifiers | *bits) : std::string{};
 }
 
+// Laid out by hand as tables.
+// clang-format off
 int rxvtArrow(char final) {
     switch (final) {
-    case 'a':
-        return up;
-    case 'b':
-        return down;
-    case 'c':
-        return right;
-    default:
-        return left;
+    case 'a': return up;
+    case 'b': return down;
+    case 'c': return right;
+    default: return left;
     }
 }
+// clang-format on
 
 struct NumberedKey {
     int key;
@@ -192,53 +166,27 @@ struct NumberedKey {
 
 // The VT220 numbering behind "CSI n ~", with rxvt's Home (7) and End (8). From 25 on the
 // numbers are the shifted F3 to F10 of the Linux console and rxvt.
+// Laid out by hand as tables.
+// clang-format off
 std::optional<NumberedKey> numberedKey(int number) {
     switch (number) {
-    case 1:
-    case 7:
-        return NumberedKey{home, 0};
-    case 2:
-        return NumberedKey{insert, 0};
-    case 3:
-        return NumberedKey{del, 0};
-    case 4:
-    case 8:
-        return NumberedKey{end, 0};
-    case 5:
-        return NumberedKey{pageUp, 0};
-    case 6:
-        return NumberedKey{pageDown, 0};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-        return NumberedKey{f1 + number - 11, 0};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-        return NumberedKey{f6 + number - 17, 0};
-    case 23:
-        return NumberedKey{f11, 0};
-    case 24:
-        return NumberedKey{f12, 0};
-    case 25:
-    case 26:
-        return NumberedKey{f3 + number - 25, shiftBit};
-    case 28:
-    case 29:
-        return NumberedKey{f5 + number - 28, shiftBit};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-        return NumberedKey{f7 + number - 31, shiftBit};
-    default:
-        return std::nullopt;
+    case 1: case 7: return NumberedKey{home, 0};
+    case 2: return NumberedKey{insert, 0};
+    case 3: return NumberedKey{del, 0};
+    case 4: case 8: return NumberedKey{end, 0};
+    case 5: return NumberedKey{pageUp, 0};
+    case 6: return NumberedKey{pageDown, 0};
+    case 11: case 12: case 13: case 14: case 15: return NumberedKey{f1 + number - 11, 0};
+    case 17: case 18: case 19: case 20: case 21: return NumberedKey{f6 + number - 17, 0};
+    case 23: return NumberedKey{f11, 0};
+    case 24: return NumberedKey{f12, 0};
+    case 25: case 26: return NumberedKey{f3 + number - 25, shiftBit};
+    case 28: case 29: return NumberedKey{f5 + number - 28, shiftBit};
+    case 31: case 32: case 33: case 34: return NumberedKey{f7 + number - 31, shiftBit};
+    default: return std::nullopt;
     }
 }
+// clang-format on
 
 std::string csiText(std::string_view paramText, char final, unsigned modifiers) {
     const auto params = parseParams(paramText);
