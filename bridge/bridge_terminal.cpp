@@ -1,5 +1,7 @@
 #include "bridge/bridge_terminal.h"
 
+#include "platform/terminal_signals.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -108,8 +110,16 @@ void waitForAnyKey(const BridgeTerminal& terminal) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (terminal.saved) ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
+    if (terminal.saved) {
+        // A signal that ends or stops vorn during the wait must not leave the terminal raw;
+        // what is on the screen is plain text, which the handlers leave as it is.
+        platform::watchSignals(terminal.fd, terminal.settings, raw);
+        platform::setSignalPlainText();
+        platform::setSignalRestore(true);
+        ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
+    }
     readOneKey(terminal.fd);
+    if (terminal.saved) platform::setSignalRestore(false);
     restoreSettings(terminal);
     writeMessage(terminal, "\n");
 }

@@ -113,6 +113,8 @@ void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
     renderDifferences(terminal.shown, view, out);
     writeAll(terminal.fd, out);
+    terminal.cursorRow = view.cursorRow;
+    terminal.cursorColumn = view.cursorColumn;
     setSignalCursor(
         std::clamp(view.cursorRow, 1, console::screenRows),
         std::clamp(view.cursorColumn, 1, console::screenColumns),
@@ -134,8 +136,8 @@ void repaintIfDisturbed(Terminal& terminal) {
     if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
     const console::ScreenCells cells = terminal.shown.cells;
     const ScreenView view{cells,
-                          terminal.shown.cursorRow,
-                          terminal.shown.cursorColumn,
+                          terminal.cursorRow,
+                          terminal.cursorColumn,
                           terminal.shown.cursorVisible,
                           terminal.shown.cursorShape,
                           0};

@@ -22,6 +22,8 @@ struct Terminal {
     bool plainText = false; // the program writes plain text below its last screen
     termios original{};
     RenderedScreen shown; // what the terminal shows now, as far as it is known
+    int cursorRow = 1;    // the console cursor of the last update, which a repaint shows again
+    int cursorColumn = 1; // (shown's cursor may be clipped to a smaller terminal)
     KeyDecoder decoder;
 
     Terminal() = default;

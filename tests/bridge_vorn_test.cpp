@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -338,6 +340,23 @@ TEST_F(ModuleFolder, TheTerminalModeIsRestoredWhateverThePlayerLeftBehind) {
         EXPECT_TRUE(
             testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
         EXPECT_TRUE(testing_support::terminalMode(session).c_lflag & ECHO);
+    }
+}
+
+// The key wait has the terminal raw; a signal that ends vorn there gives it back as found.
+TEST_F(ModuleFolder, ASignalDuringTheKeyWaitRestoresTheTerminal) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        testing_support::PtySession session(vorn({modPath() + "DRIFT   .MOD"}, false));
+        ASSERT_TRUE(pumpUntil(session, [](const auto& s) {
+            return shows(s, "Press any key to return");
+        })) << testing_support::dump(session.screen);
+        testing_support::pumpFor(session, 100ms); // into the raw read
+        testing_support::signalProgram(session, signal);
+        EXPECT_EQ(testing_support::waitForExit(session), 128 + signal);
+        EXPECT_TRUE(
+            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(shows(session.screen, "Press any key to return")) << "the message stays";
     }
 }
 

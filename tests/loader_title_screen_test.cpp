@@ -99,6 +99,32 @@ TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
     }
 }
 
+// Started in a terminal too small for it, the title's cursor can only be shown clipped; once
+// the terminal is large enough the repaint puts it back where the console has it, and so
+// does the restore of a signal that ends the program then.
+TEST(TitleScreenResized, ShowsTheCursorWhereTheConsoleHasIt) {
+    ScratchDirectory folder;
+    PtySession small{PtyProgram{.path = VORNLOAD_PATH,
+                                .arguments = {},
+                                .environment = {},
+                                .workingDirectory = folder.path.string(),
+                                .rows = 20,
+                                .columns = 60}};
+    ASSERT_TRUE(pumpUntil(small, [](const VtermScreen& s) {
+        return screenContains(s, "VORN LOADER") && s.cursorVisible;
+    })) << dump(small.screen);
+    EXPECT_EQ(cursorRow(small.screen), 20) << "clipped";
+    resizeTerminal(small, 25, 80);
+    ASSERT_TRUE(pumpUntil(small, [](const VtermScreen& s) {
+        return screenContains(s, "<KEY>") && cursorRow(s) == 24;
+    })) << dump(small.screen);
+    EXPECT_EQ(cursorColumn(small.screen), 1);
+    signalProgram(small, SIGTERM);
+    EXPECT_EQ(waitForExit(small), 128 + SIGTERM);
+    EXPECT_EQ(cursorRow(small.screen), 24);
+    EXPECT_EQ(cursorColumn(small.screen), 1);
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
