@@ -30,6 +30,9 @@ std::string readAnswer(console::TextConsole& console) {
             leaveAnswer(console, editor);
             return editor.text;
         case KeyEffect::userBreak:
+            // The report goes right after the text typed so far, never over a part of it.
+            editor.cursor = editor.text.size();
+            showAnswerCursor(console, editor);
             console.cursorShape = platform::CursorShape::original;
             console::discardKeys(console);
             console::reportBreak();

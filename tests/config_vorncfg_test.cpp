@@ -142,7 +142,7 @@ TEST(Vorncfg, AQuotedCommaIsAccepted) {
 
 TEST(Vorncfg, CtrlCBreaksOffWithoutWritingTheFile) {
     Vorncfg run;
-    answer(run, 6, firstPrompt, "abc");
+    answer(run, 6, firstPrompt, "abc\x1b[D\x1b[D"); // the cursor back on the "b"
     ASSERT_TRUE(showsOnRow(run.session, 6, firstPrompt + "abc"));
     sendBytes(run.session, "\x03");
     ASSERT_TRUE(showsOnRow(run.session, 7, "Hit any key to return to system"))
