@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +82,16 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
         session, [](const VtermScreen& screen) { return screen.cursorVisible; }));
     EXPECT_TRUE(
         testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    // The restore comes just before the stop itself: a SIGCONT sent in between would find
+    // nothing to continue.
+    int status = 0;
+    pid_t stopped = 0;
+    for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
+        stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
+        if (stopped == 0) ::usleep(10'000);
+    }
+    ASSERT_EQ(stopped, session.child);
+    ASSERT_TRUE(WIFSTOPPED(status));
 
     const std::size_t before = session.output.size();
     testing_support::signalProgram(session, SIGCONT);
