@@ -80,10 +80,8 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
     testing_support::signalProgram(session, SIGTSTP);
     EXPECT_TRUE(testing_support::pumpUntil(
         session, [](const VtermScreen& screen) { return screen.cursorVisible; }));
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
     // The restore comes just before the stop itself: a SIGCONT sent in between would find
-    // nothing to continue.
+    // nothing to continue, and the mode may not be back yet while the bytes already are.
     int status = 0;
     pid_t stopped = 0;
     for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
@@ -92,6 +90,8 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
     }
     ASSERT_EQ(stopped, session.child);
     ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(
+        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
 
     const std::size_t before = session.output.size();
     testing_support::signalProgram(session, SIGCONT);

@@ -124,9 +124,13 @@ PtySession::PtySession(const PtyProgram& program) : screen(program.rows, program
     child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
+        // As a shell starts a program: no signal blocked, none ignored (a test run in the
+        // background may have been started with SIGINT and SIGQUIT ignored).
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
         ::setsid();
         const int terminal = ::open(slaveName, O_RDWR);
         if (terminal < 0) ::_exit(126);
