@@ -1,6 +1,7 @@
 #include "bridge/bridge_terminal.h"
 
 #include "platform/terminal_signals.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,15 +12,6 @@
 namespace bridge {
 
 namespace {
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 // Keys such as the arrows arrive as several bytes: what follows the first byte closely
 // belongs to the same key and is consumed with it, so that nothing of it reaches the loader.
@@ -91,7 +83,7 @@ void restoreSettings(const BridgeTerminal& terminal) {
 void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
     const std::string fitted = fitToColumns(text);
     if (terminal.fd < 0) {
-        writeAll(STDERR_FILENO, fitted);
+        platform::writeAll(STDERR_FILENO, fitted);
         return;
     }
     std::string lines;
@@ -99,7 +91,7 @@ void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
         if (c == '\n') lines += '\r';
         lines += c;
     }
-    writeAll(terminal.fd, lines);
+    platform::writeAll(terminal.fd, lines);
 }
 
 void waitForAnyKey(const BridgeTerminal& terminal) {

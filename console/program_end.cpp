@@ -4,9 +4,9 @@
 
 #include "console/text_console.h"
 #include "console/tones.h"
+#include "platform/write_all.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -58,12 +58,7 @@ std::string hexAddress(std::uint32_t address) {
 }
 
 void writeOut(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    platform::writeAll(STDOUT_FILENO, text);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "platform/terminal.h"
 
 #include "platform/terminal_signals.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,15 +52,6 @@ std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return; // a hung-up terminal: nothing more can be shown
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 termios rawModeOf(const termios& original) {

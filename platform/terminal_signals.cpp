@@ -18,6 +18,7 @@
 #include "platform/terminal_signals.h"
 
 #include "platform/screen_renderer.h"
+#include "platform/write_all.h"
 
 #include <atomic>
 #include <cerrno>
@@ -42,16 +43,6 @@ int wakePipe[2] = {-1, -1};
 // SIGINT too: in raw mode no key sends it, but another program may.
 constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT, SIGSEGV,
                                  SIGBUS,  SIGABRT, SIGFPE,  SIGILL};
-
-void writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
 
 // Formats without the library, which a handler may not call.
 std::size_t appendDecimal(char* out, std::size_t at, int value) {
@@ -90,7 +81,7 @@ void restoreFromHandler() {
     size = appendText(bytes, size, "\x1b[m\x1b[?7h");
     if (const char* reset = shapeReset.load()) size = appendText(bytes, size, reset);
     size = appendText(bytes, size, "\x1b[?25h");
-    writeAll(fd, bytes, size);
+    writeAll(fd, {bytes, size});
     ::tcsetattr(fd, TCSANOW, &originalMode);
 }
 
@@ -133,7 +124,7 @@ void onContinue(int) {
     if (fd >= 0 && restoreNeeded.load()) {
         ::tcsetattr(fd, TCSANOW, &rawMode);
         static constexpr char enter[] = "\x1b[?7l\x1b[?25l";
-        if (!plainText.load()) writeAll(fd, enter, sizeof enter - 1);
+        if (!plainText.load()) writeAll(fd, {enter, sizeof enter - 1});
         wake();
     }
     errno = savedErrno;

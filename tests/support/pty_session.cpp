@@ -1,6 +1,7 @@
 #include "tests/support/pty_session.h"
 
 #include "platform/screen_renderer.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,15 +46,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void reap(PtySession& session) {
     if (session.exited) return;
     int status = 0;
@@ -78,7 +70,7 @@ bool pumpOnce(PtySession& session, std::chrono::milliseconds wait) {
         session.output += chunk;
         feed(session.screen, chunk);
         const std::string answers = takeAnswers(session.screen);
-        if (!answers.empty()) writeAll(session.master, answers);
+        if (!answers.empty()) platform::writeAll(session.master, answers);
         received = true;
     }
     return received;
@@ -155,7 +147,7 @@ PtySession::~PtySession() {
 }
 
 void sendBytes(PtySession& session, std::string_view bytes) {
-    writeAll(session.master, bytes);
+    platform::writeAll(session.master, bytes);
 }
 
 bool pumpUntil(PtySession& session, const std::function<bool(const VtermScreen&)>& done,
