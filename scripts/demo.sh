@@ -18,7 +18,7 @@ cmake --build "$build" -j "$(nproc)" --target vornload vorn make_demo_modules >/
 # Two lines, each ended by CR LF: modPath, then playerPath (the folder of the built vorn).
 # Both relative to the demo folder, where the loader runs: the project's own path, however
 # long or whatever characters it holds, never reaches the settings or the command line.
-printf '%s\r\n%s\r\n' "./" "../bridge/" > "$demo/vornload.cfg"
+printf '%s\r\n%s\r\n' "./" "../player/" > "$demo/vornload.cfg"
 
 cd -- "$demo"
 exec "$build/loader/vornload"

@@ -1,6 +1,6 @@
 #include "tools/module_writer.h"
 
-#include "bridge/module_file.h"
+#include "player/module_file.h"
 
 #include <cmath>
 #include <cstdint>
@@ -116,7 +116,7 @@ double tuneSeconds(const DemoTune& tune) {
 }
 
 std::string moduleBytes(const DemoTune& tune) {
-    using namespace bridge;
+    using namespace player;
     const std::vector<Sample> samples = {instrument("lead", tune.lead, 32, 48),
                                          instrument("bass", tune.bass, 64, 56), drum()};
     const auto melody = words(tune.melody);

@@ -1,7 +1,7 @@
 // The vorn program as the loader runs it: in a terminal of its own, with one argument made of
 // modPath and the 12 cells of the listing. What it prints is checked as the user sees it.
 
-#include "bridge/vorn_main.h"
+#include "player/vorn_main.h"
 #include "tests/support/no_free_handles.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string fakePlayer = std::string(TEST_PROGRAMS_DIR) + "/bridge_fake_player";
+const std::string fakePlayer = std::string(TEST_PROGRAMS_DIR) + "/fake_player";
 
 void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary)
@@ -129,7 +129,7 @@ std::vector<std::string> overlongLines(const std::string& output) {
         std::size_t characters = 0;
         for (char c : line)
             characters += c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (characters > bridge::messageColumns) overlong.push_back(line);
+        if (characters > player::messageColumns) overlong.push_back(line);
     }
     return overlong;
 }
@@ -166,7 +166,7 @@ TEST_F(ModuleFolder, WithoutAnyPlayerTheMessageNamesThePackagesAndWaitsForAKey) 
                          {"vorn: no module player is installed", "openmpt123, xmp or mikmod",
                           "sudo apt install openmpt123", "VORN_PLAYER=\"xmp -q\" vornload",
                           "Title: \"slow drift\"", "Samples: lead, bass, noise drum"},
-                         bridge::exitNoPlayer);
+                         player::exitNoPlayer);
 }
 
 TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlayer) {
@@ -191,7 +191,7 @@ TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlay
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::PtySession session(vorn({modPath() + c.name}));
-        expectMessageThenKey(session, c.texts, bridge::exitBadFile, c.absent);
+        expectMessageThenKey(session, c.texts, player::exitBadFile, c.absent);
     }
     EXPECT_FALSE(fs::exists(log)) << readFile(log);
 }
@@ -202,24 +202,24 @@ TEST_F(ModuleFolder, AMissingFolderAndAMissingArgumentAreExplained) {
         expectMessageThenKey(session,
                              {"cannot find the folder of", "/no/such/folder/",
                               "first line of vornload.cfg", "run vorncfg"},
-                             bridge::exitBadFile);
+                             player::exitBadFile);
     }
     {
         testing_support::PtySession session(vorn({}));
-        expectMessageThenKey(session, {"vorn: no module file was given"}, bridge::exitUsage);
+        expectMessageThenKey(session, {"vorn: no module file was given"}, player::exitUsage);
     }
     {
         testing_support::PtySession session(vorn({modPath()}));
         expectMessageThenKey(session,
                              {"vorn: no file name was given after the folder \"" + modPath(),
                               "name one module file"},
-                             bridge::exitUsage, {"cannot find"});
+                             player::exitUsage, {"cannot find"});
     }
 }
 
 TEST_F(ModuleFolder, ControlBytesInTheArgumentAreShownAsGlyphsNeverSentToTheTerminal) {
     testing_support::PtySession session(vorn({modPath() + "\x1b]0;x\x07\x1b[2J.MOD"}));
-    expectMessageThenKey(session, {"cannot find"}, bridge::exitBadFile);
+    expectMessageThenKey(session, {"cannot find"}, player::exitBadFile);
     EXPECT_EQ(session.output.find("\x1b]0;x"), std::string::npos);
     EXPECT_EQ(session.output.find("\x1b[2J"), std::string::npos);
 }
@@ -228,7 +228,7 @@ TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
     fs::permissions(mods / "DRIFT.MOD", fs::perms::none, fs::perm_options::replace);
     testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});
     if (::geteuid() == 0) {
-        // Root reads every file: run the bridge as nobody instead.
+        // Root reads every file: run vorn as nobody instead.
         if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
         program.arguments.insert(program.arguments.begin(), VORN_PATH);
         program.arguments.insert(program.arguments.begin(),
@@ -238,21 +238,21 @@ TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
     testing_support::PtySession session(program);
     expectMessageThenKey(
         session, {"cannot read " + (mods / "DRIFT.MOD").string(), "Permission denied", "chmod u+r"},
-        bridge::exitBadFile);
+        player::exitBadFile);
 }
 
 TEST_F(ModuleFolder, OtherReadErrorsAreGivenWithTheSystemsWordsAndNoChmodAdvice) {
     // Run in this process, with no file handle left: the file is found, but cannot be opened.
-    bridge::BridgeTerminal noTerminal;
-    const bridge::BridgeEnvironment environment{nullptr, emptyPath.string()};
+    player::PlayerTerminal noTerminal;
+    const player::PlayerEnvironment environment{nullptr, emptyPath.string()};
     ::testing::internal::CaptureStderr();
     int status = 0;
     {
         testing_support::NoFreeHandles exhausted;
-        status = bridge::vornMain({(mods / "DRIFT.MOD").string()}, environment, noTerminal);
+        status = player::vornMain({(mods / "DRIFT.MOD").string()}, environment, noTerminal);
     }
     const std::string text = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, bridge::exitBadFile);
+    EXPECT_EQ(status, player::exitBadFile);
     EXPECT_NE(
         text.find("cannot read " + (mods / "DRIFT.MOD").string() + ": " + std::strerror(EMFILE)),
         std::string::npos)
@@ -277,7 +277,7 @@ TEST_F(ModuleFolder, AHandTypedHostNameIsPlayedAsItIs) {
     expectMessageThenKey(
         session,
         {"vorn: no module player is installed, so", "could never", "hold.mod cannot be played."},
-        bridge::exitNoPlayer);
+        player::exitNoPlayer);
 }
 
 TEST_F(ModuleFolder, AnUntitledModuleIsCalledSoWhereverItsTitleIsShown) {
@@ -292,7 +292,7 @@ TEST_F(ModuleFolder, AnUntitledModuleIsCalledSoWhereverItsTitleIsShown) {
     }
     testing_support::PtySession session(vorn({modPath() + "UNTITLED.MOD"}, false));
     expectMessageThenKey(session, {"Title: (untitled)", "Samples: lead, bass"},
-                         bridge::exitNoPlayer);
+                         player::exitNoPlayer);
 }
 
 TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsStatus) {
@@ -395,20 +395,20 @@ TEST_F(ModuleFolder, WithoutATerminalTheMessageGoesToStandardErrorAndNothingWait
         ::waitpid(child, &status, 0);
         FAIL() << "vorn waited without a terminal";
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == bridge::exitNoPlayer) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == player::exitNoPlayer) << text;
     EXPECT_NE(text.find("no module player is installed"), std::string::npos) << text;
     EXPECT_EQ(text.find("Press any key"), std::string::npos) << text;
 }
 
-TEST(BridgeDisplayText, HostNamesAreShownWithoutControlsAndDosNamesAsGlyphs) {
-    EXPECT_EQ(bridge::displayHostText("/m/Café ♪.mod"), "/m/Café ♪.mod");
-    EXPECT_EQ(bridge::displayHostText("a\x1b[2Jb\x07\x7f"), "a?[2Jb??");
-    EXPECT_EQ(bridge::displayHostText("\xc2\x9b"
+TEST(PlayerDisplayText, HostNamesAreShownWithoutControlsAndDosNamesAsGlyphs) {
+    EXPECT_EQ(player::displayHostText("/m/Café ♪.mod"), "/m/Café ♪.mod");
+    EXPECT_EQ(player::displayHostText("a\x1b[2Jb\x07\x7f"), "a?[2Jb??");
+    EXPECT_EQ(player::displayHostText("\xc2\x9b"
                                       "1m"),
               "??1m"); // C1 CSI
-    EXPECT_EQ(bridge::displayHostText("\xff\xc3\x28\xe2\x82"), "?\?(?\?");
-    EXPECT_EQ(bridge::displayHostText("\xc0\xaf\xed\xa0\x80"), "?????"); // overlong, surrogate
-    EXPECT_EQ(bridge::displayDosText("A\x1b\x82"
+    EXPECT_EQ(player::displayHostText("\xff\xc3\x28\xe2\x82"), "?\?(?\?");
+    EXPECT_EQ(player::displayHostText("\xc0\xaf\xed\xa0\x80"), "?????"); // overlong, surrogate
+    EXPECT_EQ(player::displayDosText("A\x1b\x82"
                                      "B"),
               "A←éB");
 }

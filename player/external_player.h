@@ -1,5 +1,5 @@
 #pragma once
-// Which module player the bridge runs: the command in VORN_PLAYER, or the first installed of
+// Which module player vorn runs: the command in VORN_PLAYER, or the first installed of
 // the players it knows. Installed players are found by looking into the directories of PATH,
 // never by running anything.
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bridge {
+namespace player {
 
 struct PlayerChoice {
     std::vector<std::string> words; // program and options; empty when there is no player
@@ -26,8 +26,8 @@ std::optional<std::string> findOnPath(std::string_view program, std::string_view
 // The player's argument list for one file: its words, then the file as one argument.
 std::vector<std::string> playerCommand(const PlayerChoice& player, const std::string& hostPath);
 
-// The Debian packages of the players the bridge looks for, in the order it prefers them:
+// The Debian packages of the players vorn looks for, in the order it prefers them:
 // "openmpt123, xmp or mikmod".
 std::string knownPlayerPackages();
 
-} // namespace bridge
+} // namespace player

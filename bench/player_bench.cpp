@@ -1,6 +1,6 @@
-// The bridge's own overhead: the time from the loader starting vorn to the player's first
+// vorn's own overhead: the time from the loader starting vorn to the player's first
 // instruction, against starting the same player directly. This program is its own stand-in
-// player: started with BRIDGE_BENCH_STAMP set, it writes the clock to that file and ends.
+// player: started with PLAYER_BENCH_STAMP set, it writes the clock to that file and ends.
 
 #include "tools/module_writer.h"
 
@@ -79,23 +79,23 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main() {
-    if (const char* stamp = std::getenv("BRIDGE_BENCH_STAMP")) {
+    if (const char* stamp = std::getenv("PLAYER_BENCH_STAMP")) {
         const long long now = nowNanoseconds();
         std::ofstream(stamp) << now;
         return 0;
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path folder =
-        fs::temp_directory_path() / ("bridge-bench-" + std::to_string(getpid()));
+        fs::temp_directory_path() / ("player-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (const tools::DemoTune& tune : tools::demoTunes()) {
         const std::string bytes = tools::moduleBytes(tune);
         std::ofstream(folder / tune.fileName, std::ios::binary).write(bytes.data(), bytes.size());
     }
     const fs::path stamp = folder / "stamp";
-    const std::vector<std::string> stampEnvironment = {"BRIDGE_BENCH_STAMP=" + stamp.string()};
-    std::vector<std::string> bridgeEnvironment = stampEnvironment;
-    bridgeEnvironment.push_back("VORN_PLAYER=" + self.string());
+    const std::vector<std::string> stampEnvironment = {"PLAYER_BENCH_STAMP=" + stamp.string()};
+    std::vector<std::string> vornEnvironment = stampEnvironment;
+    vornEnvironment.push_back("VORN_PLAYER=" + self.string());
 
     const struct {
         const char* label;
@@ -107,10 +107,10 @@ int main() {
          stampEnvironment},
         {"through vorn, 8.3 name",
          {VORN_PATH, folder.string() + "/DRIFT   .MOD"},
-         bridgeEnvironment},
+         vornEnvironment},
         {"through vorn, short name",
          {VORN_PATH, folder.string() + "/SPACET~1.MOD"},
-         bridgeEnvironment},
+         vornEnvironment},
     };
     constexpr int rounds = 300;
     std::vector<std::vector<double>> times(std::size(runs));
@@ -132,7 +132,7 @@ int main() {
         const double m = median(times[i]);
         std::printf("  %-26s %8.0f us", runs[i].label, m);
         if (i > 0)
-            std::printf("   bridge overhead %6.0f us (%.2f x a direct start)", m - direct,
+            std::printf("   vorn overhead %6.0f us (%.2f x a direct start)", m - direct,
                         m / direct);
         std::printf("\n");
     }

@@ -1,11 +1,11 @@
-#include "bridge/host_file.h"
+#include "player/host_file.h"
 
 #include "platform/dos_file_system.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace bridge {
+namespace player {
 
 ModuleArgument splitArgument(std::string_view argument) {
     const std::size_t nameStart = platform::nameStartOf(argument);
@@ -47,4 +47,4 @@ HostFile findHostFile(std::string_view argument) {
     return file;
 }
 
-} // namespace bridge
+} // namespace player

@@ -1,8 +1,8 @@
-#include "bridge/vorn_main.h"
+#include "player/vorn_main.h"
 
-#include "bridge/host_file.h"
-#include "bridge/module_file.h"
-#include "bridge/player.h"
+#include "player/host_file.h"
+#include "player/module_file.h"
+#include "player/external_player.h"
 #include "platform/child_process.h"
 #include "platform/code_page_437.h"
 
@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace bridge {
+namespace player {
 
 namespace {
 
@@ -44,7 +44,7 @@ FileRead readHostFile(const std::string& path) {
     file.directory = S_ISDIR(info.st_mode);
     file.regular = S_ISREG(info.st_mode);
     if (!file.regular) return file;
-    // Non-blocking, so that a pipe put in the file's place since cannot hold the bridge.
+    // Non-blocking, so that a pipe put in the file's place since cannot hold vorn.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         file.error = errno;
@@ -70,12 +70,12 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// A title as every message shows it: "" would look as if the bridge had failed to read it.
+// A title as every message shows it: "" would look as if vorn had failed to read it.
 std::string shownTitle(const ModuleFile& module) {
     return module.title.empty() ? "(untitled)" : quoted(module.title);
 }
 
-// What the bridge could read of the module, for the messages that are not about the file's
+// What vorn could read of the module, for the messages that are not about the file's
 // name: its title and the names of its samples, wrapped to fit the screen.
 std::string moduleLines(const ModuleFile& module) {
     std::string lines = "Title: " + shownTitle(module) + "\n";
@@ -106,7 +106,7 @@ std::string playerName(const PlayerChoice& player) {
     return displayHostText(program.substr(program.find_last_of('/') + 1));
 }
 
-int fail(const BridgeTerminal& terminal, const std::string& message, int status) {
+int fail(const PlayerTerminal& terminal, const std::string& message, int status) {
     writeMessage(terminal, "\n" + message + "\n");
     waitForAnyKey(terminal);
     return status;
@@ -121,7 +121,7 @@ std::string installAdvice() {
 }
 
 int playModule(const std::string& hostPath, const ModuleFile& module,
-               const BridgeEnvironment& environment, const BridgeTerminal& terminal) {
+               const PlayerEnvironment& environment, const PlayerTerminal& terminal) {
     const std::string shownPath = displayHostText(hostPath);
     const PlayerChoice player = choosePlayer(environment.vornPlayer, environment.pathList);
     if (player.words.empty())
@@ -161,8 +161,8 @@ int playModule(const std::string& hostPath, const ModuleFile& module,
 
 } // namespace
 
-int vornMain(const std::vector<std::string>& arguments, const BridgeEnvironment& environment,
-             const BridgeTerminal& terminal) {
+int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
+             const PlayerTerminal& terminal) {
     std::string joined;
     for (const std::string& argument : arguments)
         joined += (joined.empty() ? "" : " ") + argument;
@@ -268,4 +268,4 @@ std::string displayDosText(std::string_view text) {
     return shown;
 }
 
-} // namespace bridge
+} // namespace player

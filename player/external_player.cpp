@@ -1,9 +1,9 @@
-#include "bridge/player.h"
+#include "player/external_player.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace bridge {
+namespace player {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string knownPlayerPackages() {
     return list;
 }
 
-} // namespace bridge
+} // namespace player

@@ -1,4 +1,4 @@
-// A stand-in module player for the bridge's tests: writes its arguments, one a line, to the
+// A stand-in module player for vorn's tests: writes its arguments, one a line, to the
 // file named by FAKE_PLAYER_LOG, can leave the terminal without echo as some players do when
 // they are interrupted (FAKE_PLAYER_ECHO_OFF), and exits with FAKE_PLAYER_STATUS or by the
 // signal FAKE_PLAYER_SIGNAL, sent to its whole process group as Ctrl+C on a terminal is.

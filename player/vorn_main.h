@@ -2,30 +2,30 @@
 // The vorn program: plays the module the loader picked with a real player, or says clearly
 // why it cannot and waits for a key, so that the words are read before the loader redraws.
 
-#include "bridge/bridge_terminal.h"
+#include "player/player_terminal.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace bridge {
+namespace player {
 
-// Exit statuses of the bridge's own failures; otherwise vorn exits with the player's status
+// Exit statuses of vorn's own failures; otherwise vorn exits with the player's status
 // (128 + the signal's number when a signal ended it).
 inline constexpr int exitUsage = 2;
 inline constexpr int exitBadFile = 1; // missing, a folder, unreadable, not a module
 inline constexpr int exitPlayerNotStarted = 126;
 inline constexpr int exitNoPlayer = 127;
 
-struct BridgeEnvironment {
+struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
     std::string pathList;             // PATH
 };
 
 // arguments are the command-line arguments after the program name; several are joined with
 // one blank. Messages go to terminal (standard error when it has none).
-int vornMain(const std::vector<std::string>& arguments, const BridgeEnvironment& environment,
-             const BridgeTerminal& terminal);
+int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
+             const PlayerTerminal& terminal);
 
 // A host path as the messages show it: valid UTF-8 stays, control characters and bytes that
 // are not UTF-8 become "?", so no name can send a control sequence to the terminal.
@@ -34,4 +34,4 @@ std::string displayHostText(std::string_view text);
 // A DOS-side text (code page 437, as the loader's screen holds it) in UTF-8 glyphs.
 std::string displayDosText(std::string_view text);
 
-} // namespace bridge
+} // namespace player

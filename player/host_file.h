@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace bridge {
+namespace player {
 
 // The argument's two parts as the messages name them.
 struct ModuleArgument {
@@ -27,4 +27,4 @@ struct HostFile {
 // else the host file its DOS name maps to.
 HostFile findHostFile(std::string_view argument);
 
-} // namespace bridge
+} // namespace player

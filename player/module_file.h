@@ -1,6 +1,6 @@
 #pragma once
-// The bridge's own look at a module file before any player gets it. Players exit with status
-// 0 on files they cannot play, so the bridge decides itself whether a file is a module, and
+// vorn's own look at a module file before any player gets it. Players exit with status
+// 0 on files they cannot play, so vorn decides itself whether a file is a module, and
 // reads its title and sample names for the messages it prints.
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bridge {
+namespace player {
 
 // Layout of the 31-sample module format, shared with the demo module writer.
 inline constexpr std::size_t moduleTitleLength = 20;
@@ -39,7 +39,7 @@ inline constexpr ModuleLayout oldModuleLayout{15, 470, 472, 600};
 enum class ModuleCheck {
     recognised,
     tooShort,         // shorter than the header of a module
-    unknownSignature, // no signature the bridge knows at offset 1080, nor an old module's header
+    unknownSignature, // no signature vorn knows at offset 1080, nor an old module's header
     badHeader,        // song length or order table out of range
     truncated,        // the file ends before its patterns and samples do
 };
@@ -73,4 +73,4 @@ double playLengthSeconds(std::string_view bytes, const ModuleLayout& layout, int
 // end): why the file was not accepted.
 std::string describeCheck(const ModuleFile& module);
 
-} // namespace bridge
+} // namespace player

@@ -1,6 +1,6 @@
 // The loader's argument mapped back to the host file with the listing's own name rules.
 
-#include "bridge/host_file.h"
+#include "player/host_file.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(BridgeHostFile, TheArgumentSplitsAtTheLastSeparatorAndLosesItsPadding) {
+TEST(PlayerHostFile, TheArgumentSplitsAtTheLastSeparatorAndLosesItsPadding) {
     const struct {
         const char* argument;
         const char* directory;
@@ -28,13 +28,13 @@ TEST(BridgeHostFile, TheArgumentSplitsAtTheLastSeparatorAndLosesItsPadding) {
         {"", "", ""},
     };
     for (const auto& c : cases) {
-        const bridge::ModuleArgument split = bridge::splitArgument(c.argument);
+        const player::ModuleArgument split = player::splitArgument(c.argument);
         EXPECT_EQ(split.directory, c.directory) << c.argument;
         EXPECT_EQ(split.name, c.name) << c.argument;
     }
 }
 
-TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
+TEST(PlayerHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     testing_support::ScratchDirectory scratch;
     const fs::path mods = scratch.path / "mods";
     fs::create_directories(mods / "SUB");
@@ -66,7 +66,7 @@ TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
         {linux + "MISSING .MOD", nullptr},
         {linux + "SONG    .MO ", nullptr},
         {linux + "*       .MOD", nullptr},
-        {linux + "SUB         ", "SUB"}, // found: the bridge itself says it is a folder
+        {linux + "SUB         ", "SUB"}, // found: vorn itself says it is a folder
         // Host names typed by hand, blanks, case and length as they are.
         {linux + "LongName Tune.mod", "LongName Tune.mod"},
         {linux + "longname other.mod", "longname other.mod"},
@@ -75,7 +75,7 @@ TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        const bridge::HostFile file = bridge::findHostFile(c.argument);
+        const player::HostFile file = player::findHostFile(c.argument);
         EXPECT_TRUE(file.directoryFound);
         EXPECT_EQ(file.found, c.hostName != nullptr);
         if (c.hostName) {
@@ -86,16 +86,16 @@ TEST(BridgeHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
 
     for (const std::string& missing :
          {linux + "NOSUCH\\SONG    .MOD", std::string("/no/such/dir/SONG.MOD")}) {
-        const bridge::HostFile file = bridge::findHostFile(missing);
+        const player::HostFile file = player::findHostFile(missing);
         EXPECT_FALSE(file.directoryFound) << missing;
         EXPECT_FALSE(file.found) << missing;
     }
 
     testing_support::enter(scratch, "mods");
-    const bridge::HostFile relative = bridge::findHostFile("song    .mod");
+    const player::HostFile relative = player::findHostFile("song    .mod");
     ASSERT_TRUE(relative.found);
     EXPECT_EQ(fs::canonical(relative.hostPath), fs::canonical(mods / "SONG.MOD"));
-    const bridge::HostFile typed = bridge::findHostFile("LongName Tune.mod");
+    const player::HostFile typed = player::findHostFile("LongName Tune.mod");
     ASSERT_TRUE(typed.found);
     EXPECT_EQ(typed.hostPath, "LongName Tune.mod");
     EXPECT_EQ(typed.hostDirectory, ".");

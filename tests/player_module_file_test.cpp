@@ -1,6 +1,6 @@
-// The bridge's module check and play length, against the demo modules and damaged copies.
+// vorn's module check and play length, against the demo modules and damaged copies.
 
-#include "bridge/module_file.h"
+#include "player/module_file.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using bridge::ModuleCheck;
+using player::ModuleCheck;
 
 std::string demoModule(std::size_t index) {
     return tools::moduleBytes(tools::demoTunes().at(index));
@@ -20,28 +20,28 @@ std::string demoModule(std::size_t index) {
 // signature, a demo module is an old 15-sample module of the same song and samples.
 std::string oldModule(std::size_t index) {
     const std::string bytes = demoModule(index);
-    const auto& old = bridge::oldModuleLayout;
+    const auto& old = player::oldModuleLayout;
     return bytes.substr(0, old.songLengthOffset) +
-           bytes.substr(bridge::moduleSongLengthOffset,
-                        bridge::moduleSignatureOffset - bridge::moduleSongLengthOffset) +
-           bytes.substr(bridge::modulePatternOffset);
+           bytes.substr(player::moduleSongLengthOffset,
+                        player::moduleSignatureOffset - player::moduleSongLengthOffset) +
+           bytes.substr(player::modulePatternOffset);
 }
 
 // Sets the effect of one cell of pattern 0 of a 4-channel module.
 void setEffect(std::string& bytes, int row, int channel, int effect, int parameter) {
-    std::size_t at = bridge::modulePatternOffset + (row * 4 + channel) * bridge::moduleCellSize;
+    std::size_t at = player::modulePatternOffset + (row * 4 + channel) * player::moduleCellSize;
     bytes[at + 2] = static_cast<char>((bytes[at + 2] & 0xF0) | effect);
     bytes[at + 3] = static_cast<char>(parameter);
 }
 
-TEST(BridgeModuleFile, EveryDemoModuleIsRecognisedWithItsTitleSamplesAndLength) {
+TEST(PlayerModuleFile, EveryDemoModuleIsRecognisedWithItsTitleSamplesAndLength) {
     std::set<std::string> titles;
     std::set<double> lengths;
     for (const tools::DemoTune& tune : tools::demoTunes()) {
         SCOPED_TRACE(tune.fileName);
         const std::string bytes = tools::moduleBytes(tune);
-        const bridge::ModuleFile module = bridge::readModule(bytes);
-        EXPECT_EQ(module.check, ModuleCheck::recognised) << bridge::describeCheck(module);
+        const player::ModuleFile module = player::readModule(bytes);
+        EXPECT_EQ(module.check, ModuleCheck::recognised) << player::describeCheck(module);
         EXPECT_EQ(module.channels, 4);
         EXPECT_EQ(module.sampleCount, 31u);
         EXPECT_EQ(module.signature, "M.K.");
@@ -58,7 +58,7 @@ TEST(BridgeModuleFile, EveryDemoModuleIsRecognisedWithItsTitleSamplesAndLength) 
     EXPECT_EQ(lengths.size(), tools::demoTunes().size());
 }
 
-TEST(BridgeModuleFile, SignaturesGiveTheirChannelCounts) {
+TEST(PlayerModuleFile, SignaturesGiveTheirChannelCounts) {
     const struct {
         const char* signature;
         int channels;
@@ -68,10 +68,10 @@ TEST(BridgeModuleFile, SignaturesGiveTheirChannelCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signature);
         std::string bytes = demoModule(0);
-        bytes.replace(bridge::moduleSignatureOffset, 4, std::string(c.signature, 4));
+        bytes.replace(player::moduleSignatureOffset, 4, std::string(c.signature, 4));
         // Room for the wider patterns, so that only the signature decides.
         bytes.append(32 * 64 * 4 * 4, '\0');
-        const bridge::ModuleFile module = bridge::readModule(bytes);
+        const player::ModuleFile module = player::readModule(bytes);
         EXPECT_EQ(module.channels, c.channels);
         EXPECT_EQ(module.check,
                   c.channels ? ModuleCheck::recognised : ModuleCheck::unknownSignature);
@@ -82,61 +82,61 @@ TEST(BridgeModuleFile, SignaturesGiveTheirChannelCounts) {
     // the old layout has pattern cells, and that tells them apart.
     std::string named = demoModule(0);
     for (std::size_t i = 15; i < 20; ++i)
-        named.replace(bridge::moduleTitleLength + i * bridge::moduleSampleHeaderSize, 6, "sample");
-    named.replace(bridge::moduleSignatureOffset, 4, "XY9Z");
+        named.replace(player::moduleTitleLength + i * player::moduleSampleHeaderSize, 6, "sample");
+    named.replace(player::moduleSignatureOffset, 4, "XY9Z");
     named.append(128 * 1024, '\0');
-    EXPECT_EQ(bridge::readModule(named).check, ModuleCheck::unknownSignature);
+    EXPECT_EQ(player::readModule(named).check, ModuleCheck::unknownSignature);
 }
 
-TEST(BridgeModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
+TEST(PlayerModuleFile, DamagedFilesAreRefusedButKeepWhatCouldBeRead) {
     const std::string good = demoModule(2);
     const std::string title = tools::demoTunes().at(2).title;
 
-    bridge::ModuleFile cut = bridge::readModule(good.substr(0, good.size() / 2));
+    player::ModuleFile cut = player::readModule(good.substr(0, good.size() / 2));
     EXPECT_EQ(cut.check, ModuleCheck::truncated);
     EXPECT_EQ(cut.sampleCount, 31u);
     EXPECT_EQ(cut.title, title);
     EXPECT_EQ(cut.sampleNames.size(), 3u);
-    EXPECT_NE(bridge::describeCheck(cut).find("cut off"), std::string::npos);
+    EXPECT_NE(player::describeCheck(cut).find("cut off"), std::string::npos);
 
-    EXPECT_EQ(bridge::readModule(good.substr(0, good.size() - 1)).check, ModuleCheck::truncated);
+    EXPECT_EQ(player::readModule(good.substr(0, good.size() - 1)).check, ModuleCheck::truncated);
 
     // Without its signature nothing shows the header to be a module's: its bytes are no title.
-    bridge::ModuleFile header = bridge::readModule(good.substr(0, 1000));
+    player::ModuleFile header = player::readModule(good.substr(0, 1000));
     EXPECT_EQ(header.check, ModuleCheck::tooShort);
     EXPECT_EQ(header.sampleCount, 0u);
     EXPECT_TRUE(header.title.empty());
     EXPECT_TRUE(header.sampleNames.empty());
 
-    EXPECT_EQ(bridge::readModule("").check, ModuleCheck::tooShort);
-    EXPECT_TRUE(bridge::readModule("").title.empty());
+    EXPECT_EQ(player::readModule("").check, ModuleCheck::tooShort);
+    EXPECT_TRUE(player::readModule("").title.empty());
 
     for (int songLength : {0, 129, 255}) {
         std::string bytes = good;
-        bytes[bridge::moduleSongLengthOffset] = static_cast<char>(songLength);
-        const bridge::ModuleFile module = bridge::readModule(bytes);
+        bytes[player::moduleSongLengthOffset] = static_cast<char>(songLength);
+        const player::ModuleFile module = player::readModule(bytes);
         EXPECT_EQ(module.check, ModuleCheck::badHeader) << songLength;
         EXPECT_EQ(module.title, title) << songLength;
     }
     std::string badOrder = good;
-    badOrder[bridge::moduleOrderTableOffset] = static_cast<char>(200);
-    EXPECT_EQ(bridge::readModule(badOrder).check, ModuleCheck::badHeader);
+    badOrder[player::moduleOrderTableOffset] = static_cast<char>(200);
+    EXPECT_EQ(player::readModule(badOrder).check, ModuleCheck::badHeader);
 
     // Control characters in the header never reach a message.
     std::string controls = good;
     controls.replace(0, 6, "\x1b[2Jab");
-    EXPECT_EQ(bridge::readModule(controls).title, "?[2Jabrun");
+    EXPECT_EQ(player::readModule(controls).title, "?[2Jabrun");
 }
 
-TEST(BridgeModuleFile, OldModulesWithoutSignatureAreReadFromTheir15SampleHeaders) {
+TEST(PlayerModuleFile, OldModulesWithoutSignatureAreReadFromTheir15SampleHeaders) {
     for (std::size_t index = 0; index < tools::demoTunes().size(); ++index) {
         const tools::DemoTune& tune = tools::demoTunes()[index];
         SCOPED_TRACE(tune.fileName);
         std::string bytes = oldModule(index);
         // A name in the last of the 15 headers: read, and nothing read behind it.
-        bytes.replace(bridge::moduleTitleLength + 14 * bridge::moduleSampleHeaderSize, 4, "last");
-        const bridge::ModuleFile module = bridge::readModule(bytes);
-        EXPECT_EQ(module.check, ModuleCheck::recognised) << bridge::describeCheck(module);
+        bytes.replace(player::moduleTitleLength + 14 * player::moduleSampleHeaderSize, 4, "last");
+        const player::ModuleFile module = player::readModule(bytes);
+        EXPECT_EQ(module.check, ModuleCheck::recognised) << player::describeCheck(module);
         EXPECT_EQ(module.sampleCount, 15u);
         EXPECT_EQ(module.channels, 4);
         EXPECT_EQ(module.signature, "");
@@ -149,14 +149,14 @@ TEST(BridgeModuleFile, OldModulesWithoutSignatureAreReadFromTheir15SampleHeaders
     }
 }
 
-TEST(BridgeModuleFile, AnOldModuleHeaderMustLookRightThroughout) {
+TEST(PlayerModuleFile, AnOldModuleHeaderMustLookRightThroughout) {
     const std::string good = oldModule(0);
-    const int patterns = bridge::readModule(good).patternCount;
+    const int patterns = player::readModule(good).patternCount;
     ASSERT_GT(patterns, 0);
-    const std::size_t firstSample = bridge::moduleTitleLength;
-    const std::size_t fields = firstSample + bridge::moduleSampleNameLength; // of sample 1
-    const std::size_t songLength = bridge::oldModuleLayout.songLengthOffset;
-    const std::size_t orders = bridge::oldModuleLayout.orderTableOffset;
+    const std::size_t firstSample = player::moduleTitleLength;
+    const std::size_t fields = firstSample + player::moduleSampleNameLength; // of sample 1
+    const std::size_t songLength = player::oldModuleLayout.songLengthOffset;
+    const std::size_t orders = player::oldModuleLayout.orderTableOffset;
     const ModuleCheck refused = ModuleCheck::unknownSignature;
     const struct {
         const char* change;
@@ -181,16 +181,16 @@ TEST(BridgeModuleFile, AnOldModuleHeaderMustLookRightThroughout) {
         SCOPED_TRACE(c.change);
         std::string bytes = good;
         bytes.replace(c.at, c.bytes.size(), c.bytes);
-        const bridge::ModuleFile module = bridge::readModule(bytes);
+        const player::ModuleFile module = player::readModule(bytes);
         EXPECT_EQ(module.check, c.check);
         EXPECT_EQ(module.sampleCount, c.check == refused ? 0u : 15u);
         EXPECT_EQ(module.title.empty(), c.check == refused);
     }
 
     // Its patterns must all be there; then missing sample data is damage, read as such.
-    const std::size_t patternEnd = bridge::oldModuleLayout.patternOffset + patterns * 1024;
-    EXPECT_EQ(bridge::readModule(good.substr(0, patternEnd - 1)).sampleCount, 0u);
-    const bridge::ModuleFile cut = bridge::readModule(good.substr(0, patternEnd));
+    const std::size_t patternEnd = player::oldModuleLayout.patternOffset + patterns * 1024;
+    EXPECT_EQ(player::readModule(good.substr(0, patternEnd - 1)).sampleCount, 0u);
+    const player::ModuleFile cut = player::readModule(good.substr(0, patternEnd));
     EXPECT_EQ(cut.check, ModuleCheck::truncated);
     EXPECT_EQ(cut.sampleCount, 15u);
     EXPECT_EQ(cut.title, tools::demoTunes().at(0).title);
@@ -204,13 +204,13 @@ TEST(BridgeModuleFile, AnOldModuleHeaderMustLookRightThroughout) {
     for (std::size_t at = 60; at < lines.size(); at += 61)
         lines[at] = '\n';
     for (const std::string& text : {sentence, lines}) {
-        const bridge::ModuleFile module = bridge::readModule(text);
+        const player::ModuleFile module = player::readModule(text);
         EXPECT_EQ(module.check, ModuleCheck::unknownSignature);
         EXPECT_EQ(module.sampleCount, 0u);
     }
 }
 
-TEST(BridgeModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
+TEST(PlayerModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
     std::mt19937 random(7);
     // Every third file has a signature, every third is of printable characters only (text
     // that could pass for an old module's names).
@@ -219,7 +219,7 @@ TEST(BridgeModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
         for (char& c : bytes)
             c = static_cast<char>(round % 3 == 1 ? ' ' + random() % 95 : random());
         if (round % 3 == 0 && bytes.size() > 1084) bytes.replace(1080, 4, "M.K.");
-        const bridge::ModuleFile module = bridge::readModule(bytes);
+        const player::ModuleFile module = player::readModule(bytes);
         EXPECT_NE(module.check, ModuleCheck::recognised);
         if (round % 3 != 0) {
             EXPECT_EQ(module.sampleCount, 0u);
@@ -229,19 +229,19 @@ TEST(BridgeModuleFile, RandomBytesNeverCrashAndAreNotAccepted) {
     }
     // A valid header over random pattern data still gives a finite length.
     std::string bytes = demoModule(1);
-    for (std::size_t i = bridge::modulePatternOffset; i < bridge::modulePatternOffset + 1024; ++i)
+    for (std::size_t i = player::modulePatternOffset; i < player::modulePatternOffset + 1024; ++i)
         bytes[i] = static_cast<char>(random());
-    const bridge::ModuleFile module = bridge::readModule(bytes);
+    const player::ModuleFile module = player::readModule(bytes);
     ASSERT_EQ(module.check, ModuleCheck::recognised);
     EXPECT_GT(module.playSeconds, 0);
     EXPECT_LT(module.playSeconds, 128 * 64 * 31 * (1 + 15) * 2.5 / 32 + 1);
 }
 
-TEST(BridgeModuleFile, PlayLengthFollowsSpeedTempoJumpsBreaksAndDelays) {
+TEST(PlayerModuleFile, PlayLengthFollowsSpeedTempoJumpsBreaksAndDelays) {
     // bounce: 48 rows of one pattern at speed 3, tempo 118.
     const std::string bounce = demoModule(5);
     const double row = 3 * 2.5 / 118;
-    auto length = [](const std::string& bytes) { return bridge::readModule(bytes).playSeconds; };
+    auto length = [](const std::string& bytes) { return player::readModule(bytes).playSeconds; };
     ASSERT_NEAR(length(bounce), 48 * row, 1e-9);
 
     std::string jump = bounce; // back to the start after row 10: the song repeats from there

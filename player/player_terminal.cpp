@@ -1,4 +1,4 @@
-#include "bridge/bridge_terminal.h"
+#include "player/player_terminal.h"
 
 #include "platform/terminal_signals.h"
 #include "platform/write_all.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace bridge {
+namespace player {
 
 namespace {
 
@@ -60,12 +60,12 @@ std::string fitToColumns(std::string_view text) {
     }
 }
 
-BridgeTerminal::~BridgeTerminal() {
+PlayerTerminal::~PlayerTerminal() {
     restoreSettings(*this);
     if (ownsFd) ::close(fd);
 }
 
-void openBridgeTerminal(BridgeTerminal& terminal) {
+void openPlayerTerminal(PlayerTerminal& terminal) {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         terminal.fd = fd;
@@ -76,11 +76,11 @@ void openBridgeTerminal(BridgeTerminal& terminal) {
     if (terminal.fd >= 0) terminal.saved = ::tcgetattr(terminal.fd, &terminal.settings) == 0;
 }
 
-void restoreSettings(const BridgeTerminal& terminal) {
+void restoreSettings(const PlayerTerminal& terminal) {
     if (terminal.saved) ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.settings);
 }
 
-void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
+void writeMessage(const PlayerTerminal& terminal, std::string_view text) {
     const std::string fitted = fitToColumns(text);
     if (terminal.fd < 0) {
         platform::writeAll(STDERR_FILENO, fitted);
@@ -94,7 +94,7 @@ void writeMessage(const BridgeTerminal& terminal, std::string_view text) {
     platform::writeAll(terminal.fd, lines);
 }
 
-void waitForAnyKey(const BridgeTerminal& terminal) {
+void waitForAnyKey(const PlayerTerminal& terminal) {
     if (terminal.fd < 0) return;
     writeMessage(terminal, "Press any key to return");
     termios raw = terminal.settings;
@@ -116,4 +116,4 @@ void waitForAnyKey(const BridgeTerminal& terminal) {
     writeMessage(terminal, "\n");
 }
 
-} // namespace bridge
+} // namespace player

@@ -1,10 +1,10 @@
-#include "bridge/module_file.h"
+#include "player/module_file.h"
 
 #include <algorithm>
 #include <bitset>
 #include <utility>
 
-namespace bridge {
+namespace player {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The channel count a signature stands for, 0 for a signature the bridge does not know.
+// The channel count a signature stands for, 0 for a signature vorn does not know.
 int channelsOf(std::string_view s) {
     if (s == "M.K." || s == "M!K!" || s == "M&K!" || s == "N.T." || s == "FLT4") return 4;
     if (s == "FLT8" || s == "CD81" || s == "OKTA" || s == "OCTA") return 8;
@@ -233,4 +233,4 @@ std::string describeCheck(const ModuleFile& module) {
     return {};
 }
 
-} // namespace bridge
+} // namespace player

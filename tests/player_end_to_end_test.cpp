@@ -1,8 +1,8 @@
 // The whole road with a real player: the loader on a folder of generated modules, the third
-// entry picked with the arrow keys and Enter, the bridge running xmp to render it to a WAV
+// entry picked with the arrow keys and Enter, vorn running xmp to render it to a WAV
 // file, and the loader's screen drawn again afterwards.
 
-#include "bridge/module_file.h"
+#include "player/module_file.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -95,7 +95,7 @@ void makeDemoFolder(const testing_support::ScratchDirectory& scratch) {
                                          fs::path(VORN_PATH).parent_path().string() + "/");
 }
 
-TEST(BridgeEndToEnd, TheThirdEntryIsRenderedByXmpAndTheLoaderDrawsItsScreenAgain) {
+TEST(PlayerEndToEnd, TheThirdEntryIsRenderedByXmpAndTheLoaderDrawsItsScreenAgain) {
     if (!onPath("xmp")) GTEST_SKIP() << "xmp is not installed";
     testing_support::ScratchDirectory scratch;
     const fs::path mods = scratch.path / "mods";
@@ -106,8 +106,8 @@ TEST(BridgeEndToEnd, TheThirdEntryIsRenderedByXmpAndTheLoaderDrawsItsScreenAgain
     for (const tools::DemoTune& tune : tools::demoTunes())
         names.push_back(tune.fileName);
     std::sort(names.begin(), names.end());
-    const bridge::ModuleFile third = bridge::readModule(readFile(mods / names.at(2)));
-    ASSERT_EQ(third.check, bridge::ModuleCheck::recognised);
+    const player::ModuleFile third = player::readModule(readFile(mods / names.at(2)));
+    ASSERT_EQ(third.check, player::ModuleCheck::recognised);
 
     testing_support::PtyProgram program{VORNLOAD_PATH, {}, {}, scratch.path.string(), 25, 80};
     program.environment = {"VORN_PLAYER=xmp -q -o " + wav.string()};
@@ -153,7 +153,7 @@ TEST(BridgeEndToEnd, TheThirdEntryIsRenderedByXmpAndTheLoaderDrawsItsScreenAgain
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
-TEST(BridgeEndToEnd, WithoutAnyPlayerTheMessageNamesThePackagesAndAKeyReturnsToTheLoader) {
+TEST(PlayerEndToEnd, WithoutAnyPlayerTheMessageNamesThePackagesAndAKeyReturnsToTheLoader) {
     testing_support::ScratchDirectory scratch;
     makeDemoFolder(scratch);
     fs::create_directories(scratch.path / "bin");

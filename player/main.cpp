@@ -1,0 +1,13 @@
+#include "player/player_terminal.h"
+#include "player/vorn_main.h"
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    player::PlayerTerminal terminal;
+    player::openPlayerTerminal(terminal);
+    const char* path = std::getenv("PATH");
+    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
+                                                path ? path : "/usr/bin:/bin"};
+    return player::vornMain(std::vector<std::string>(argv + 1, argv + argc), environment, terminal);
+}
