@@ -2,13 +2,8 @@
 //
 // Escape sequences sent here (the renderer's own are listed in screen_renderer.cpp):
 //
-//   ESC [ ? 7 l / h      DECAWM: autowrap off while running (the last cell cannot scroll),
-//                        on again when the terminal is given back
-//   ESC [ ? 25 l / h     DECTCEM: cursor hidden while running until the console shows it,
-//                        shown when the terminal is given back
-//   ESC [ m              SGR reset when the terminal is given back; cells keep their colours
-//   ESC [ 0 SP q         DECSCUSR: the terminal's own cursor shape, only if a program set one
-//                        (ESC [ ? 0 c on the Linux console)
+//   on taking and on giving back the terminal: the resume and restore bytes of the restore
+//                        plan (listed in restore_plan.cpp)
 //   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
 //   after a child        what it may have left on, switched off: ESC [ ? 1047 l (the main
 //                        screen), ESC ( B and SI (ASCII characters), ESC [ ? 6 l and ESC [ r
@@ -40,7 +35,6 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view enterBytes = "\x1b[?7l\x1b[?25l";
 // What a child may leave switched on that changes how the screen is drawn or what keys
 // send (listed above). Terminals ignore the controls they do not know.
 constexpr std::string_view childModesOff = "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[r\x1b[4l"
@@ -75,30 +69,44 @@ void readSize(Terminal& terminal) {
     terminal.shown.terminalColumns = known ? size.ws_col : console::screenColumns;
 }
 
+// Prepares and publishes what an end or a stop must do, after every change of mode, cursor
+// or plain text.
+void preparePlan(Terminal& terminal) {
+    TerminalState state;
+    state.fd = terminal.fd;
+    state.original = terminal.original;
+    state.raw = rawModeOf(terminal.original);
+    state.rawMode = terminal.rawMode;
+    state.plainText = terminal.plainText;
+    if (terminal.cursorRow > 0) {
+        state.cursorRow = std::clamp(terminal.cursorRow, 1, console::screenRows);
+        state.cursorColumn = std::clamp(terminal.cursorColumn, 1, console::screenColumns);
+    }
+    if (terminal.shown.cursorShape != CursorShape::original)
+        state.shapeReset = cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole);
+    terminal.plan = makeRestorePlan(state);
+    publishRestorePlan(terminal.plan);
+}
+
 void enterRawMode(Terminal& terminal) {
-    const termios raw = rawModeOf(terminal.original);
-    ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
-    writeAll(terminal.fd, enterBytes);
     terminal.rawMode = true;
+    preparePlan(terminal);
+    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.raw);
+    writeAll(terminal.fd, terminal.plan.resume.view());
     terminal.shown.cursorVisible = false;
     terminal.shown.known = false;
-    setSignalRestore(true);
 }
 
 // The one way back to the mode the terminal was found in.
 void leaveRawMode(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode) return;
-    std::string bytes = "\x1b[m\x1b[?7h";
-    if (terminal.shown.cursorShape != CursorShape::original)
-        bytes += cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole);
-    bytes += "\x1b[?25h";
-    writeAll(terminal.fd, bytes);
-    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.original);
-    setSignalRestore(false);
+    writeAll(terminal.fd, terminal.plan.restore.view());
+    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.original);
     terminal.rawMode = false;
     terminal.shown.pen = -1;
     terminal.shown.cursorVisible = true;
     terminal.shown.cursorShape = CursorShape::original;
+    preparePlan(terminal);
 }
 
 void present(Terminal& terminal, const ScreenView& view) {
@@ -107,12 +115,7 @@ void present(Terminal& terminal, const ScreenView& view) {
     writeAll(terminal.fd, out);
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
-    setSignalCursor(
-        std::clamp(view.cursorRow, 1, console::screenRows),
-        std::clamp(view.cursorColumn, 1, console::screenColumns),
-        terminal.shown.cursorShape == CursorShape::original
-            ? nullptr
-            : cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole).data());
+    preparePlan(terminal);
 }
 
 // After a resize or a resume the terminal shows something else: size again, and draw
@@ -232,7 +235,7 @@ void openTerminal(Terminal& terminal) {
     const char* terminalType = std::getenv("TERM");
     terminal.shown.linuxConsole =
         terminalType != nullptr && std::string_view(terminalType).starts_with("linux");
-    watchSignals(fd, mode, rawModeOf(mode));
+    watchSignals();
     enterRawMode(terminal);
 }
 
@@ -289,10 +292,10 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
 
 void beginPlainText(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
-    writeAll(terminal.fd, "\x1b[m\x1b[?7h");
+    writeAll(terminal.fd, plainTextStart);
     terminal.shown.pen = -1;
     terminal.plainText = true;
-    setSignalPlainText();
+    preparePlan(terminal);
 }
 
 void restoreTerminal(Terminal& terminal) {

@@ -4,6 +4,7 @@
 
 #include "console/screen_cell.h"
 #include "platform/key_decoder.h"
+#include "platform/restore_plan.h"
 #include "platform/screen_renderer.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ struct Terminal {
     bool plainText = false; // the program writes plain text below its last screen
     termios original{};
     RenderedScreen shown; // what the terminal shows now, as far as it is known
-    int cursorRow = 1;    // the console cursor of the last update, which a repaint shows again
-    int cursorColumn = 1; // (shown's cursor may be clipped to a smaller terminal)
+    int cursorRow = 0;    // the console cursor of the last update, which a repaint shows again
+    int cursorColumn = 0; // (shown's cursor may be clipped to a smaller terminal); 0 before it
+    RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
     KeyDecoder decoder;
 
     Terminal() = default;

@@ -1,88 +1,46 @@
 // Signal handlers that keep the terminal usable whatever ends or stops the program.
 //
-// Handlers only read what was prepared before they ran (atomics and two termios copies
-// written before the descriptor is published) and only call write(), tcsetattr(),
-// sigaction() and raise(), which are async-signal-safe.
+// Handlers only read the restore plan published before they ran (platform/restore_plan.h:
+// two slots, and one atomic index naming the one in force, so that a plan being written is
+// never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
+// which are async-signal-safe.
 //
-//   SIGTERM SIGHUP SIGQUIT SIGINT    restore the terminal, default action, raise again
+//   SIGTERM SIGHUP SIGQUIT SIGINT    the plan's restore, default action, raise again
 //   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
-//   SIGTSTP                          restore, stop; on SIGCONT raw mode again and a redraw
-//   SIGWINCH                         a byte to the wake pipe; the next key read redraws
-//
-// Bytes written on restore: CUP to the last console cursor (not once plain text follows the
-// screen), ESC[?2026l (the end of a synchronized update the signal may have cut short),
-// ESC[m (colours), ESC[?7h (autowrap), the control of the terminal's own cursor shape (only
-// if the program changed it), ESC[?25h (cursor shown). On resume: ESC[?7l ESC[?25l (nothing
-// once plain text follows).
+//   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
+//                                    plan's resume bytes again, and a redraw
+//   SIGWINCH                         a byte to the wake pipe; the next key wait redraws
 
 #include "platform/terminal_signals.h"
 
-#include "platform/screen_renderer.h"
 #include "platform/write_all.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-std::atomic<int> terminalFd{-1};
-std::atomic<bool> restoreNeeded{false};
-std::atomic<const char*> shapeReset{nullptr}; // the control that puts the shape back
-std::atomic<bool> plainText{false};
-std::atomic<int> consoleCursor{0}; // row * 256 + column; 0 before the first update
+RestorePlan plans[2];
+std::atomic<int> planInForce{0};
 std::atomic<bool> screenDisturbed{false};
-termios originalMode{};
-termios rawMode{};
 int wakePipe[2] = {-1, -1};
 
 // SIGINT too: in raw mode no key sends it, but another program may.
 constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT, SIGSEGV,
                                  SIGBUS,  SIGABRT, SIGFPE,  SIGILL};
 
-// Formats without the library, which a handler may not call.
-std::size_t appendDecimal(char* out, std::size_t at, int value) {
-    char digits[8];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && count < sizeof digits);
-    while (count > 0)
-        out[at++] = digits[--count];
-    return at;
+const RestorePlan& publishedPlan() {
+    return plans[planInForce.load()];
 }
 
-std::size_t appendText(char* out, std::size_t at, const char* text) {
-    while (*text != '\0')
-        out[at++] = *text++;
-    return at;
-}
-
-void restoreFromHandler() {
-    const int fd = terminalFd.load();
-    if (fd < 0 || !restoreNeeded.load()) return;
-    char bytes[64];
-    std::size_t size = 0;
-    const int cursor = consoleCursor.load();
-    if (cursor != 0 && !plainText.load()) {
-        size = appendText(bytes, size, "\x1b[");
-        size = appendDecimal(bytes, size, cursor / 256);
-        bytes[size++] = ';';
-        size = appendDecimal(bytes, size, cursor % 256);
-        bytes[size++] = 'H';
-    }
-    // A signal can cut a synchronized update short; ending it lets the terminal draw again.
-    size = appendText(bytes, size, endSynchronizedUpdate.data()); // a literal: ends in NUL
-    size = appendText(bytes, size, "\x1b[m\x1b[?7h");
-    if (const char* reset = shapeReset.load()) size = appendText(bytes, size, reset);
-    size = appendText(bytes, size, "\x1b[?25h");
-    writeAll(fd, {bytes, size});
-    ::tcsetattr(fd, TCSANOW, &originalMode);
+void restoreFromHandler(const RestorePlan& plan) {
+    if (plan.fd < 0) return;
+    writeAll(plan.fd, plan.restore.view());
+    ::tcsetattr(plan.fd, TCSANOW, &plan.original);
 }
 
 void setAction(int signal, void (*handler)(int)) {
@@ -104,15 +62,15 @@ void wake() {
 }
 
 void onEndingSignal(int signal) {
-    restoreFromHandler();
-    restoreNeeded.store(false);
+    restoreFromHandler(publishedPlan());
     setAction(signal, SIG_DFL);
     ::raise(signal); // delivered with the default action once this handler returns
 }
 
 void onStop(int) {
     const int savedErrno = errno;
-    restoreFromHandler();
+    const RestorePlan& plan = publishedPlan();
+    if (plan.rawMode) restoreFromHandler(plan);
     // SIGTSTP is blocked inside its own handler; SIGSTOP stops at once, until SIGCONT.
     ::raise(SIGSTOP);
     errno = savedErrno;
@@ -120,11 +78,10 @@ void onStop(int) {
 
 void onContinue(int) {
     const int savedErrno = errno;
-    const int fd = terminalFd.load();
-    if (fd >= 0 && restoreNeeded.load()) {
-        ::tcsetattr(fd, TCSANOW, &rawMode);
-        static constexpr char enter[] = "\x1b[?7l\x1b[?25l";
-        if (!plainText.load()) writeAll(fd, {enter, sizeof enter - 1});
+    const RestorePlan& plan = publishedPlan();
+    if (plan.rawMode) {
+        ::tcsetattr(plan.fd, TCSANOW, &plan.raw);
+        writeAll(plan.fd, plan.resume.view());
         wake();
     }
     errno = savedErrno;
@@ -134,7 +91,9 @@ void onResize(int) {
     wake();
 }
 
-void installOnce() {
+} // namespace
+
+void watchSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -151,33 +110,16 @@ void installOnce() {
     setAction(SIGWINCH, onResize);
 }
 
-} // namespace
-
-void watchSignals(int fd, const termios& original, const termios& raw) {
-    terminalFd.store(-1);
-    plainText.store(false);
-    originalMode = original;
-    rawMode = raw;
-    terminalFd.store(fd);
-    installOnce();
+void publishRestorePlan(const RestorePlan& plan) {
+    // Only this function writes a slot, and never the one in force: a handler that
+    // interrupts it reads the plan before, one that comes after reads this one.
+    const int spare = 1 - planInForce.load();
+    plans[spare] = plan;
+    planInForce.store(spare);
 }
 
 void forgetSignalTerminal(int fd) {
-    int expected = fd;
-    terminalFd.compare_exchange_strong(expected, -1);
-}
-
-void setSignalRestore(bool rawModeOn) {
-    restoreNeeded.store(rawModeOn);
-}
-
-void setSignalPlainText() {
-    plainText.store(true);
-}
-
-void setSignalCursor(int row, int column, const char* shapeResetControl) {
-    consoleCursor.store(row * 256 + column);
-    shapeReset.store(shapeResetControl);
+    if (publishedPlan().fd == fd) publishRestorePlan(RestorePlan{});
 }
 
 int signalWakeFd() {

@@ -105,13 +105,18 @@ void waitForAnyKey(const PlayerTerminal& terminal) {
     if (terminal.saved) {
         // A signal that ends or stops vorn during the wait must not leave the terminal raw;
         // what is on the screen is plain text, which the handlers leave as it is.
-        platform::watchSignals(terminal.fd, terminal.settings, raw);
-        platform::setSignalPlainText();
-        platform::setSignalRestore(true);
+        platform::TerminalState state;
+        state.fd = terminal.fd;
+        state.original = terminal.settings;
+        state.raw = raw;
+        state.rawMode = true;
+        state.plainText = true;
+        platform::watchSignals();
+        platform::publishRestorePlan(platform::makeRestorePlan(state));
         ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
     }
     readOneKey(terminal.fd);
-    if (terminal.saved) platform::setSignalRestore(false);
+    if (terminal.saved) platform::publishRestorePlan(platform::RestorePlan{});
     restoreSettings(terminal);
     writeMessage(terminal, "\n");
 }

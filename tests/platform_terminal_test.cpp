@@ -2,10 +2,14 @@
 // in libvterm, its mode read from the terminal before, during and after.
 
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +77,59 @@ TEST_P(EndingSignal, PutsTheTerminalBackAndEndsBySignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT));
+
+// Every setting of the terminal as `stty -g` prints it, the form in which a shell saves one.
+std::string sttySettings(int terminal) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(terminal, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execlp("stty", "stty", "-g", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    pollfd wait{out[0], POLLIN, 0};
+    for (ssize_t n; ::poll(&wait, 1, 5000) > 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::kill(child, SIGKILL); // in case it hung; it has usually ended already
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// A crash, or a signal that stands for one, gives the terminal back exactly as found: the
+// shell saves the settings just before the program starts, and they read the same after.
+class FatalSignal : public testing::TestWithParam<int> {};
+
+TEST_P(FatalSignal, LeavesEverySettingOfTheTerminalAsFound) {
+    testing_support::ScratchDirectory folder;
+    const std::string before = (folder.path / "before").string();
+    PtySession session{PtyProgram{"/bin/sh",
+                                  {"-c", "ulimit -c 0; stty -g > '" + before + "'; exec '" +
+                                             probePath + "'"},
+                                  {"COLORTERM"},
+                                  {},
+                                  25,
+                                  80}};
+    ASSERT_TRUE(testing_support::pumpUntil(session, rowShows(1, "READY")))
+        << testing_support::dump(session.screen);
+    testing_support::signalProgram(session, GetParam());
+    EXPECT_EQ(testing_support::waitForExit(session), 128 + GetParam());
+    std::ifstream saved(before);
+    std::stringstream settings;
+    settings << saved.rdbuf();
+    EXPECT_FALSE(settings.str().empty());
+    EXPECT_EQ(sttySettings(session.slave), settings.str());
+    EXPECT_TRUE(session.screen.cursorVisible);
+    EXPECT_TRUE(testing_support::rowCodes(session.screen, 1).starts_with("READY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL));
 
 TEST(Terminal, StopAndContinueRestoreThenRedraw) {
     Probe probe;

@@ -1,0 +1,55 @@
+// Bytes of a restore, in order:
+//
+//   ESC [ r ; c H        CUP to the console cursor of the last update, while the program has
+//                        the terminal and no plain text follows its screen (an update cut
+//                        short may have left the terminal cursor anywhere)
+//   ESC [ ? 2026 l       the end of a synchronized update a signal may have cut short
+//   ESC [ m ESC [ ? 7 h  colours reset (cells keep theirs), autowrap on
+//   ESC [ 0 SP q         the terminal's own cursor shape, only if the program set another
+//                        (ESC [ ? 0 c on the Linux console)
+//   ESC [ ? 25 h         the cursor shown
+//
+// Bytes of a resume: ESC [ ? 7 l (autowrap off, so that the last cell cannot scroll) and
+// ESC [ ? 25 l (the cursor hidden until the console shows it); nothing once plain text
+// follows the screen.
+
+#include "platform/restore_plan.h"
+
+#include "platform/screen_renderer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view enterBytes = "\x1b[?7l\x1b[?25l";
+
+void append(PreparedBytes& out, std::string_view text) {
+    const std::size_t count = std::min(text.size(), out.bytes.size() - out.size);
+    std::copy_n(text.begin(), count, out.bytes.begin() + static_cast<std::ptrdiff_t>(out.size));
+    out.size += count;
+}
+
+} // namespace
+
+RestorePlan makeRestorePlan(const TerminalState& state) {
+    RestorePlan plan;
+    if (state.fd < 0) return plan;
+    plan.fd = state.fd;
+    plan.original = state.original;
+    plan.raw = state.raw;
+    plan.rawMode = state.rawMode;
+    if (state.rawMode && !state.plainText && state.cursorRow > 0) {
+        append(plan.restore, "\x1b[" + std::to_string(state.cursorRow) + ";" +
+                                 std::to_string(state.cursorColumn) + "H");
+    }
+    append(plan.restore, endSynchronizedUpdate);
+    append(plan.restore, plainTextStart);
+    append(plan.restore, state.shapeReset);
+    append(plan.restore, "\x1b[?25h");
+    if (!state.plainText) append(plan.resume, enterBytes);
+    return plan;
+}
+
+} // namespace platform
