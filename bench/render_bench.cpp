@@ -1,6 +1,7 @@
 // What the renderer costs: the bytes of one highlight move in the listing, and the time to
 // draw a full screen and to find the few changed cells of an update.
 
+#include "console/screen_cell.h"
 #include "platform/screen_renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -46,16 +47,16 @@ ScreenView hiddenCursorView(const ScreenCells& cells) {
 // the highlight, so both colour changes must be sent.
 std::size_t highlightMoveBytes(bool truecolour) {
     RenderedScreen shown;
-    shown.truecolour = truecolour;
+    const platform::TerminalTraits traits{.truecolour = truecolour};
     ScreenCells cells = listingScreen();
     std::string out;
-    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     paint(cells, 2, 1, highlight);
-    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     paint(cells, 2, 1, plain);
     paint(cells, 2, 19, highlight);
     out.clear();
-    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     return out.size();
 }
 
@@ -65,9 +66,9 @@ void BM_FullRedraw(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         RenderedScreen shown;
-        shown.truecolour = state.range(0) != 0;
+        const platform::TerminalTraits traits{.truecolour = state.range(0) != 0};
         out.clear();
-        platform::renderDifferences(shown, hiddenCursorView(cells), out);
+        platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -78,15 +79,16 @@ BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1);
 void BM_HighlightMove(benchmark::State& state) {
     ScreenCells cells = listingScreen();
     RenderedScreen shown;
+    const platform::TerminalTraits traits;
     std::string out;
-    platform::renderDifferences(shown, hiddenCursorView(cells), out);
+    platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     bool right = false;
     for (auto _ : state) {
         paint(cells, 2, right ? 19 : 1, plain);
         right = !right;
         paint(cells, 2, right ? 19 : 1, highlight);
         out.clear();
-        platform::renderDifferences(shown, hiddenCursorView(cells), out);
+        platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
         benchmark::DoNotOptimize(out.data());
     }
 }

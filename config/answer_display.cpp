@@ -54,7 +54,7 @@ void showAnswerCursor(console::TextConsole& console, AnswerEditor& editor) {
     bringIntoWindow(console, editor, editor.cursor);
     console::locate(console, rowOf(editor, editor.cursor), columnOf(editor, editor.cursor), 1);
     console.cursorShape =
-        editor.insert ? platform::CursorShape::block : platform::CursorShape::underline;
+        editor.insert ? console::CursorShape::block : console::CursorShape::underline;
 }
 
 void leaveAnswer(console::TextConsole& console, AnswerEditor& editor) {
@@ -69,7 +69,7 @@ void leaveAnswer(console::TextConsole& console, AnswerEditor& editor) {
         console::locate(console, rowOf(editor, editor.cursor), columnOf(editor, editor.cursor));
     }
     console.cursorVisible = false;
-    console.cursorShape = platform::CursorShape::original;
+    console.cursorShape = console::CursorShape::original;
     console::putLine(console, "");
 }
 

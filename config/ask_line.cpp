@@ -33,7 +33,7 @@ std::string readAnswer(console::TextConsole& console) {
             // The report goes right after the text typed so far, never over a part of it.
             editor.cursor = editor.text.size();
             showAnswerCursor(console, editor);
-            console.cursorShape = platform::CursorShape::original;
+            console.cursorShape = console::CursorShape::original;
             console::discardKeys(console);
             console::reportBreak();
         }

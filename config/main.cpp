@@ -11,7 +11,7 @@ int main() {
     // Input that ends while an answer is awaited breaks off the dialogue, as Ctrl+C does.
     console.keyAtInputEnd = "\x03";
     try {
-        platform::openTerminal(console.terminal);
+        console::openConsole(console);
         config::configMain(console);
     } catch (...) {
         // A ProgramEnd as thrown; running out of memory becomes failure 7.

@@ -99,6 +99,10 @@ void checkBound(bool inBounds, CodePlace where = {}) {
 
 } // namespace
 
+void openConsole(TextConsole& console) {
+    platform::openTerminal(console.terminal);
+}
+
 void clearScreen(TextConsole& console) {
     for (int row = 1; row <= windowRows; ++row)
         blankRow(console, row);
@@ -189,14 +193,7 @@ void toggleKeyLine(TextConsole& console) {
 }
 
 std::string pollKey(TextConsole& console) {
-    constexpr auto inputCheckInterval = std::chrono::microseconds(50);
-    if (console.keys.empty()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= console.nextInputCheck) {
-            platform::collectKeys(console.terminal, console.keys);
-            console.nextInputCheck = now + inputCheckInterval;
-        }
-    }
+    if (console.keys.empty()) platform::collectKeys(console.terminal, console.keys);
     if (console.keys.empty()) return {};
     std::string key = std::move(console.keys.front());
     console.keys.pop_front();
@@ -214,12 +211,13 @@ std::string awaitKey(TextConsole& console) {
         if (!key.empty()) return key;
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
         platform::waitForInput(console.terminal);
-        console.nextInputCheck = {};
+        // The wait also ends for a resize or a resume, which the screen is drawn again for.
+        platform::repaintIfDisturbed(console.terminal);
     }
 }
 
 void discardKeys(TextConsole& console) {
-    platform::collectKeys(console.terminal, console.keys);
+    platform::discardKeys(console.terminal);
     console.keys.clear();
 }
 

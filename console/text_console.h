@@ -14,6 +14,9 @@
 
 namespace console {
 
+// The cursor's shape while it is shown: the terminal's own, or the two of the answer editor.
+using CursorShape = platform::CursorShape;
+
 struct TextConsole {
     ScreenCells cells{};
     int row = 1;    // 1-25
@@ -24,7 +27,7 @@ struct TextConsole {
     std::uint8_t attribute = 7;
     bool cursorVisible = false;
     bool keyLineOn = false;
-    platform::CursorShape cursorShape = platform::CursorShape::original;
+    CursorShape cursorShape = CursorShape::original;
     int pendingBells = 0; // rung with the next screen update, in order with the text
 
     // Key texts already decoded, oldest first. Tests fill it directly.
@@ -33,15 +36,15 @@ struct TextConsole {
     // Esc for the loader, the break for the configuration program.
     std::string keyAtInputEnd = "\x1b";
 
-    // A program that polls in a tight loop asks the terminal at most this often, so that a
-    // poll with nothing typed costs no system call; a key wait asks at once when it wakes.
-    std::chrono::steady_clock::time_point nextInputCheck{};
-
     // The end of the note that sounds, if any.
     std::chrono::steady_clock::time_point toneEnds{};
 
-    platform::Terminal terminal; // detached (fd -1) unless opened
+    platform::Terminal terminal; // detached (fd -1) until openConsole
 };
+
+// Takes the controlling terminal for the screen and the keyboard, until the program ends.
+// Without one the console runs detached: nothing is drawn, keys come from standard input.
+void openConsole(TextConsole& console);
 
 void clearScreen(TextConsole& console);
 // At least one of the three must be given.

@@ -6,8 +6,8 @@
 
 int main() {
     console::TextConsole console;
-    platform::openTerminal(console.terminal);
     try {
+        console::openConsole(console);
         loader::loaderMain(console);
     } catch (...) {
         return console::closeProgram(console, console::programEndOf(std::current_exception()),

@@ -37,7 +37,7 @@
 namespace platform {
 namespace {
 
-using console::ScreenCell;
+using platform::Cell;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, light grey) to the
 // terminal's order (black, red, green, yellow, blue, magenta, cyan, white).
@@ -116,7 +116,8 @@ void appendColour(std::string& out, bool& first, int colour, bool background, bo
 
 // Changes the terminal's pen to attribute, sending only the parts that differ. After a reset
 // (pen -1) the colours are the terminal's defaults, which no attribute shares, and blink is off.
-void setPen(RenderedScreen& shown, int attribute, std::string& out) {
+void setPen(RenderedScreen& shown, const TerminalTraits& traits, int attribute,
+            std::string& out) {
     if (shown.pen == attribute) return;
     const bool reset = shown.pen < 0;
     bool first = true;
@@ -125,9 +126,9 @@ void setPen(RenderedScreen& shown, int attribute, std::string& out) {
         out += blinks(attribute) ? "5" : "25";
     }
     if (reset || foregroundOf(shown.pen) != foregroundOf(attribute))
-        appendColour(out, first, foregroundOf(attribute), false, shown.truecolour);
+        appendColour(out, first, foregroundOf(attribute), false, traits.truecolour);
     if (reset || backgroundOf(shown.pen) != backgroundOf(attribute))
-        appendColour(out, first, backgroundOf(attribute), true, shown.truecolour);
+        appendColour(out, first, backgroundOf(attribute), true, traits.truecolour);
     out += 'm';
     shown.pen = attribute;
 }
@@ -150,19 +151,20 @@ void moveTo(RenderedScreen& shown, int row, int column, std::string& out) {
     shown.cursorColumn = column;
 }
 
-void drawCells(RenderedScreen& shown, const ScreenView& view, bool everything, std::string& out) {
+void drawCells(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+               bool everything, std::string& out) {
     const auto& glyphs = glyphBytes();
-    const int rows = std::min(console::screenRows, shown.terminalRows);
-    const int columns = std::min(console::screenColumns, shown.terminalColumns);
+    const int rows = std::min(screenRows, traits.rows);
+    const int columns = std::min(screenColumns, traits.columns);
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
-            const std::size_t index = console::cellIndex(row, column);
-            const ScreenCell& cell = view.cells[index];
+            const std::size_t index = cellIndex(row, column);
+            const Cell& cell = view.cells[index];
             if (!everything && cell == shown.cells[index]) continue;
             moveTo(shown, row, column, out);
-            setPen(shown, cell.attribute, out);
+            setPen(shown, traits, cell.attribute, out);
             out += glyphs[cell.character];
-            shown.cursorColumn = column < shown.terminalColumns ? column + 1 : 0;
+            shown.cursorColumn = column < traits.columns ? column + 1 : 0;
         }
     }
     shown.cells = view.cells;
@@ -184,7 +186,8 @@ std::string_view cursorShapeControl(CursorShape shape, bool linuxConsole) {
 
 namespace {
 
-void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, std::string& out) {
+void showCursor(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+                bool everything, std::string& out) {
     if (!view.cursorVisible) {
         if (shown.cursorVisible || everything) out += "\x1b[?25l";
         shown.cursorVisible = false;
@@ -193,13 +196,11 @@ void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, 
     // A resume or a child may have put the terminal's own shape back: a redraw sets it again.
     const bool shapeUnsure = everything && view.cursorShape != CursorShape::original;
     if (shown.cursorShape != view.cursorShape || shapeUnsure) {
-        out += cursorShapeControl(view.cursorShape, shown.linuxConsole);
+        out += cursorShapeControl(view.cursorShape, traits.linuxConsole);
         shown.cursorShape = view.cursorShape;
     }
-    const int row =
-        std::clamp(view.cursorRow, 1, std::min(console::screenRows, shown.terminalRows));
-    const int column =
-        std::clamp(view.cursorColumn, 1, std::min(console::screenColumns, shown.terminalColumns));
+    const int row = std::clamp(view.cursorRow, 1, std::min(screenRows, traits.rows));
+    const int column = std::clamp(view.cursorColumn, 1, std::min(screenColumns, traits.columns));
     moveTo(shown, row, column, out);
     if (!shown.cursorVisible || everything) out += "\x1b[?25h";
     shown.cursorVisible = true;
@@ -207,7 +208,8 @@ void showCursor(RenderedScreen& shown, const ScreenView& view, bool everything, 
 
 } // namespace
 
-void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out) {
+void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+                       std::string& out) {
     const std::size_t start = out.size();
     const bool everything = !shown.known;
     if (everything) {
@@ -216,9 +218,9 @@ void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::strin
         shown.cursorRow = 1;
         shown.cursorColumn = 1;
     }
-    drawCells(shown, view, everything, out);
+    drawCells(shown, traits, view, everything, out);
     out.append(static_cast<std::size_t>(std::max(view.bells, 0)), '\a');
-    showCursor(shown, view, everything, out);
+    showCursor(shown, traits, view, everything, out);
     shown.known = true;
     // A terminal reads a long update in pieces and would show the screen half drawn in
     // between; a synchronized update shows it at once. Terminals without the mode ignore it.

@@ -2,7 +2,7 @@
 // Turns the cell buffer into the bytes that make a terminal show it: code page 437 glyphs as
 // UTF-8, PC colours, and only the cells that changed since the last update.
 
-#include "console/screen_cell.h"
+#include "platform/screen_cells.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ enum class CursorShape : std::uint8_t { original, underline, block };
 
 // What the console wants the terminal to show.
 struct ScreenView {
-    const console::ScreenCells& cells;
+    const Cells& cells;
     int cursorRow;    // 1-25
     int cursorColumn; // 1-80 (the pending wrap is shown in column 80)
     bool cursorVisible;
@@ -23,18 +23,22 @@ struct ScreenView {
     int bells; // bells to ring after the cells
 };
 
+// The terminal's size and the forms of colour and cursor shape it takes.
+struct TerminalTraits {
+    int rows = screenRows; // cells beyond the terminal's size are not drawn
+    int columns = screenColumns;
+    bool truecolour = false;   // the exact VGA palette instead of the 16 terminal colours
+    bool linuxConsole = false; // cursor shapes in the Linux console's own form
+};
+
 // What the terminal shows, as far as it is known.
 struct RenderedScreen {
-    console::ScreenCells cells{};
+    Cells cells{};
     bool known = false; // false: the next update redraws everything
     int cursorRow = 1;
     int cursorColumn = 1; // 0 when not known (after a write in the terminal's last column)
     bool cursorVisible = true;
     CursorShape cursorShape = CursorShape::original;
-    int terminalRows = 25; // cells beyond the terminal's size are not drawn
-    int terminalColumns = 80;
-    bool truecolour = false;   // the exact VGA palette instead of the 16 terminal colours
-    bool linuxConsole = false; // cursor shapes in the Linux console's own form
     int pen = -1; // the attribute the terminal writes with; -1 after a reset (default colours)
 };
 
@@ -50,7 +54,9 @@ inline constexpr std::size_t synchronizedUpdateThreshold = 256;
 inline constexpr std::string_view beginSynchronizedUpdate = "\x1b[?2026h";
 inline constexpr std::string_view endSynchronizedUpdate = "\x1b[?2026l";
 
-// Appends to out the bytes that take the terminal from shown to view, and updates shown.
-void renderDifferences(RenderedScreen& shown, const ScreenView& view, std::string& out);
+// Appends to out the bytes that take a terminal of those traits from shown to view, and
+// updates shown.
+void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+                       std::string& out);
 
 } // namespace platform

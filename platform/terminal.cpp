@@ -65,8 +65,8 @@ void readSize(Terminal& terminal) {
     winsize size{};
     const bool known =
         ::ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
-    terminal.shown.terminalRows = known ? size.ws_row : console::screenRows;
-    terminal.shown.terminalColumns = known ? size.ws_col : console::screenColumns;
+    terminal.traits.rows = known ? size.ws_row : screenRows;
+    terminal.traits.columns = known ? size.ws_col : screenColumns;
 }
 
 // Prepares and publishes what an end or a stop must do, after every change of mode, cursor
@@ -79,11 +79,11 @@ void preparePlan(Terminal& terminal) {
     state.rawMode = terminal.rawMode;
     state.plainText = terminal.plainText;
     if (terminal.cursorRow > 0) {
-        state.cursorRow = std::clamp(terminal.cursorRow, 1, console::screenRows);
-        state.cursorColumn = std::clamp(terminal.cursorColumn, 1, console::screenColumns);
+        state.cursorRow = std::clamp(terminal.cursorRow, 1, screenRows);
+        state.cursorColumn = std::clamp(terminal.cursorColumn, 1, screenColumns);
     }
     if (terminal.shown.cursorShape != CursorShape::original)
-        state.shapeReset = cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole);
+        state.shapeReset = cursorShapeControl(CursorShape::original, terminal.traits.linuxConsole);
     terminal.plan = makeRestorePlan(state);
     publishRestorePlan(terminal.plan);
 }
@@ -111,7 +111,7 @@ void leaveRawMode(Terminal& terminal) {
 
 void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
-    renderDifferences(terminal.shown, view, out);
+    renderDifferences(terminal.shown, terminal.traits, view, out);
     writeAll(terminal.fd, out);
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
@@ -125,18 +125,6 @@ bool noteDisturbance(Terminal& terminal) {
     readSize(terminal);
     terminal.shown.known = false;
     return true;
-}
-
-void repaintIfDisturbed(Terminal& terminal) {
-    if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
-    const console::ScreenCells cells = terminal.shown.cells;
-    const ScreenView view{cells,
-                          terminal.cursorRow,
-                          terminal.cursorColumn,
-                          terminal.shown.cursorVisible,
-                          terminal.shown.cursorShape,
-                          0};
-    present(terminal, view);
 }
 
 void readWaitingBytes(Terminal& terminal) {
@@ -157,6 +145,17 @@ void readWaitingBytes(Terminal& terminal) {
         pushBytes(terminal.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), nowMs());
         if (static_cast<std::size_t>(n) < sizeof bytes) return;
     }
+}
+
+void readKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    if (terminal.inputFd < 0)
+        terminal.inputEnded = true;
+    else if (!terminal.inputEnded)
+        readWaitingBytes(terminal);
+    const std::int64_t now = nowMs();
+    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
+         key = takeKey(terminal.decoder, now))
+        keys.push_back(std::move(key));
 }
 
 // Accepts only a complete ESC [ row ; column R; every other byte in the wait is dropped,
@@ -229,11 +228,11 @@ void openTerminal(Terminal& terminal) {
     terminal.shown = RenderedScreen{};
     readSize(terminal);
     const char* colourTerm = std::getenv("COLORTERM");
-    terminal.shown.truecolour =
+    terminal.traits.truecolour =
         colourTerm != nullptr &&
         (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
     const char* terminalType = std::getenv("TERM");
-    terminal.shown.linuxConsole =
+    terminal.traits.linuxConsole =
         terminalType != nullptr && std::string_view(terminalType).starts_with("linux");
     watchSignals();
     enterRawMode(terminal);
@@ -245,19 +244,33 @@ void presentScreen(Terminal& terminal, const ScreenView& view) {
     present(terminal, view);
 }
 
+void repaintIfDisturbed(Terminal& terminal) {
+    if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
+    const Cells cells = terminal.shown.cells; // the renderer updates shown from the view
+    const ScreenView view{cells,
+                          terminal.cursorRow,
+                          terminal.cursorColumn,
+                          terminal.shown.cursorVisible,
+                          terminal.shown.cursorShape,
+                          0};
+    present(terminal, view);
+}
+
 void collectKeys(Terminal& terminal, std::deque<std::string>& keys) {
-    repaintIfDisturbed(terminal);
-    if (terminal.inputFd < 0)
-        terminal.inputEnded = true;
-    else if (!terminal.inputEnded)
-        readWaitingBytes(terminal);
-    const std::int64_t now = nowMs();
-    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
-         key = takeKey(terminal.decoder, now))
-        keys.push_back(std::move(key));
+    constexpr auto inputCheckInterval = std::chrono::microseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < terminal.nextInputCheck) return;
+    terminal.nextInputCheck = now + inputCheckInterval;
+    readKeys(terminal, keys);
+}
+
+void discardKeys(Terminal& terminal) {
+    std::deque<std::string> typedAhead;
+    readKeys(terminal, typedAhead);
 }
 
 void waitForInput(Terminal& terminal) {
+    terminal.nextInputCheck = {};
     pollfd waits[2];
     nfds_t count = 0;
     if (terminal.inputFd >= 0 && !terminal.inputEnded)
@@ -282,8 +295,8 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
     int reportedRow = 0;
     int reportedColumn = 0;
     if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
-        row = std::clamp(reportedRow, 1, console::screenRows);
-        column = std::clamp(reportedColumn, 1, console::screenColumns);
+        row = std::clamp(reportedRow, 1, screenRows);
+        column = std::clamp(reportedColumn, 1, screenColumns);
     }
     // After the report: some of these move the cursor, and the full redraw places it again.
     writeAll(terminal.fd, childModesOff);

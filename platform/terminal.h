@@ -2,11 +2,11 @@
 // The Linux terminal behind the console: raw mode, drawing the cell buffer as differences,
 // reading key bytes, handing the terminal to a child process, and restoring it at the end.
 
-#include "console/screen_cell.h"
 #include "platform/key_decoder.h"
 #include "platform/restore_plan.h"
 #include "platform/screen_renderer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,11 +22,15 @@ struct Terminal {
     bool rawMode = false;
     bool plainText = false; // the program writes plain text below its last screen
     termios original{};
+    TerminalTraits traits;
     RenderedScreen shown; // what the terminal shows now, as far as it is known
     int cursorRow = 0;    // the console cursor of the last update, which a repaint shows again
     int cursorColumn = 0; // (shown's cursor may be clipped to a smaller terminal); 0 before it
     RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
     KeyDecoder decoder;
+    // A program that polls in a tight loop asks the system at most this often, so that a poll
+    // with nothing typed costs no system call; a key wait asks at once when it wakes.
+    std::chrono::steady_clock::time_point nextInputCheck{};
 
     Terminal() = default;
     Terminal(const Terminal&) = delete;
@@ -41,10 +45,16 @@ void openTerminal(Terminal& terminal);
 
 // Sends the differences between the view and what the terminal shows, in one write.
 void presentScreen(Terminal& terminal, const ScreenView& view);
+// After a resize or a resume: what the terminal showed last, drawn again in full at its size
+// now (not over plain text that follows the screen). Nothing otherwise.
+void repaintIfDisturbed(Terminal& terminal);
 
 // Reads whatever key bytes are waiting, without blocking, and appends every complete key
-// text to keys (a lone Esc once it has waited long enough).
+// text to keys (a lone Esc once it has waited long enough). Called again within 50
+// microseconds, it returns without asking the system.
 void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
+// Reads whatever key bytes are waiting, without blocking, and throws their keys away.
+void discardKeys(Terminal& terminal);
 
 // Sleeps until key bytes arrive, a pending lone Esc is due, the terminal is resized, or
 // the input ends.

@@ -37,21 +37,22 @@ ScreenView viewOf(const TextConsole& console) {
 // A terminal as openTerminal leaves it: autowrap off, cursor hidden.
 struct Display {
     VtermScreen screen;
+    platform::TerminalTraits traits;
     RenderedScreen shown;
     std::string lastBytes;
 
     Display(int rows, int columns, bool truecolour) : screen(rows, columns) {
         testing_support::feed(screen, "\x1b[?7l\x1b[?25l");
-        shown.terminalRows = rows;
-        shown.terminalColumns = columns;
-        shown.truecolour = truecolour;
+        traits.rows = rows;
+        traits.columns = columns;
+        traits.truecolour = truecolour;
         shown.cursorVisible = false;
     }
 };
 
 void render(Display& display, const ScreenView& view) {
     display.lastBytes.clear();
-    platform::renderDifferences(display.shown, view, display.lastBytes);
+    platform::renderDifferences(display.shown, display.traits, view, display.lastBytes);
     testing_support::feed(display.screen, display.lastBytes);
 }
 
@@ -263,7 +264,7 @@ TEST(Renderer, CursorShapesAndBells) {
 TEST(Renderer, CursorShapesOnTheLinuxConsole) {
     console::ScreenCells cells{};
     Display display(console::screenRows, console::screenColumns, false);
-    display.shown.linuxConsole = true;
+    display.traits.linuxConsole = true;
     const std::pair<CursorShape, std::string_view> cases[] = {{CursorShape::underline, "\x1b[?2c"},
                                                               {CursorShape::block, "\x1b[?4c"},
                                                               {CursorShape::original, "\x1b[?0c"}};

@@ -6,8 +6,8 @@
 
 int main() {
     console::TextConsole console;
-    platform::openTerminal(console.terminal);
     try {
+        console::openConsole(console);
         console::clearScreen(console);
         console::setColour(console, 14 + 16, 1);
         console::putLine(console, "before the failure");

@@ -9,8 +9,8 @@
 
 int main(int argc, char** argv) {
     console::TextConsole console;
-    platform::openTerminal(console.terminal);
     try {
+        console::openConsole(console);
         console::clearScreen(console);
         loader::showDirectoryListing(console, argc > 1 ? std::string_view(argv[1]) : "*.*");
         console::waitForKey(console);

@@ -11,12 +11,12 @@
 
 namespace {
 
-console::ScreenCells cells{};
+platform::Cells cells{};
 
 void write(int row, int column, const std::string& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= 80; ++i)
-        cells[console::cellIndex(row, column + static_cast<int>(i))] =
-            console::ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+        cells[platform::cellIndex(row, column + static_cast<int>(i))] =
+            platform::Cell{static_cast<std::uint8_t>(text[i]), attribute};
 }
 
 void runShell(const char* script) {
