@@ -1,5 +1,7 @@
 #include "platform/child_process.h"
 
+#include "platform/terminal_signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
@@ -67,9 +69,22 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     const IgnoredInterrupts ignored;
     const SpawnAttributes attributes;
     pid_t child = 0;
-    const int error =
-        posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(), environ);
+    int error = 0;
+    {
+        // An end asked for while the child starts waits until the handlers know the child.
+        const HeldEndingSignals held;
+        error = posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(),
+                             environ);
+        if (error == 0) setSignalChild(child);
+    }
     if (error != 0) return error;
+    // Waited for without reaping at first: as long as the handlers may pass a signal on, the
+    // number must still name this child and no other process.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    setSignalChild(0);
     while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     return 0;

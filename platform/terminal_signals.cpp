@@ -3,9 +3,11 @@
 // Handlers only read the restore plan published before they ran (platform/restore_plan.h:
 // two slots, and one atomic index naming the one in force, so that a plan being written is
 // never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
-// which are async-signal-safe.
+// and, for a child, kill(), waitpid() and nanosleep(), which are all async-signal-safe.
 //
-//   SIGTERM SIGHUP SIGQUIT SIGINT    the plan's restore, default action, raise again
+//   SIGTERM SIGHUP                   passed on to the child that runs, if any, which is
+//                                    waited for up to a second; then as SIGQUIT
+//   SIGQUIT SIGINT                   the plan's restore, default action, raise again
 //   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
 //   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
 //                                    plan's resume bytes again, and a redraw
@@ -18,7 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -26,6 +30,7 @@ namespace {
 
 RestorePlan plans[2];
 std::atomic<int> planInForce{0};
+std::atomic<pid_t> runningChild{0};
 std::atomic<bool> screenDisturbed{false};
 int wakePipe[2] = {-1, -1};
 
@@ -61,7 +66,23 @@ void wake() {
     errno = savedErrno;
 }
 
+// A child that outlived the program would go on with the terminal that the program is about
+// to restore: it gets the same request to end first.
+void endChild(int signal) {
+    const pid_t child = runningChild.load();
+    if (child <= 0 || (signal != SIGTERM && signal != SIGHUP)) return;
+    ::kill(child, signal);
+    constexpr int checks = 100;
+    constexpr timespec pause{0, 10'000'000};
+    for (int check = 0; check < checks; ++check) {
+        const pid_t ended = ::waitpid(child, nullptr, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) return;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 void onEndingSignal(int signal) {
+    endChild(signal);
     restoreFromHandler(publishedPlan());
     setAction(signal, SIG_DFL);
     ::raise(signal); // delivered with the default action once this handler returns
@@ -120,6 +141,22 @@ void publishRestorePlan(const RestorePlan& plan) {
 
 void forgetSignalTerminal(int fd) {
     if (publishedPlan().fd == fd) publishRestorePlan(RestorePlan{});
+}
+
+void setSignalChild(pid_t child) {
+    runningChild.store(child);
+}
+
+HeldEndingSignals::HeldEndingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+HeldEndingSignals::~HeldEndingSignals() {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 int signalWakeFd() {

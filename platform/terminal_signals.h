@@ -5,6 +5,9 @@
 
 #include "platform/restore_plan.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace platform {
 
 // Installs the handlers (once per process; a signal that was ignored when the program
@@ -15,6 +18,22 @@ void watchSignals();
 void publishRestorePlan(const RestorePlan& plan);
 // Stops the handlers from touching fd, which is about to be closed.
 void forgetSignalTerminal(int fd);
+
+// The child process that an ending SIGTERM or SIGHUP is passed on to, and waited for (up to
+// a second), before the terminal is restored and the program ends; 0 for none.
+void setSignalChild(pid_t child);
+
+// While one lives, the signals by which a user or another program asks this one to end
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT) wait, and arrive once it is gone: for steps that an end
+// must not come between.
+struct HeldEndingSignals {
+    sigset_t previous{};
+
+    HeldEndingSignals();
+    ~HeldEndingSignals();
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+};
 
 // The read end of the pipe that a resize or a resume writes a byte to; -1 before
 // watchSignals.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -269,6 +271,35 @@ TEST(Launch, APlayerThatCrashesOrIsInterruptedLeavesTheLoaderRunning) {
         EXPECT_FALSE(run.session->exited) << end;
         EXPECT_FALSE(screenContains(run.session->screen, "PLAYING")) << end;
         EXPECT_EQ(run.escape(), 0) << end;
+    }
+}
+
+// Ended by a signal while the player runs, the loader hands the signal on and waits for the
+// player, so that nothing is left running with the terminal; then it gives the terminal back
+// as it was found, although the player had switched echo off.
+TEST(Launch, ASignalThatEndsTheLoaderEndsThePlayerFirst) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        LaunchRun run("mods", "player", {"A.MOD"});
+        const fs::path pidFile = run.folder.path / "player.pid";
+        fs::create_directories(run.playerPath);
+        writeBytes(run.playerPath + "vorn", "#!/bin/sh\nstty -echo\necho $$ > '" +
+                                                pidFile.string() + ".new'\nmv '" +
+                                                pidFile.string() + ".new' '" + pidFile.string() +
+                                                "'\nexec sleep 30\n");
+        fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+        run.start();
+        sendBytes(*run.session, "\r");
+        ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen&) { return fs::exists(pidFile); }))
+            << dump(run.session->screen);
+        const pid_t player = std::stoi(readAll(pidFile));
+        ::kill(run.session->child, signal); // the loader alone, as `kill` from another terminal
+        EXPECT_EQ(waitForExit(*run.session), 128 + signal);
+        errno = 0;
+        EXPECT_EQ(::kill(player, 0), -1) << "the player still runs";
+        EXPECT_EQ(errno, ESRCH);
+        EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+        EXPECT_TRUE(run.session->screen.cursorVisible);
     }
 }
 
