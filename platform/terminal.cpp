@@ -5,12 +5,28 @@
 //   on taking and on giving back the terminal: the resume and restore bytes of the restore
 //                        plan (listed in restore_plan.cpp)
 //   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
-//   after a child        what it may have left on, switched off: ESC [ ? 1047 l (the main
-//                        screen), ESC ( B and SI (ASCII characters), ESC [ ? 6 l and ESC [ r
-//                        (no origin mode, the whole screen scrolls), ESC [ 4 l (no insert
-//                        mode), ESC [ ? 1000 / 1002 / 1003 l (no mouse reports), ESC [ ? 2004 l
-//                        (no paste brackets), ESC [ > 4 ; 0 m (no modified keys), ESC [ = 0 ;
-//                        1 u (no keyboard protocol flags), ESC > (the numeric keypad)
+//   after a child        what it may have left on, switched off (xterm's modes that change
+//                        what is drawn or what keys and the mouse send; a mode that is a
+//                        user's preference, such as the meta key's, stays as it is):
+//                          ESC [ ? 1047 l       the main screen
+//                          ESC ( B, SI          ASCII characters
+//                          ESC [ ? 6 l, ESC [ ? 69 l, ESC [ r
+//                                               no origin mode, no left and right margins,
+//                                               the whole screen scrolls
+//                          ESC [ ? 5 l          no reverse video
+//                          ESC [ 4 l, ESC [ 20 l, ESC [ 2 l
+//                                               no insert mode, no automatic new line (Enter
+//                                               would send CR LF), the keyboard not locked
+//                          ESC [ ? 1 l          cursor keys in normal mode (ESC [ A, not ESC O A)
+//                          ESC >                the numeric keypad
+//                          ESC [ ? 9 / 1000 / 1001 / 1002 / 1003 l   no mouse reports
+//                          ESC [ ? 1005 / 1006 / 1015 / 1016 l       no mouse report encodings
+//                          ESC [ ? 1004 l       no focus reports
+//                          ESC [ ? 2004 l       no paste brackets
+//                          ESC [ ? 1050 / 1051 / 1052 / 1053 / 1060 / 1061 l
+//                                               function keys in the terminal's own form
+//                          ESC [ > 4 ; 0 m      no modified keys
+//                          ESC [ = 0 ; 1 u      no keyboard protocol flags
 //   ESC [ m ESC [ ? 7 h  before plain text below the screen (a failure report)
 //   BEL                  a note where the terminal has no speaker of its own
 
@@ -37,9 +53,13 @@ namespace {
 
 // What a child may leave switched on that changes how the screen is drawn or what keys
 // send (listed above). Terminals ignore the controls they do not know.
-constexpr std::string_view childModesOff = "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[r\x1b[4l"
-                                           "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?2004l"
-                                           "\x1b[>4;0m\x1b[=0;1u\x1b>";
+constexpr std::string_view childModesOff =
+    "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[?69l\x1b[r\x1b[?5l\x1b[4l\x1b[20l\x1b[2l"
+    "\x1b[?1l\x1b>"
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l"
+    "\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l\x1b[?1004l\x1b[?2004l"
+    "\x1b[?1050l\x1b[?1051l\x1b[?1052l\x1b[?1053l\x1b[?1060l\x1b[?1061l"
+    "\x1b[>4;0m\x1b[=0;1u";
 constexpr std::int64_t cursorReportWaitMs = 100;
 
 std::int64_t nowMs() {

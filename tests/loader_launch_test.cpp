@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <vterm.h>
 
 namespace {
 
@@ -321,6 +323,77 @@ TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
     EXPECT_FALSE(screen.altScreen) << "the loader's screen is the one that stays";
     EXPECT_EQ(screen.mouseReports, 0) << "a click would arrive as key bytes";
     EXPECT_EQ(run.escape(), 0);
+}
+
+// What the terminal sends for one key or event now, as the shell after the loader gets it.
+std::string sentFor(VtermScreen& screen, const std::function<void(VTerm*)>& event) {
+    takeAnswers(screen);
+    event(screen.vterm);
+    return takeAnswers(screen);
+}
+
+// Modes of keys, reports and the screen that a player leaves on are off once the loader has
+// ended, so that the shell after it gets the keys it expects.
+TEST(Launch, ModesThePlayerLeftOnAreOffAfterTheLoader) {
+    const auto key = [](VTermKey which) {
+        return [which](VtermScreen& screen) {
+            return sentFor(screen, [which](VTerm* vt) {
+                vterm_keyboard_key(vt, which, VTERM_MOD_NONE);
+            });
+        };
+    };
+    // The report of a click once a program asks for clicks again: in the encoding of the
+    // terminal's own default, not the one the player chose.
+    const auto click = [](VtermScreen& screen) {
+        feed(screen, "\x1b[?1000h");
+        return sentFor(screen, [](VTerm* vt) {
+            vterm_mouse_move(vt, 0, 0, VTERM_MOD_NONE);
+            vterm_mouse_button(vt, 1, true, VTERM_MOD_NONE);
+        });
+    };
+    const auto mouseReports = [](VtermScreen& screen) {
+        return std::to_string(screen.mouseReports);
+    };
+    const struct {
+        const char* modes; // printf's format in the player's script
+        std::function<std::string(VtermScreen&)> observe;
+        std::string modeOff; // what observe gives with the mode off
+    } cases[] = {
+        {"\\033[?1h", key(VTERM_KEY_UP), "\x1b[A"}, // on: ESC O A
+        {"\\033=", key(VTERM_KEY_KP_1), "1"},        // on: ESC O q
+        {"\\033[20h", key(VTERM_KEY_ENTER), "\r"},   // on: CR LF
+        {"\\033[?2004h",
+         [](VtermScreen& screen) { return sentFor(screen, vterm_keyboard_start_paste); },
+         ""},
+        {"\\033[?1004h",
+         [](VtermScreen& screen) {
+             return sentFor(screen,
+                            [](VTerm* vt) { vterm_state_focus_in(vterm_obtain_state(vt)); });
+         },
+         ""},
+        {"\\033[?1000h\\033[?1006h", click, "\x1b[M !!"}, // on: ESC [ < 0 ; 1 ; 1 M
+        {"\\033[?1000h\\033[?1015h", click, "\x1b[M !!"}, // on: ESC [ 0 ; 1 ; 1 M
+        {"\\033[?1002h", mouseReports, "0"},
+        {"\\033[?1003h", mouseReports, "0"},
+        {"\\033[?5h",
+         [](VtermScreen& screen) {
+             VTermScreenCell shown{};
+             vterm_screen_get_cell(screen.screen, VTermPos{0, 0}, &shown);
+             return std::to_string(shown.attrs.reverse);
+         },
+         "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        LaunchRun run("mods", "player", {"A.MOD"});
+        fs::create_directories(run.playerPath);
+        writeBytes(run.playerPath + "vorn", std::string("#!/bin/sh\nprintf '") + c.modes + "'\n");
+        fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+        run.start();
+        run.launchAndWaitForRedraw();
+        EXPECT_EQ(run.escape(), 0);
+        EXPECT_EQ(c.observe(run.session->screen), c.modeOff);
+    }
 }
 
 // playerPath and modPath 107 characters long together make a command line of 124 bytes.
