@@ -58,7 +58,8 @@ void checkOldFile(const std::string& target, struct stat& old, bool& exists) {
     if ((old.st_mode & S_IWUSR) == 0) console::raiseFailure(console::accessError);
 }
 
-// The new file beside the old one; it is removed again unless it took the old one's place.
+// The new file beside the old one; it is removed again unless it took the old one's place,
+// by a signal that ends the program too.
 struct NewFile {
     std::string path;
     FileHandle handle{-1};
@@ -68,6 +69,7 @@ struct NewFile {
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
+        console::removeAtSignalEnd(nullptr);
         if (!placed && !path.empty()) ::unlink(path.c_str());
     }
 };
@@ -82,12 +84,15 @@ bool createNewFile(const std::string& target, bool oldFileExists, NewFile& file)
     const std::string stem = target + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0;; ++attempt) {
         const std::string path = stem + std::to_string(attempt) + ".new";
+        // The file is known to the signal handlers before an end can come.
+        const console::HeldEndingSignals held;
         // 0666 lets the umask give a new settings file the ordinary permission bits.
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             file.path = path;
             file.handle.fd = fd;
+            console::removeAtSignalEnd(file.path.c_str());
             return true;
         }
         if (errno == EINTR || (errno == EEXIST && attempt < attemptsAtANewName)) continue;
@@ -128,13 +133,17 @@ void syncAndClose(FileHandle& handle) {
 }
 
 // Overwrites the old bytes before cutting off the rest, so that only new settings longer
-// than the old ones need room on the disk.
+// than the old ones need room on the disk. In between the file holds new and old bytes; an
+// end asked for then waits until the new ones stand alone.
 void writeInPlace(const std::string& target, std::string_view content) {
     FileHandle handle(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (handle.fd < 0) console::raiseFailure(fileFailure(FileStep::creating, errno));
-    writeAll(handle.fd, content);
-    if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0)
-        console::raiseFailure(fileFailure(FileStep::writing, errno));
+    {
+        const console::HeldEndingSignals held;
+        writeAll(handle.fd, content);
+        if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0)
+            console::raiseFailure(fileFailure(FileStep::writing, errno));
+    }
     syncAndClose(handle);
 }
 
@@ -157,6 +166,7 @@ bool replaceWhole(const std::string& target, std::string_view content, const str
     if (::rename(file.path.c_str(), target.c_str()) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));
     file.placed = true;
+    console::removeAtSignalEnd(nullptr);
     syncDirectory(directoryOf(target));
     return true;
 }

@@ -88,6 +88,10 @@ ProgramEnd programEndOf(std::exception_ptr exception) {
     }
 }
 
+void removeAtSignalEnd(const char* path) {
+    platform::setSignalRemovedFile(path);
+}
+
 std::string_view failureMessage(int failure) {
     for (const auto& [number, message] : messages)
         if (number == failure) return message;

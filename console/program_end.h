@@ -4,6 +4,8 @@
 // every other resource is released on the way out; closeProgram then writes the report,
 // waits for the key where it must and puts the terminal back.
 
+#include "platform/terminal_signals.h"
+
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -31,6 +33,15 @@ struct CodePlace {
 
 [[noreturn]] void raiseFailure(int failure, CodePlace where = {});
 [[noreturn]] void reportBreak();
+
+// Until called again with nullptr, an end by a signal also removes the file at path: a
+// temporary file that no end may leave behind (the other ends remove it on their way out).
+// The string stays alive meanwhile.
+void removeAtSignalEnd(const char* path);
+
+// While one lives, a signal that asks the program to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT)
+// waits until it is gone: for steps that an end must not come between.
+using HeldEndingSignals = platform::HeldEndingSignals;
 
 // The message of a failure number, "Unprintable error" for a number without one.
 std::string_view failureMessage(int failure);

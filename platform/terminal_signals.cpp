@@ -3,11 +3,13 @@
 // Handlers only read the restore plan published before they ran (platform/restore_plan.h:
 // two slots, and one atomic index naming the one in force, so that a plan being written is
 // never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
-// and, for a child, kill(), waitpid() and nanosleep(), which are all async-signal-safe.
+// and, for a child and a temporary file, kill(), waitpid(), nanosleep() and unlink(), which
+// are all async-signal-safe.
 //
 //   SIGTERM SIGHUP                   passed on to the child that runs, if any, which is
 //                                    waited for up to a second; then as SIGQUIT
-//   SIGQUIT SIGINT                   the plan's restore, default action, raise again
+//   SIGQUIT SIGINT                   the plan's restore, the removal of a temporary file,
+//                                    default action, raise again
 //   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
 //   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
 //                                    plan's resume bytes again, and a redraw
@@ -31,6 +33,7 @@ namespace {
 RestorePlan plans[2];
 std::atomic<int> planInForce{0};
 std::atomic<pid_t> runningChild{0};
+std::atomic<const char*> removedFile{nullptr};
 std::atomic<bool> screenDisturbed{false};
 int wakePipe[2] = {-1, -1};
 
@@ -84,6 +87,7 @@ void endChild(int signal) {
 void onEndingSignal(int signal) {
     endChild(signal);
     restoreFromHandler(publishedPlan());
+    if (const char* path = removedFile.load()) ::unlink(path);
     setAction(signal, SIG_DFL);
     ::raise(signal); // delivered with the default action once this handler returns
 }
@@ -145,6 +149,10 @@ void forgetSignalTerminal(int fd) {
 
 void setSignalChild(pid_t child) {
     runningChild.store(child);
+}
+
+void setSignalRemovedFile(const char* path) {
+    removedFile.store(path);
 }
 
 HeldEndingSignals::HeldEndingSignals() {

@@ -23,6 +23,10 @@ void forgetSignalTerminal(int fd);
 // a second), before the terminal is restored and the program ends; 0 for none.
 void setSignalChild(pid_t child);
 
+// A file that an ending signal removes, a temporary one that no end may leave behind; the
+// string stays alive until this is called again with nullptr.
+void setSignalRemovedFile(const char* path);
+
 // While one lives, the signals by which a user or another program asks this one to end
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT) wait, and arrive once it is gone: for steps that an end
 // must not come between.

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -209,6 +211,51 @@ TEST(Vorncfg, AReadOnlySettingsFileEndsWithItsFailure) {
     pressKeyAtTheEnd(run.session);
     ASSERT_EQ(waitForExit(run.session), 0);
     EXPECT_EQ(run.settingsBytes(), "old\r\nsettings\r\n");
+}
+
+// The temporary files of a write, vornload.cfg.<pid>-<n>.new, in a directory.
+std::vector<std::string> newFilesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().extension() == ".new") names.push_back(entry.path().filename());
+    return names;
+}
+
+// Ended by a signal just before the new settings file would take the old one's place,
+// vorncfg leaves neither that file nor changed settings behind, and the terminal as found.
+TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory directory;
+        const fs::path settings = directory.path / config::settingsFileName;
+        { std::ofstream(settings, std::ios::binary) << "old\r\nsettings\r\n"; }
+        PtySession session{PtyProgram{VORNCFG_PATH,
+                                      {},
+                                      {"COLORTERM", std::string("LD_PRELOAD=") + STOP_AT_RENAME_PATH,
+                                       "ASAN_OPTIONS=verify_asan_link_order=0"},
+                                      directory.path.string()}};
+        ASSERT_TRUE(showsOnRow(session, 6, firstPrompt)) << dump(session.screen);
+        sendBytes(session, "a\r");
+        ASSERT_TRUE(showsOnRow(session, 7, secondPrompt)) << dump(session.screen);
+        sendBytes(session, "b\r");
+        int status = 0;
+        pid_t stopped = 0;
+        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
+            pumpFor(session, std::chrono::milliseconds(10));
+            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
+        }
+        ASSERT_EQ(stopped, session.child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        EXPECT_EQ(newFilesIn(directory.path).size(), 1u) << "the new file waits to be renamed";
+
+        ::kill(session.child, signal); // waits while the program is stopped
+        ::kill(session.child, SIGCONT);
+        EXPECT_EQ(waitForExit(session), 128 + signal);
+        EXPECT_EQ(newFilesIn(directory.path), std::vector<std::string>{});
+        std::ifstream in(settings, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\r\nsettings\r\n");
+        EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    }
 }
 
 } // namespace
