@@ -18,7 +18,6 @@
 #include "platform/screen_renderer.h"
 
 #include <algorithm>
-#include <string>
 
 namespace platform {
 namespace {
@@ -31,6 +30,17 @@ void append(PreparedBytes& out, std::string_view text) {
     out.size += count;
 }
 
+void appendNumber(PreparedBytes& out, int value) {
+    char digits[8];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < sizeof digits);
+    while (count > 0)
+        append(out, {&digits[--count], 1});
+}
+
 } // namespace
 
 RestorePlan makeRestorePlan(const TerminalState& state) {
@@ -41,8 +51,11 @@ RestorePlan makeRestorePlan(const TerminalState& state) {
     plan.raw = state.raw;
     plan.rawMode = state.rawMode;
     if (state.rawMode && !state.plainText && state.cursorRow > 0) {
-        append(plan.restore, "\x1b[" + std::to_string(state.cursorRow) + ";" +
-                                 std::to_string(state.cursorColumn) + "H");
+        append(plan.restore, "\x1b[");
+        appendNumber(plan.restore, state.cursorRow);
+        append(plan.restore, ";");
+        appendNumber(plan.restore, state.cursorColumn);
+        append(plan.restore, "H");
     }
     append(plan.restore, endSynchronizedUpdate);
     append(plan.restore, plainTextStart);
