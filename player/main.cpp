@@ -1,9 +1,11 @@
+#include "options/program_texts.h"
 #include "player/player_terminal.h"
 #include "player/vorn_main.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    options::answerCommandLine(options::vornOptions, argc, argv); // --help, --version
     player::PlayerTerminal terminal;
     player::openPlayerTerminal(terminal);
     const char* path = std::getenv("PATH");

@@ -7,7 +7,9 @@ set -euo pipefail
 if [ "${1:-}" = demo ]; then
     packages=(cmake make g++ xmp)
 else
-    packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev xmp "$@")
+    # groff-base, dpkg-dev, binutils and lintian: the manual page and package tests.
+    packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev xmp
+        groff-base dpkg-dev binutils lintian "$@")
 fi
 missing=()
 for package in "${packages[@]}"; do
