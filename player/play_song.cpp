@@ -5,10 +5,12 @@
 #include "player/sound_device.h"
 #include "player/wave_file.h"
 #include "player/vorn_main.h"
+#include "platform/write_all.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace player {
 
@@ -160,7 +162,10 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
     player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) + ".",
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
-    if (console.terminal.fd >= 0) {
+    if (console.terminal.fd < 0) {
+        // Without a terminal nothing is drawn: the words go where a script reads them.
+        platform::writeAll(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
+    } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);
         console::putText(console, " Press any key to return");
@@ -172,8 +177,8 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 } // namespace
 
 std::vector<std::string> noDeviceNotice(const std::string& reason) {
-    return {"No sound: " + reason + " - playing on silently.",
-            "To hear it: install pipewire-alsa or pulseaudio, join group audio, or VORN_PLAYER."};
+    return {"No sound (" + reason + "); the song plays on silently.",
+            "Install pipewire-alsa or pulseaudio, join group audio, or set VORN_PLAYER."};
 }
 
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request) {

@@ -36,7 +36,7 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
     int error = snd_pcm_open(&device.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         device.pcm = nullptr;
-        return failWith(device, "cannot open the sound device", error);
+        return failWith(device, "open", error);
     }
     snd_pcm_hw_params_t* hardware = nullptr;
     snd_pcm_hw_params_alloca(&hardware);
@@ -53,9 +53,9 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
                                                         nullptr)) < 0 ||
         (error = snd_pcm_hw_params_set_buffer_size_near(device.pcm, hardware, &buffer)) < 0 ||
         (error = snd_pcm_hw_params(device.pcm, hardware)) < 0)
-        return failWith(device, "the sound device refuses 48 kHz stereo", error);
+        return failWith(device, "48 kHz stereo refused", error);
     if (rate != sampleRate)
-        return failWith(device, "the sound device refuses 48 kHz stereo", -EINVAL);
+        return failWith(device, "48 kHz stereo refused", -EINVAL);
     return true;
 }
 
@@ -64,7 +64,7 @@ bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) 
         snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, samples, frames);
         if (written == -EAGAIN) {
             const int ready = snd_pcm_wait(device.pcm, deviceTimeoutMs);
-            if (ready == 0) return failWith(device, "the sound device stopped", -ETIMEDOUT);
+            if (ready == 0) return failWith(device, "device lost", -ETIMEDOUT);
             if (ready > 0) continue;
             written = ready;
         }
@@ -72,7 +72,7 @@ bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) 
             // An underrun (EPIPE) or a suspend (ESTRPIPE) is recovered and the period
             // written again; anything else means the device is gone.
             const int error = snd_pcm_recover(device.pcm, static_cast<int>(written), 1);
-            if (error < 0) return failWith(device, "the sound device stopped", error);
+            if (error < 0) return failWith(device, "device lost", error);
             continue;
         }
         const auto done = static_cast<std::size_t>(written);
