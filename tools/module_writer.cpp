@@ -152,7 +152,7 @@ std::string moduleBytes(const DemoTune& tune) {
     out.replace(moduleSignatureOffset, 4, "M.K.");
 
     for (std::size_t step = 0; step < melody.size(); ++step) {
-        std::size_t at = modulePatternOffset + step * tune.stepRows * rowBytes;
+        std::size_t at = modulePatternOffset + step * static_cast<std::size_t>(tune.stepRows) * rowBytes;
         if (int period = periodOf(melody[step])) putCell(out, at, leadSample, period, 0, 0);
         if (!bass.empty())
             if (int period = periodOf(bass[step % bass.size()]))
