@@ -8,8 +8,6 @@ int main(int argc, char** argv) {
     options::answerCommandLine(options::vornOptions, argc, argv); // --help, --version
     player::PlayerTerminal terminal;
     player::openPlayerTerminal(terminal);
-    const char* path = std::getenv("PATH");
-    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
-                                                path ? path : "/usr/bin:/bin"};
+    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER")};
     return player::vornMain(std::vector<std::string>(argv + 1, argv + argc), environment, terminal);
 }
