@@ -132,19 +132,26 @@ struct Invocation {
     bool outputWithoutFile = false;
 };
 
+// The options are read as the command-line check in main reads them: --output takes the next
+// argument wherever it stands, and "--" ends the options.
 Invocation invocationOf(const std::vector<std::string>& arguments) {
     Invocation invocation;
-    std::size_t first = 0;
-    if (!arguments.empty() && arguments[0] == "--output") {
-        if (arguments.size() < 2) {
-            invocation.outputWithoutFile = true;
-            return invocation;
+    bool optionsEnded = false;
+    bool firstPart = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!optionsEnded && arguments[i] == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arguments[i] == "--output") {
+            if (i + 1 == arguments.size()) {
+                invocation.outputWithoutFile = true;
+                return invocation;
+            }
+            invocation.outputPath = arguments[++i];
+        } else {
+            invocation.module += (firstPart ? "" : " ") + arguments[i];
+            firstPart = false;
         }
-        invocation.outputPath = arguments[1];
-        first = 2;
     }
-    for (std::size_t i = first; i < arguments.size(); ++i)
-        invocation.module += (i == first ? "" : " ") + arguments[i];
     return invocation;
 }
 

@@ -53,7 +53,8 @@ TEST_F(RenderedModules, ThePcmWrittenToTheDeviceAndTheWavFileEqualOpenmpt123sRen
         EXPECT_EQ(played.find_first_not_of('\0', render->samples.size()), std::string::npos);
 
         ASSERT_EQ(runVorn("--output out.wav song.mod"), 0);
-        const auto written = testing_support::readWave(testing_support::fileBytes(scratch.path / "out.wav"));
+        const auto written =
+            testing_support::readWave(testing_support::fileBytes(scratch.path / "out.wav"));
         ASSERT_TRUE(written);
         EXPECT_EQ(written->format, 3);
         EXPECT_EQ(written->rate, 48000u);
@@ -64,9 +65,26 @@ TEST_F(RenderedModules, ThePcmWrittenToTheDeviceAndTheWavFileEqualOpenmpt123sRen
 }
 
 TEST_F(RenderedModules, AWavFileThatCannotBeWrittenIsSaidSoWithAFailingStatus) {
-    testing_support::writeBytes(scratch.path / "song.mod", tools::moduleBytes(tools::demoTunes()[0]));
+    testing_support::writeBytes(scratch.path / "song.mod",
+                                tools::moduleBytes(tools::demoTunes()[0]));
     EXPECT_EQ(runVorn("--output /no/such/folder/out.wav song.mod"), 1);
     EXPECT_EQ(runVorn("--output"), 2);
+}
+
+TEST_F(RenderedModules, OutputMayStandAfterTheModuleAndTwoDashesEndTheOptions) {
+    const std::string module = tools::moduleBytes(tools::demoTunes()[0]);
+    testing_support::writeBytes(scratch.path / "song.mod", module);
+    testing_support::writeBytes(scratch.path / "-song.mod", module);
+    ASSERT_EQ(runVorn("--output first.wav song.mod"), 0);
+    const std::string first = testing_support::fileBytes(scratch.path / "first.wav");
+    ASSERT_FALSE(first.empty());
+    for (const std::string arguments :
+         {"song.mod --output other.wav", "--output other.wav -- -song.mod"}) {
+        SCOPED_TRACE(arguments);
+        fs::remove(scratch.path / "other.wav");
+        EXPECT_EQ(runVorn(arguments), 0);
+        EXPECT_TRUE(testing_support::fileBytes(scratch.path / "other.wav") == first);
+    }
 }
 
 } // namespace
