@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace loader {
@@ -24,6 +25,16 @@ struct BrowserState {
     float keyCode = 0;
     float scanCode = 0;
     std::string commandLine;
+    // A listing longer than one screen holds is shown a page at a time (the listing's pages);
+    // a short one is page 1 of 1.
+    std::size_t page = 1; // the page drawn, from 1
+    std::size_t pageCount = 1;
+    std::size_t pageEntries = 0; // entries on the page drawn
+    // Where a page turn puts the highlight once the new page is drawn: the nearest entry to
+    // this row and column. 0 for a screen drawn afresh, whose highlight starts on the first
+    // entry.
+    float turnRow = 0;
+    float turnCol = 0;
 };
 
 // The whole number a real of the state stands for; console operations take whole numbers.

@@ -2,6 +2,7 @@
 // and the browser screen comes back drawn afresh. The player is a stand-in that records how
 // it was called.
 
+#include "platform/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
 
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 const std::string right = "\x1b[C";
 const std::string up = "\x1b[A";
+const std::string down = "\x1b[B";
+const std::string pageDown = "\x1b[6~";
+const std::string pageUp = "\x1b[5~";
 const std::string recorderPath = std::string(TEST_PROGRAMS_DIR) + "/argv_recorder";
 
 using Call = std::vector<std::string>; // argv, argv[0] included
@@ -290,6 +294,87 @@ TEST(Launch, ThePlayersTerminalModesDoNotReachTheRedrawnScreen) {
     EXPECT_FALSE(screen.altScreen) << "the loader's screen is the one that stays";
     EXPECT_EQ(screen.mouseReports, 0) << "a click would arrive as key bytes";
     EXPECT_EQ(run.escape(), 0);
+}
+
+bool showsPage(const VtermScreen& screen, const std::string& page) {
+    return rowText(screen, 25).find(page) != std::string::npos;
+}
+
+// Long names get short names numbered over the whole folder, so an entry of page 3 names the
+// right file only when the page lists the folder's entries from the 129th on.
+TEST(Launch, AnEntryOfALaterPageReachesThePlayerAndTheBrowserComesBackOnItsPage) {
+    std::vector<std::string> modules;
+    for (int i = 1; i <= 129; ++i) {
+        const std::string number = std::to_string(i);
+        modules.push_back("Track " + std::string(3 - number.size(), '0') + number +
+                          " of the album.mod");
+    }
+    LaunchRun run("mods", "player", modules);
+    run.installRecorder();
+    run.start();
+    struct Pick {
+        std::string keys;
+        std::string page;
+        int row;
+        int column;
+        int track;
+    };
+    std::vector<Call> expected;
+    for (const Pick& pick :
+         {Pick{pageDown + pageDown, "Page 3 of 3", 2, 1, 129},
+          Pick{pageUp + down + down + down + right + right, "Page 2 of 3", 5, 37, 79}}) {
+        SCOPED_TRACE(pick.page);
+        const VtermScreen& screen = run.session->screen;
+        sendBytes(*run.session, pick.keys);
+        ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen& s) {
+            return showsPage(s, pick.page) && onlyHighlightAt(s, pick.row, pick.column);
+        })) << dump(screen);
+        const std::string shown = entryAt(screen, pick.row, pick.column);
+        expected.push_back({run.playerPath + "vorn", run.modPath + shown});
+        EXPECT_EQ(platform::hostPathOf(run.modPath + shown),
+                  run.modPath + modules[static_cast<std::size_t>(pick.track - 1)]);
+
+        run.launchAndWaitForRedraw();
+        EXPECT_TRUE(showsPage(screen, pick.page)) << dump(screen);
+        EXPECT_TRUE(onlyHighlightAt(screen, 2, 1)) << dump(screen);
+    }
+    EXPECT_EQ(recordedCalls(run.log), expected);
+    EXPECT_EQ(run.escape(), 0);
+}
+
+// A player that removes module files: the page the browser was on may be gone when it comes
+// back, and the listing may fit one screen again.
+TEST(Launch, APageThatThePlayerEmptiedGivesWayToTheLastPageLeft) {
+    for (const int kept : {128, 70, 10}) {
+        SCOPED_TRACE(kept);
+        LaunchRun run("mods", "player", numberedModules(129));
+        fs::create_directories(run.playerPath);
+        std::string script = "#!/bin/sh\ncd '" + run.modPath + "'\n";
+        for (int i = kept + 1; i <= 129; ++i)
+            script += "rm M" +
+                      std::string(i < 10    ? "00"
+                                  : i < 100 ? "0"
+                                            : "") +
+                      std::to_string(i) + ".MOD\n";
+        writeBytes(run.playerPath + "vorn", script);
+        fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+        run.start();
+        sendBytes(*run.session, pageDown + pageDown);
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return showsPage(s, "Page 3 of 3");
+        })) << dump(run.session->screen);
+        run.launchAndWaitForRedraw();
+        const VtermScreen& screen = run.session->screen;
+        if (kept > 67) {
+            EXPECT_TRUE(showsPage(screen, "Page 2 of 2")) << dump(screen);
+            EXPECT_EQ(entryAt(screen, 2, 1), "M065    .MOD");
+        } else {
+            EXPECT_EQ(rowText(screen, 25).find_first_not_of(' '), std::string::npos)
+                << dump(screen);
+            EXPECT_EQ(entryAt(screen, 2, 1), "M001    .MOD");
+        }
+        EXPECT_EQ(run.escape(), 0);
+    }
 }
 
 // playerPath and modPath 107 characters long together make a command line of 124 bytes.
