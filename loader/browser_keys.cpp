@@ -6,6 +6,7 @@
 #include "console/tones.h"
 #include "loader/browser_pages.h"
 #include "loader/browser_screen.h"
+#include "loader/player_not_started.h"
 #include "platform/dos_file_system.h"
 
 #include <string>
@@ -97,7 +98,9 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
     const std::string program = std::string(playerPath) + "vorn";
     const std::string argument = std::string(modPath) + state.nameBuffer;
     state.commandLine = program + " " + argument;
-    console::runCommand(console, state.commandLine, {hostProgramOf(program), argument});
+    const std::string hostProgram = hostProgramOf(program);
+    const int status = console::runCommand(console, state.commandLine, {hostProgram, argument});
+    if (playerNotStarted(status, hostProgram)) reportPlayerNotStarted(console, program, playerPath);
     return true;
 }
 

@@ -19,6 +19,7 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
                     std::string_view playerPath, const ColourTable& colourA);
 
 // Runs the player on the highlighted file when the key was Enter; returns whether it did.
+// When the interpreter could not start it, says so and waits for a key first.
 bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                    std::string_view playerPath);
 
