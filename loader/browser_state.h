@@ -2,7 +2,6 @@
 // The browser's working record and its colour tables.
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -37,9 +36,12 @@ struct BrowserState {
     float turnCol = 0;
 };
 
-// The whole number a real of the state stands for; console operations take whole numbers.
+// The whole number a real of the state stands for, the nearest one (halves away from 0);
+// console operations take whole numbers. Widened to double, the real plus or minus one half
+// is exact, so cutting off the fraction rounds; no call to the maths library is needed.
 inline int whole(float value) {
-    return static_cast<int>(std::lround(value));
+    const double widened = value;
+    return static_cast<int>(value < 0 ? widened - 0.5 : widened + 0.5);
 }
 
 } // namespace loader

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -565,6 +566,14 @@ TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
         EXPECT_EQ(console.foreground, 7);
         EXPECT_EQ(console.background, 0);
     }
+}
+
+// Without the maths library the rounding must stay what lroundf gives: halves away from 0,
+// and the float just below a half not pushed over it by the addition.
+TEST(BrowserState, WholeRoundsAsTheMathsLibraryDoes) {
+    for (const float value : {0.0F, 0.5F, 0.49999997F, 1.0F, 1.5F, 2.5F, 2.4999998F, 24.0F, 54.0F,
+                              -0.5F, -1.5F, -0.49999997F, 1e6F + 0.5F, 8388607.5F})
+        EXPECT_EQ(loader::whole(value), std::lround(value)) << value;
 }
 
 } // namespace
