@@ -1,19 +1,24 @@
-// vorn's own overhead: the time from the loader starting vorn to the player's first
-// instruction, against starting the same player directly. This program is its own stand-in
-// player: started with PLAYER_BENCH_STAMP set, it writes the clock to that file and ends.
+// vorn's figures beside openmpt123's, on the same ALSA "default" device (the "file" plugin
+// over "null", through a HOME of the benchmark's own): the time from the exec to the first
+// period on the device, the processor time per minute of music, the peak memory, and the
+// bytes the now-playing screen sends to the terminal per second.
 
+#include "tests/support/alsa_home.h"
+#include "tests/support/pty_session.h"
 #include "tools/module_writer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,21 +28,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-long long nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
+struct Run {
+    double firstSoundMs = -1; // from the exec to the first bytes on the device
+    double cpuSeconds = 0;
+    long peakKilobytes = 0;
+};
 
-// Runs argv with extra environment entries, without a controlling terminal and with its
-// output discarded; returns the microseconds from the start to the stamp the player wrote,
-// or to the program's end when there is no stamp file to wait for.
-double startToPlayerMicroseconds(const std::vector<std::string>& argv,
-                                 const std::vector<std::string>& extraEnvironment,
-                                 const fs::path& stamp) {
-    std::vector<std::string> environment(extraEnvironment);
+// Runs argv without a terminal (its own session, output discarded) with HOME set, watching
+// pcm for the first bytes the device writes.
+Run runDetached(const std::vector<std::string>& argv, const fs::path& home, const fs::path& pcm) {
+    std::vector<std::string> environment{"HOME=" + home.string(), "VORN_PLAYER="};
     for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
+        if (std::string_view(*entry).substr(0, 5) != "HOME=" &&
+            std::string_view(*entry).substr(0, 12) != "VORN_PLAYER=")
+            environment.emplace_back(*entry);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -46,29 +52,36 @@ double startToPlayerMicroseconds(const std::vector<std::string>& argv,
     for (const std::string& argument : argv)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-    if (!stamp.empty()) fs::remove(stamp);
-    const long long start = nowNanoseconds();
+    fs::remove(pcm);
+    Run run;
+    const auto start = Clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, arguments[0], &actions, &attributes, arguments.data(), envp.data()) !=
+    if (posix_spawnp(&child, arguments[0], &actions, &attributes, arguments.data(), envp.data()) !=
         0)
-        return -1;
+        return run;
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    for (;;) {
+        struct stat info {};
+        if (run.firstSoundMs < 0 && ::stat(pcm.c_str(), &info) == 0 && info.st_size > 0)
+            run.firstSoundMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (::wait4(child, &status, WNOHANG, &usage) == child) break;
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    long long stamped = 0;
-    std::ifstream(stamp) >> stamped;
-    if (stamp.empty()) return static_cast<double>(nowNanoseconds() - start) / 1000.0;
-    return stamped ? static_cast<double>(stamped - start) / 1000.0 : -1;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
 }
 
 double median(std::vector<double> values) {
@@ -76,67 +89,147 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// A tune of about the given number of 64-row patterns.
+std::string longModule(int patterns) {
+    tools::DemoTune tune = tools::demoTunes().front();
+    tune.stepRows = 1;
+    tune.melody.clear();
+    tune.bassLine.clear();
+    for (int i = 0; i < patterns * 16; ++i) {
+        tune.melody += "C2 E2 G2 C3 ";
+        tune.bassLine += "C1 . G1 . ";
+    }
+    return tools::moduleBytes(tune);
+}
+
+// The same song with 32 channels ("32CH"): the 4 channels as they are, 28 silent ones.
+std::string widened(const std::string& module) {
+    constexpr std::size_t header = 1084;
+    constexpr std::size_t rowCells = 64;
+    int patterns = 0;
+    for (std::size_t i = 952; i < 952 + 128; ++i)
+        patterns = std::max(patterns, static_cast<unsigned char>(module[i]) + 1);
+    const std::size_t narrow = rowCells * 4 * 4;
+    std::string out = module.substr(0, header);
+    out.replace(1080, 4, "32CH");
+    for (int p = 0; p < patterns; ++p)
+        for (std::size_t row = 0; row < rowCells; ++row) {
+            out += module.substr(header + static_cast<std::size_t>(p) * narrow + row * 16, 16);
+            out += std::string(28 * 4, '\0');
+        }
+    out += module.substr(header + static_cast<std::size_t>(patterns) * narrow);
+    return out;
+}
+
+double processSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 15 && in >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct ScreenRun {
+    double bytesPerSecond = 0;
+    double cpuPerMinute = 0; // processor seconds per minute of music
+};
+
+// vorn on the module in a pseudo-terminal without a sound device, paced by the clock, as long
+// as seconds.
+ScreenRun screenRun(const fs::path& module, const fs::path& home, double seconds) {
+    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+    program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
+    testing_support::PtySession session(program);
+    testing_support::pumpUntil(session, [](const auto& screen) {
+        return testing_support::screenContains(screen, "Playing");
+    });
+    const std::size_t before = session.output.size();
+    const double cpuBefore = processSeconds(session.child);
+    testing_support::pumpFor(session, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    ScreenRun run;
+    run.bytesPerSecond = static_cast<double>(session.output.size() - before) / seconds;
+    run.cpuPerMinute = (processSeconds(session.child) - cpuBefore) / seconds * 60;
+    testing_support::sendBytes(session, "\x1b");
+    testing_support::waitForExit(session);
+    return run;
+}
+
 } // namespace
 
 int main() {
-    if (const char* stamp = std::getenv("PLAYER_BENCH_STAMP")) {
-        const long long now = nowNanoseconds();
-        std::ofstream(stamp) << now;
-        return 0;
+    if (!testing_support::openmpt123Installed()) {
+        std::printf("openmpt123 is not installed\n");
+        return 1;
     }
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const fs::path folder =
-        fs::temp_directory_path() / ("player-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    for (const tools::DemoTune& tune : tools::demoTunes()) {
-        const std::string bytes = tools::moduleBytes(tune);
-        std::ofstream(folder / tune.fileName, std::ios::binary).write(bytes.data(), bytes.size());
-    }
-    const fs::path stamp = folder / "stamp";
-    const std::vector<std::string> stampEnvironment = {"PLAYER_BENCH_STAMP=" + stamp.string()};
-    std::vector<std::string> vornEnvironment = stampEnvironment;
-    vornEnvironment.push_back("VORN_PLAYER=" + self.string());
+    const fs::path folder = fs::temp_directory_path() / ("player-bench-" + std::to_string(getpid()));
+    const fs::path fileHome = folder / "file";
+    const fs::path silentHome = folder / "silent";
+    fs::create_directories(fileHome);
+    fs::create_directories(silentHome);
+    const fs::path pcm = folder / "played.raw";
+    testing_support::routeSoundToFile(fileHome, pcm);
+    testing_support::routeSoundToMissingCard(silentHome);
 
-    const struct {
-        const char* label;
-        std::vector<std::string> argv;
-        std::vector<std::string> environment;
-    } runs[] = {
-        {"player started directly",
-         {self.string(), (folder / "DRIFT.MOD").string()},
-         stampEnvironment},
-        {"through vorn, 8.3 name",
-         {VORN_PATH, folder.string() + "/DRIFT   .MOD"},
-         vornEnvironment},
-        {"through vorn, short name",
-         {VORN_PATH, folder.string() + "/SPACET~1.MOD"},
-         vornEnvironment},
+    const fs::path small = folder / "small.mod";  // about 100 KB
+    const fs::path wide = folder / "wide.mod";    // 32 channels
+    const fs::path large = folder / "large.mod";  // about 1 MB, 32 channels
+    testing_support::writeBytes(small, longModule(100));
+    testing_support::writeBytes(wide, widened(longModule(8)));
+    testing_support::writeBytes(large, widened(longModule(127)));
+    std::printf("modules: %ju, %ju and %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(small)),
+                static_cast<std::uintmax_t>(fs::file_size(wide)),
+                static_cast<std::uintmax_t>(fs::file_size(large)));
+
+    const std::vector<std::string> openmpt{"openmpt123", "--batch", "--quiet", "--no-progress",
+                                           "--driver", "portaudio"};
+    auto with = [](std::vector<std::string> argv, const fs::path& module) {
+        argv.push_back(module.string());
+        return argv;
     };
-    constexpr int rounds = 300;
-    std::vector<std::vector<double>> times(std::size(runs));
-    for (int round = 0; round < rounds; ++round)
-        for (std::size_t i = 0; i < std::size(runs); ++i)
-            times[i].push_back(startToPlayerMicroseconds(runs[i].argv, runs[i].environment, stamp));
-    std::vector<double> bare;
-    for (int round = 0; round < rounds; ++round)
-        bare.push_back(startToPlayerMicroseconds({VORN_PATH}, {}, {}));
-    fs::remove_all(folder);
 
-    const double direct = median(times[0]);
-    std::printf("start to player's first instruction, median of %d runs:\n", rounds);
-    for (std::size_t i = 0; i < std::size(runs); ++i) {
-        if (std::count(times[i].begin(), times[i].end(), -1.0) > 0) {
-            std::printf("  %-26s failed\n", runs[i].label);
-            return 1;
-        }
-        const double m = median(times[i]);
-        std::printf("  %-26s %8.0f us", runs[i].label, m);
-        if (i > 0)
-            std::printf("   vorn overhead %6.0f us (%.2f x a direct start)", m - direct,
-                        m / direct);
-        std::printf("\n");
+    constexpr int rounds = 15;
+    std::vector<double> vornStart;
+    std::vector<double> openmptStart;
+    Run vornSmall;
+    Run openmptSmall;
+    for (int round = 0; round < rounds; ++round) {
+        vornSmall = runDetached({VORN_PATH, small.string()}, fileHome, pcm);
+        openmptSmall = runDetached(with(openmpt, small), fileHome, pcm);
+        vornStart.push_back(vornSmall.firstSoundMs);
+        openmptStart.push_back(openmptSmall.firstSoundMs);
     }
-    std::printf("  %-26s %8.0f us   (vorn's own process start and end, no file)\n",
-                "vorn without an argument", median(bare));
+    std::printf("start, exec to the first period on the device (100 KB module, median of %d):\n"
+                "  vorn %6.1f ms   openmpt123 %6.1f ms   ratio %.2f\n",
+                rounds, median(vornStart), median(openmptStart),
+                median(vornStart) / median(openmptStart));
+
+    // The file device takes the song as fast as it is rendered: processor time for the whole
+    // song, per minute of it.
+    const double smallMinutes = static_cast<double>(fs::file_size(pcm)) / (48000.0 * 8) / 60;
+    std::printf("processor time per minute of music, rendering to the device:\n"
+                "  vorn %6.3f s   openmpt123 %6.3f s   ratio %.2f\n",
+                vornSmall.cpuSeconds / smallMinutes, openmptSmall.cpuSeconds / smallMinutes,
+                vornSmall.cpuSeconds / openmptSmall.cpuSeconds);
+
+    const ScreenRun narrowScreen = screenRun(small, silentHome, 4);
+    const ScreenRun wideScreen = screenRun(wide, silentHome, 4);
+    std::printf("playing at the clock's pace with the screen on (no device), 4 s each:\n"
+                "  4 channels:  %7.0f bytes/s to the terminal, %.3f s processor per minute "
+                "(%.2f%% of a core)\n"
+                "  32 channels: %7.0f bytes/s to the terminal, %.3f s processor per minute "
+                "(%.2f%% of a core)\n",
+                narrowScreen.bytesPerSecond, narrowScreen.cpuPerMinute,
+                narrowScreen.cpuPerMinute / 60 * 100, wideScreen.bytesPerSecond,
+                wideScreen.cpuPerMinute, wideScreen.cpuPerMinute / 60 * 100);
+
+    const Run vornLarge = runDetached({VORN_PATH, large.string()}, fileHome, pcm);
+    const Run openmptLarge = runDetached(with(openmpt, large), fileHome, pcm);
+    std::printf("peak memory playing the 1 MB module:\n"
+                "  vorn %ld KB   openmpt123 %ld KB   ratio %.2f\n",
+                vornLarge.peakKilobytes, openmptLarge.peakKilobytes,
+                static_cast<double>(vornLarge.peakKilobytes) /
+                    static_cast<double>(openmptLarge.peakKilobytes));
+    fs::remove_all(folder);
     return 0;
 }

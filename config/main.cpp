@@ -3,10 +3,12 @@
 #include "config/config_main.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "options/program_texts.h"
 
 #include <exception>
 
-int main() {
+int main(int argc, char** argv) {
+    options::answerCommandLine(options::vorncfgOptions, argc, argv); // --help, --version
     console::TextConsole console;
     // Input that ends while an answer is awaited breaks off the dialogue, as Ctrl+C does.
     console.keyAtInputEnd = "\x03";

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/wait.h>
 
 namespace console {
 namespace {
@@ -19,8 +20,8 @@ std::string interpreter() {
 
 } // namespace
 
-void runCommand(TextConsole& console, std::string_view commandLine,
-                const std::vector<std::string>& words) {
+int runCommand(TextConsole& console, std::string_view commandLine,
+               const std::vector<std::string>& words) {
     if (commandLine.size() > longestCommandLine || words.empty()) raiseFailure(illegalFunctionCall);
 
     // The first word becomes "$0" and the rest "$@": the script runs them unsplit. A program
@@ -35,11 +36,13 @@ void runCommand(TextConsole& console, std::string_view commandLine,
     flushScreen(console);
     console.cursorVisible = visible;
     platform::releaseTerminal(console.terminal);
-    const int error = platform::runChild(argv);
+    int waitStatus = 0;
+    const int error = platform::runChild(argv, waitStatus);
     platform::reclaimTerminal(console.terminal, console.row, console.column);
 
     if (error == ENOMEM || error == EAGAIN) raiseFailure(outOfMemory);
     if (error != 0) raiseFailure(illegalFunctionCall);
+    return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
 }
 
 } // namespace console

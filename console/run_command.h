@@ -13,12 +13,13 @@ struct TextConsole;
 inline constexpr std::size_t longestCommandLine = 124;
 
 // Runs a command through the command interpreter named by COMSPEC (/bin/sh when it is not
-// set) and waits for it; the interpreter's exit code is not looked at. commandLine is the
+// set) and waits for it; the interpreter's exit status is returned, never a failure (the
+// exit code, or 128 plus the number of the signal that ended it). commandLine is the
 // command as the user would type it and is what the length limit counts; what runs is
 // `words` (the program, then its arguments), handed to the interpreter as positional
 // parameters of a fixed script, so that no byte of them (blanks, quotes, $, ;) is ever read
 // as interpreter syntax. Without a program word it is an illegal function call.
-void runCommand(TextConsole& console, std::string_view commandLine,
-                const std::vector<std::string>& words);
+int runCommand(TextConsole& console, std::string_view commandLine,
+               const std::vector<std::string>& words);
 
 } // namespace console

@@ -5,7 +5,6 @@
 #include "console/text_console.h"
 
 #include <algorithm>
-#include <cmath>
 #include <thread>
 
 namespace console {
@@ -17,13 +16,15 @@ constexpr double noteClockHz = 1193182.0 / 2048.0;
 } // namespace
 
 void playTone(TextConsole& console, int frequency, float duration) {
-    // Written so that a duration that is not a number is refused too.
-    if (!(duration >= 0) || std::nearbyint(duration) >= 65536) raiseFailure(illegalFunctionCall);
+    // Written so that a duration that is not a number is refused too. Rounded by hand, here
+    // and below, so that the programs need no maths library: a duration that rounds (to
+    // even) to 65536 is one of at least 65535.5.
+    if (!(duration >= 0) || duration >= 65535.5F) raiseFailure(illegalFunctionCall);
     if (duration == 0) {
         stopTone(console);
         return;
     }
-    const long n = std::min(std::lround(22.0 * duration), 65535L);
+    const long n = std::min(static_cast<long>(22.0 * duration + 0.5), 65535L);
     if (n == 0) return;
     if (frequency != 0 && (frequency < 37 || frequency > 32767)) raiseFailure(illegalFunctionCall);
     const long periods = std::min(n + n / 2, 65535L);

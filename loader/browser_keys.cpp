@@ -4,7 +4,9 @@
 #include "console/run_command.h"
 #include "console/text_console.h"
 #include "console/tones.h"
+#include "loader/browser_pages.h"
 #include "loader/browser_screen.h"
+#include "loader/player_not_started.h"
 #include "platform/dos_file_system.h"
 
 #include <string>
@@ -19,6 +21,8 @@ constexpr float leftKey = 75;
 constexpr float rightKey = 77;
 constexpr float downKey = 80;
 constexpr float upKey = 72;
+constexpr float pageDownKey = 81;
+constexpr float pageUpKey = 73;
 // A move right is allowed from columns left of this one, in both layouts.
 constexpr float rightMoveLimit = 54;
 
@@ -31,6 +35,18 @@ float codeOf(char c) {
 std::string hostProgramOf(const std::string& program) {
     if (::access(program.c_str(), F_OK) == 0) return program;
     return platform::hostPathOf(program).value_or(program);
+}
+
+// A turn to the previous page lands on the last entry row at most.
+constexpr float bottomRow = 24;
+
+// The tones of a refused move down or up, also for a page turn past the last or first page.
+void refuseDown(console::TextConsole& console) {
+    console::playTone(console, 300, 4);
+}
+
+void refuseUp(console::TextConsole& console) {
+    console::playTone(console, 600, 5);
 }
 
 // Every allowed move: the old highlight goes, the new one comes, and an empty cell sends it
@@ -68,6 +84,11 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
             moveDown(console, state, colourA);
         else if (state.scanCode == upKey)
             moveUp(console, state, colourA);
+        else if (state.scanCode == pageDownKey)
+            pageDown(console, state);
+        else if (state.scanCode == pageUpKey)
+            pageUp(console, state);
+        if (pageTurnAsked(state)) return;
     }
 }
 
@@ -77,7 +98,9 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
     const std::string program = std::string(playerPath) + "vorn";
     const std::string argument = std::string(modPath) + state.nameBuffer;
     state.commandLine = program + " " + argument;
-    console::runCommand(console, state.commandLine, {hostProgramOf(program), argument});
+    const std::string hostProgram = hostProgramOf(program);
+    const int status = console::runCommand(console, state.commandLine, {hostProgram, argument});
+    if (playerNotStarted(status, hostProgram)) reportPlayerNotStarted(console, program, playerPath);
     return true;
 }
 
@@ -95,19 +118,45 @@ void moveRight(console::TextConsole& console, BrowserState& state, const ColourT
 }
 
 void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (state.page < state.pageCount && state.highlightRow == lastEntryRow(state)) {
+        turnPage(state, state.page + 1, state.firstRow, state.highlightCol);
+        return;
+    }
     if (!(state.highlightRow < state.savedRow - (state.firstRow + 4))) {
-        console::playTone(console, 300, 4);
+        refuseDown(console);
         return;
     }
     moveTo(console, state, colourA, state.highlightRow + 1, state.highlightCol);
 }
 
 void moveUp(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+    if (state.page > 1 && state.highlightRow == state.firstRow) {
+        turnPage(state, state.page - 1, bottomRow, state.highlightCol);
+        return;
+    }
     if (!(state.highlightRow > state.firstRow)) {
-        console::playTone(console, 600, 5);
+        refuseUp(console);
         return;
     }
     moveTo(console, state, colourA, state.highlightRow - 1, state.highlightCol);
+}
+
+void pageDown(console::TextConsole& console, BrowserState& state) {
+    if (state.pageCount <= 1) return;
+    if (state.page >= state.pageCount) {
+        refuseDown(console);
+        return;
+    }
+    turnPage(state, state.page + 1, state.highlightRow, state.highlightCol);
+}
+
+void pageUp(console::TextConsole& console, BrowserState& state) {
+    if (state.pageCount <= 1) return;
+    if (state.page <= 1) {
+        refuseUp(console);
+        return;
+    }
+    turnPage(state, state.page - 1, state.highlightRow, state.highlightCol);
 }
 
 void unhighlightEntry(console::TextConsole& console, const BrowserState& state) {

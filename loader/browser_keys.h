@@ -1,6 +1,7 @@
 #pragma once
 // The browser's key loop: Esc ends the program, Enter plays the highlighted file, the arrow
-// keys move the highlight within the listing.
+// keys move the highlight within the listing, and in a listing of several pages PgDn, PgUp
+// and the moves past a page's first or last entry row turn the page.
 
 #include "loader/browser_state.h"
 
@@ -12,11 +13,13 @@ struct TextConsole;
 
 namespace loader {
 
-// Returns after the player has run; ends the program on Esc.
+// Returns when the screen is to be drawn again: after the player has run, or for another
+// page. Ends the program on Esc.
 void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                     std::string_view playerPath, const ColourTable& colourA);
 
 // Runs the player on the highlighted file when the key was Enter; returns whether it did.
+// When the interpreter could not start it, says so and waits for a key first.
 bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                    std::string_view playerPath);
 
@@ -24,6 +27,10 @@ void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTa
 void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA);
 void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA);
 void moveUp(console::TextConsole& console, BrowserState& state, const ColourTable& colourA);
+// Nothing in a listing of one page; a refusal with the tone of a refused move at its last or
+// first page.
+void pageDown(console::TextConsole& console, BrowserState& state);
+void pageUp(console::TextConsole& console, BrowserState& state);
 
 void unhighlightEntry(console::TextConsole& console, const BrowserState& state);
 // After a move onto an empty cell to the right or down, steps straight back.

@@ -1,6 +1,7 @@
 #include "loader/browser_screen.h"
 
 #include "console/text_console.h"
+#include "loader/browser_pages.h"
 #include "loader/directory_listing.h"
 
 #include <string>
@@ -56,16 +57,45 @@ void putHelpText(console::TextConsole& console, const ColourTable& colourA,
     console::putLine(console, " to exit Vorn Loader.");
 }
 
+// Row 25 lies outside the text window, so this line never scrolls the listing or the help
+// text and leaves rows 1-24 as a listing of one page shows them.
+void putPageLine(console::TextConsole& console, const BrowserState& state,
+                 const ColourTable& colourA, const ColourTable& colourB) {
+    if (state.pageCount <= 1) return;
+    console::locate(console, console::screenRows, 5);
+    setColours(console, colourA[2], 0);
+    console::putText(console, "  Page " + std::to_string(state.page) + " of " +
+                                  std::to_string(state.pageCount) + "   ");
+    setColours(console, colourB[7], colourA[9]);
+    console::putText(console, "PgUp");
+    setColours(console, colourA[2], 0);
+    console::putText(console, " previous page, ");
+    setColours(console, colourB[7], colourA[9]);
+    console::putText(console, "PgDn");
+    setColours(console, colourA[2], 0);
+    console::putText(console, " next page");
+    console::locate(console, whole(state.savedRow), whole(state.savedCol));
+}
+
 } // namespace
 
 void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                        const ColourTable& colourA, const ColourTable& colourB) {
-    console::hideKeyLine(console);
-    console::locate(console, 1, 1, 0);
-    console::setColour(console, 0, 0, 0);
-    console::clearScreen(console);
-    console::setColour(console, 7, 0);
-    showDirectoryListing(console, std::string(modPath) + "*.mod");
+    for (;;) {
+        console::hideKeyLine(console);
+        console::locate(console, 1, 1, 0);
+        console::setColour(console, 0, 0, 0);
+        console::clearScreen(console);
+        console::setColour(console, 7, 0);
+        const ListedPage listed =
+            showListingPage(console, std::string(modPath) + "*.mod", state.page);
+        state.pageEntries = listed.shown;
+        state.pageCount = listed.pageCount;
+        // Files removed since the page was asked for: their last page instead. Each pass
+        // finds fewer pages than the one before, so this ends.
+        if (state.page <= state.pageCount) break;
+        state.page = state.pageCount;
+    }
 
     // The listing starts with a header such as C:\SOUND when it has not scrolled away.
     const std::string corner{static_cast<char>(console::readCell(console, 1, 2)),
@@ -76,10 +106,12 @@ void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::
     state.nameBuffer = std::string(12, ' ');
     state.highlightCol = 1;
     state.highlightRow = state.firstRow;
+    placeTurnedHighlight(state);
     recordCursor(console, state);
     highlightEntry(console, state, colourA);
     putHelpText(console, colourA, colourB);
     recordCursor(console, state);
+    putPageLine(console, state, colourA, colourB);
 }
 
 void highlightEntry(console::TextConsole& console, BrowserState& state,

@@ -12,7 +12,8 @@ struct TextConsole;
 
 namespace loader {
 
-// Redraws the whole screen and resets the screen fields of the state.
+// Redraws the whole screen, with the page of the listing that the state names (the last
+// one, should there be fewer now), and resets the screen fields of the state.
 void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                        const ColourTable& colourA, const ColourTable& colourB);
 

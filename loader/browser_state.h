@@ -2,7 +2,7 @@
 // The browser's working record and its colour tables.
 
 #include <array>
-#include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace loader {
@@ -24,11 +24,24 @@ struct BrowserState {
     float keyCode = 0;
     float scanCode = 0;
     std::string commandLine;
+    // A listing longer than one screen holds is shown a page at a time (the listing's pages);
+    // a short one is page 1 of 1.
+    std::size_t page = 1; // the page drawn, from 1
+    std::size_t pageCount = 1;
+    std::size_t pageEntries = 0; // entries on the page drawn
+    // Where a page turn puts the highlight once the new page is drawn: the nearest entry to
+    // this row and column. 0 for a screen drawn afresh, whose highlight starts on the first
+    // entry.
+    float turnRow = 0;
+    float turnCol = 0;
 };
 
-// The whole number a real of the state stands for; console operations take whole numbers.
+// The whole number a real of the state stands for, the nearest one (halves away from 0);
+// console operations take whole numbers. Widened to double, the real plus or minus one half
+// is exact, so cutting off the fraction rounds; no call to the maths library is needed.
 inline int whole(float value) {
-    return static_cast<int>(std::lround(value));
+    const double widened = value;
+    return static_cast<int>(value < 0 ? widened - 0.5 : widened + 0.5);
 }
 
 } // namespace loader

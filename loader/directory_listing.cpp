@@ -5,7 +5,9 @@
 #include "console/text_console.h"
 #include "platform/dos_file_system.h"
 
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace loader {
 
@@ -38,9 +40,31 @@ std::string listingEntry(const platform::DirectoryEntry& entry) {
     return text;
 }
 
-} // namespace
+// Which of the matching entries a listing writes: from index `first` on, at most `most` of
+// them; but every one when they number no more than `allUpTo`. Which of the two holds is
+// known only once the entry after `allUpTo` has or has not come, so the few entries between
+// are held back until then.
+struct ListingWindow {
+    std::size_t first = 0;
+    std::size_t most = std::numeric_limits<std::size_t>::max();
+    std::size_t allUpTo = 0;
+};
 
-void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
+struct ListingCount {
+    std::size_t matching = 0;
+    std::size_t shown = 0;
+};
+
+void putEntry(console::TextConsole& console, const std::string& text, ListingCount& count) {
+    console::putText(console, text);
+    if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {
+        console::putLine(console, "");
+    }
+    ++count.shown;
+}
+
+ListingCount writeListing(console::TextConsole& console, std::string_view pattern,
+                          const ListingWindow& window) {
     const platform::PatternResolution resolution = platform::resolvePattern(pattern);
     if (resolution.failure != 0) console::raiseFailure(resolution.failure);
     const platform::ResolvedPattern& resolved = resolution.resolved;
@@ -53,14 +77,40 @@ void showDirectoryListing(console::TextConsole& console, std::string_view patter
     platform::DirectorySearch search;
     auto entry = platform::findFirst(search, resolved, platform::attributeDirectory);
     if (!entry) console::raiseFailure(console::fileNotFound);
-    for (; entry; entry = platform::findNext(search)) {
-        console::putText(console, listingEntry(*entry));
-        if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {
-            console::putLine(console, "");
-        }
+    ListingCount count;
+    std::vector<std::string> heldBack;
+    for (; entry; entry = platform::findNext(search), ++count.matching) {
+        const std::size_t index = count.matching;
+        if (index < window.first) continue;
+        if (index - window.first < window.most)
+            putEntry(console, listingEntry(*entry), count);
+        else if (index < window.allUpTo)
+            heldBack.push_back(listingEntry(*entry));
     }
+    if (count.matching <= window.allUpTo)
+        for (const std::string& text : heldBack)
+            putEntry(console, text, count);
     console::putLine(console, "");
     console::putLine(console, " " + std::to_string(platform::freeSpace(search)) + " Bytes free");
+    return count;
+}
+
+} // namespace
+
+void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
+    writeListing(console, pattern, ListingWindow{});
+}
+
+ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
+                           std::size_t page) {
+    const ListingWindow window =
+        page <= 1 ? ListingWindow{0, entriesPerPage, mostEntriesOnOnePage}
+                  : ListingWindow{entriesPerPage * (page - 1), entriesPerPage, 0};
+    const ListingCount count = writeListing(console, pattern, window);
+    const std::size_t pages = count.matching <= mostEntriesOnOnePage
+                                  ? 1
+                                  : (count.matching + entriesPerPage - 1) / entriesPerPage;
+    return {count.shown, pages};
 }
 
 } // namespace loader

@@ -3,6 +3,7 @@
 // header with the current directory of the pattern's drive, the matching entries in fields
 // of 18 cells, four to a row, and the free space.
 
+#include <cstddef>
 #include <string_view>
 
 namespace console {
@@ -11,9 +12,28 @@ struct TextConsole;
 
 namespace loader {
 
+inline constexpr std::size_t entriesPerRow = 4;
+
 // Writes the listing at the cursor and leaves the cursor at column 1 of the row below the
 // free-space line. Raises 64 or 68 before anything is written, and 53 after the header
 // when nothing matches.
 void showDirectoryListing(console::TextConsole& console, std::string_view pattern);
+
+// A listing that would not leave room for the browser's help text below it on the screen
+// is shown a page at a time: up to this many entries it is one page, as before...
+inline constexpr std::size_t mostEntriesOnOnePage = 67;
+// ...and with more, page k holds the entries from number entriesPerPage * (k - 1) + 1 on.
+inline constexpr std::size_t entriesPerPage = 64;
+
+struct ListedPage {
+    std::size_t shown = 0;     // entries written on this page
+    std::size_t pageCount = 0; // pages of the whole listing
+};
+
+// The listing with the entries of one page only (counted from 1); the header, the empty row
+// after a full last row and the free-space line as for any listing. A page past the last
+// shows no entries. The entries of other pages are only counted.
+ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
+                           std::size_t page);
 
 } // namespace loader

@@ -11,11 +11,9 @@ namespace {
 
 constexpr char esc = '\x1b';
 
-// Real key sequences are far shorter; an unfinished one that grows past this is garbage.
+// Real key sequences are far shorter: one with more bytes than this before its final byte
+// is garbage, however it arrives.
 constexpr std::size_t maxSequenceBytes = 32;
-// What an overlong sequence is cut back to: a control sequence no key uses, so the rest of
-// it, up to its final byte, is swallowed as well.
-constexpr std::string_view swallowedSequence = "\x1b[<";
 
 // Laid out by hand as tables.
 // clang-format off
@@ -255,6 +253,7 @@ std::optional<Step> csiStep(std::string_view bytes, unsigned modifiers) {
         // '$' is an intermediate byte, except right after a number, where rxvt ends its
         // shifted keys with it.
         const bool final = (c >= 0x40 && c <= 0x7E) || (c == '$' && digitsOnly && i > 2);
+        if (final && i > maxSequenceBytes) return Step{i + 1, {}};
         if (final)
             return Step{i + 1, csiText(bytes.substr(2, i - 2), static_cast<char>(c), modifiers)};
         if (c < 0x20 || c > 0x3F) return Step{i, {}}; // cut off by a control or non-ASCII byte
@@ -267,6 +266,7 @@ std::optional<Step> csiStep(std::string_view bytes, unsigned modifiers) {
 std::optional<Step> ss3Step(std::string_view bytes, unsigned modifiers) {
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x40 && c <= 0x7E && i > maxSequenceBytes) return Step{i + 1, {}};
         if (c >= 0x40 && c <= 0x7E)
             return Step{i + 1, ss3Text(bytes.substr(2, i - 2), static_cast<char>(c), modifiers)};
         if (c < 0x30 || c > 0x3F) return Step{i, i == 2 ? altKey('O') : std::string{}};
@@ -316,6 +316,21 @@ std::optional<Step> stepAt(std::string_view bytes) {
     return Step{c.length, code ? std::string(1, static_cast<char>(*code)) : std::string{}};
 }
 
+// Keeps an overlong unfinished sequence (ESC [ or ESC O and parameter bytes, perhaps after
+// an Esc of its own) from growing: it is cut back to its introducer and one parameter byte
+// that ends it where the whole would end (a digit while it holds only digits, since rxvt's
+// '$' ends only those), and marked overlong, so that it gives no key.
+void cutBack(KeyDecoder& decoder) {
+    std::string& pending = decoder.pending;
+    const std::size_t introducer = pending.starts_with("\x1b\x1b") ? 1 : 0;
+    const bool digitsOnly = pending[introducer + 1] == '[' &&
+                            pending.find_first_not_of("0123456789", introducer + 2) ==
+                                std::string::npos;
+    pending.resize(introducer + 2);
+    pending += digitsOnly ? '0' : '<';
+    decoder.overlong = true;
+}
+
 // What an unfinished front means once nothing more has come for loneEscapeMs: a lone Esc is
 // the Esc key, ESC O is Alt+O, anything else is dropped.
 Step resolveUnfinished(std::string_view bytes) {
@@ -340,10 +355,20 @@ std::string takeKey(KeyDecoder& decoder, std::int64_t nowMs) {
             if (nowMs - decoder.lastByteMs < loneEscapeMs) {
                 // Everything before the unfinished front is taken, so it is the whole
                 // buffer; only a run of parameter bytes can make it this long.
-                if (decoder.pending.size() > maxSequenceBytes) decoder.pending = swallowedSequence;
+                if (decoder.pending.size() > maxSequenceBytes + 1) cutBack(decoder);
                 return {};
             }
             step = resolveUnfinished(decoder.pending);
+        }
+        if (decoder.overlong) {
+            // An Esc in front of the cut sequence is still the Esc key, as it is when the
+            // whole sequence arrives in one read; the sequence itself gives nothing.
+            if (decoder.pending.starts_with("\x1b\x1b")) {
+                step = Step{1, std::string(1, esc)};
+            } else {
+                step->text.clear();
+                decoder.overlong = false;
+            }
         }
         decoder.pending.erase(0, step->length);
         if (!step->text.empty()) return std::move(step->text);

@@ -15,6 +15,7 @@ inline constexpr std::int64_t loneEscapeMs = 25;
 struct KeyDecoder {
     std::string pending;         // bytes of an unfinished sequence or UTF-8 character
     std::int64_t lastByteMs = 0; // when the last byte arrived
+    bool overlong = false;       // the sequence in front was too long and is being swallowed
 };
 
 void pushBytes(KeyDecoder& decoder, std::string_view bytes, std::int64_t nowMs);

@@ -1,33 +1,19 @@
 #pragma once
-// Which module player vorn runs: the command in VORN_PLAYER, or the first installed of
-// the players it knows. Installed players are found by looking into the directories of PATH,
-// never by running anything.
+// The player named by VORN_PLAYER, which takes the place of vorn's own when it is set.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace player {
 
-struct PlayerChoice {
-    std::vector<std::string> words; // program and options; empty when there is no player
-    bool fromEnvironment = false;   // the words are VORN_PLAYER's
-};
+// VORN_PLAYER's words, split at blanks and tabs; empty when it is unset (nullptr) or holds
+// blanks only.
+std::vector<std::string> externalPlayerWords(const char* vornPlayer);
 
-// vornPlayer is VORN_PLAYER's value (nullptr when unset; a value of blanks only counts as
-// unset), pathList is PATH's.
-PlayerChoice choosePlayer(const char* vornPlayer, std::string_view pathList);
-
-// The full path of an executable regular file named program in one of the directories of
-// pathList (an empty entry is the working directory).
-std::optional<std::string> findOnPath(std::string_view program, std::string_view pathList);
-
-// The player's argument list for one file: its words, then the file as one argument.
-std::vector<std::string> playerCommand(const PlayerChoice& player, const std::string& hostPath);
-
-// The Debian packages of the players vorn looks for, in the order it prefers them:
-// "openmpt123, xmp or mikmod".
-std::string knownPlayerPackages();
+// The player's argument list for one file: its words, then the file as one last argument,
+// made absolute so that a name beginning with "-" cannot be read as an option.
+std::vector<std::string> playerCommand(const std::vector<std::string>& words,
+                                       const std::string& hostPath);
 
 } // namespace player

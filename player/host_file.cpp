@@ -24,8 +24,19 @@ ModuleArgument splitArgument(std::string_view argument) {
 
 HostFile findHostFile(std::string_view argument) {
     HostFile file;
-    // A host path typed by hand (a long name, blanks, any case) is taken as it is: only an
-    // argument that names no host file literally is read as the listing's DOS name.
+    // The listing's name first: its 12 cells may also be the literal name of another file
+    // ("SONG    .MOD" beside song.mod), and the highlighted file is the one meant.
+    if (const auto directory = platform::hostDirectoryOf(splitArgument(argument).directory)) {
+        file.directoryFound = true;
+        file.hostDirectory = *directory;
+        if (auto path = platform::hostPathOf(argument)) {
+            file.found = true;
+            file.hostPath = std::move(*path);
+            return file;
+        }
+    }
+    // A host path typed by hand that has no DOS reading (a long name, blanks, any case) is
+    // taken as it is.
     const std::string literal(argument);
     struct stat info {};
     if (literal.find('\0') == std::string::npos && ::stat(literal.c_str(), &info) == 0) {
@@ -34,15 +45,6 @@ HostFile findHostFile(std::string_view argument) {
         file.found = true;
         file.hostDirectory = parent.empty() ? "." : parent;
         file.hostPath = literal;
-        return file;
-    }
-    const auto directory = platform::hostDirectoryOf(splitArgument(argument).directory);
-    if (!directory) return file;
-    file.directoryFound = true;
-    file.hostDirectory = *directory;
-    if (auto path = platform::hostPathOf(argument)) {
-        file.found = true;
-        file.hostPath = std::move(*path);
     }
     return file;
 }

@@ -1,8 +1,11 @@
 #include "player/vorn_main.h"
 
-#include "player/host_file.h"
-#include "player/module_file.h"
+#include "console/program_end.h"
+#include "console/text_console.h"
 #include "player/external_player.h"
+#include "player/host_file.h"
+#include "player/play_song.h"
+#include "player/song.h"
 #include "platform/child_process.h"
 #include "platform/code_page_437.h"
 
@@ -19,16 +22,21 @@ namespace player {
 
 namespace {
 
-// More than any module needs: the header, 128 patterns of 32 channels and 31 full samples.
+// More than any module needs, samples and all; a larger file is not read.
 constexpr std::size_t readLimit = 64 * 1024 * 1024;
 
 const char* usageAdvice =
-    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n";
+    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n"
+    "or, to write it as a WAV file:  vorn --output song.wav /home/me/mods/SONG.MOD\n";
+
+// As a failure report names the program: exactly 8 characters.
+constexpr std::string_view programName = "VORN    ";
 
 struct FileRead {
     int error = 0; // errno of a failed stat, open or read
     bool directory = false;
     bool regular = true;
+    bool tooLarge = false; // larger than readLimit: not read at all
     std::string bytes;
 };
 
@@ -44,6 +52,8 @@ FileRead readHostFile(const std::string& path) {
     file.directory = S_ISDIR(info.st_mode);
     file.regular = S_ISREG(info.st_mode);
     if (!file.regular) return file;
+    file.tooLarge = static_cast<std::uint64_t>(info.st_size) > readLimit;
+    if (file.tooLarge) return file;
     // Non-blocking, so that a pipe put in the file's place since cannot hold vorn.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -53,6 +63,7 @@ FileRead readHostFile(const std::string& path) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         file.regular = false;
     } else {
+        file.bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         while (file.bytes.size() < readLimit) {
             ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -70,103 +81,90 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// A title as every message shows it: "" would look as if vorn had failed to read it.
-std::string shownTitle(const ModuleFile& module) {
-    return module.title.empty() ? "(untitled)" : quoted(module.title);
-}
-
-// What vorn could read of the module, for the messages that are not about the file's
-// name: its title and the names of its samples, wrapped to fit the screen.
-std::string moduleLines(const ModuleFile& module) {
-    std::string lines = "Title: " + shownTitle(module) + "\n";
-    if (module.sampleNames.empty()) return lines;
-    std::string line = "Samples:";
-    for (std::size_t i = 0; i < module.sampleNames.size(); ++i) {
-        std::string item =
-            " " + module.sampleNames[i] + (i + 1 < module.sampleNames.size() ? "," : "");
-        if (line.size() + item.size() > 78) {
-            lines += line + "\n";
-            line = "        ";
-        }
-        line += item;
-    }
-    return lines + line + "\n";
-}
-
-std::string playTime(double seconds) {
-    long tenths = std::lround(seconds * 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
-    return text;
-}
-
-// The player as the messages name it: its program's file name.
-std::string playerName(const PlayerChoice& player) {
-    const std::string& program = player.words.front();
-    return displayHostText(program.substr(program.find_last_of('/') + 1));
-}
-
 int fail(const PlayerTerminal& terminal, const std::string& message, int status) {
     writeMessage(terminal, "\n" + message + "\n");
     waitForAnyKey(terminal);
     return status;
 }
 
-std::string installAdvice() {
-    return "What to do: install one of the Debian packages " + knownPlayerPackages() +
-           ",\n  for example:  sudo apt install openmpt123\n"
-           "or set VORN_PLAYER to a player command before starting vornload, for example\n"
-           "  VORN_PLAYER=\"xmp -q\" vornload\n"
-           "(the module file is added as the command's last argument).\n";
-}
-
-int playModule(const std::string& hostPath, const ModuleFile& module,
-               const PlayerEnvironment& environment, const PlayerTerminal& terminal) {
-    const std::string shownPath = displayHostText(hostPath);
-    const PlayerChoice player = choosePlayer(environment.vornPlayer, environment.pathList);
-    if (player.words.empty())
-        return fail(terminal,
-                    "vorn: no module player is installed, so " + shownPath +
-                        " cannot be played.\n" + moduleLines(module) + installAdvice(),
-                    exitNoPlayer);
-
-    writeMessage(terminal, "vorn: playing " + shownTitle(module) + " (" +
-                               playTime(module.playSeconds) + ") with " + playerName(player) +
-                               "\n");
+int runExternalPlayer(const std::vector<std::string>& words, const std::string& hostPath,
+                      const PlayerEnvironment& environment, const PlayerTerminal& terminal) {
     int waitStatus = 0;
-    const int startError = platform::runChild(playerCommand(player, hostPath), waitStatus);
+    const int startError = platform::runChild(playerCommand(words, hostPath), waitStatus);
     restoreSettings(terminal);
-    if (startError != 0) {
-        std::string advice =
-            player.fromEnvironment
-                ? "What to do: check VORN_PLAYER (now " +
-                      quoted(displayHostText(environment.vornPlayer)) +
-                      "):\nits first word must be a program on PATH or a path to one.\n"
-                : installAdvice();
+    if (startError != 0)
         return fail(terminal,
-                    "vorn: the player " + displayHostText(player.words.front()) +
-                        " could not be started: " + std::strerror(startError) + ".\n" + advice,
+                    "vorn: the player " + displayHostText(words.front()) +
+                        " could not be started: " + std::strerror(startError) + ".\n" +
+                        "What to do: check VORN_PLAYER (now " +
+                        quoted(displayHostText(environment.vornPlayer)) +
+                        "):\nits first word must be a program on PATH or a path to one,\n"
+                        "or unset it to play with vorn itself.\n",
                     exitPlayerNotStarted);
-    }
     if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
     const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
     if (status != 0)
         return fail(terminal,
-                    "vorn: the player " + playerName(player) + " ended with exit status " +
-                        std::to_string(status) + " on " + shownPath +
-                        ".\nIts own messages, if any, are above.\n",
+                    "vorn: the player " + displayHostText(words.front()) +
+                        " ended with exit status " + std::to_string(status) + " on " +
+                        displayHostText(hostPath) + ".\nIts own messages, if any, are above.\n",
                     status);
     return 0;
+}
+
+// The built-in player owns the terminal as a console while it plays.
+int runBuiltInPlayer(Song& song, const PlayRequest& request) {
+    console::TextConsole console;
+    try {
+        console::openConsole(console);
+        const int status = playSong(console, song, request);
+        return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
+                                     programName);
+    } catch (...) {
+        return console::closeProgram(console, console::programEndOf(std::current_exception()),
+                                     programName);
+    }
+}
+
+struct Invocation {
+    std::string outputPath; // after --output
+    std::string module;     // the rest, joined with blanks
+    bool outputWithoutFile = false;
+};
+
+// The options are read as the command-line check in main reads them: --output takes the next
+// argument wherever it stands, and "--" ends the options.
+Invocation invocationOf(const std::vector<std::string>& arguments) {
+    Invocation invocation;
+    bool optionsEnded = false;
+    bool firstPart = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!optionsEnded && arguments[i] == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arguments[i] == "--output") {
+            if (i + 1 == arguments.size()) {
+                invocation.outputWithoutFile = true;
+                return invocation;
+            }
+            invocation.outputPath = arguments[++i];
+        } else {
+            invocation.module += (firstPart ? "" : " ") + arguments[i];
+            firstPart = false;
+        }
+    }
+    return invocation;
 }
 
 } // namespace
 
 int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
              const PlayerTerminal& terminal) {
-    std::string joined;
-    for (const std::string& argument : arguments)
-        joined += (joined.empty() ? "" : " ") + argument;
-    if (arguments.empty() || joined.find_first_not_of(' ') == std::string::npos)
+    const Invocation invocation = invocationOf(arguments);
+    if (invocation.outputWithoutFile)
+        return fail(terminal, std::string("vorn: --output needs the name of a WAV file.\n") +
+                                  usageAdvice, exitUsage);
+    const std::string& joined = invocation.module;
+    if (joined.find_first_not_of(' ') == std::string::npos)
         return fail(terminal, std::string("vorn: no module file was given.\n") + usageAdvice,
                     exitUsage);
 
@@ -217,16 +215,25 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
                     exitBadFile);
     }
 
-    const ModuleFile module = readModule(file.bytes);
-    if (module.check != ModuleCheck::recognised)
-        return fail(
-            terminal,
-            "vorn: " + shownPath + " is not a module that vorn can play.\n" +
-                describeCheck(module) + "\n" + (module.sampleCount > 0 ? moduleLines(module) : "") +
-                "What to do: pick another file; vorn plays modules with signatures such as\n"
-                "M.K., M!K!, FLT4, 4CHN, 6CHN or 8CHN, and old modules with 15 samples.\n",
-            exitBadFile);
-    return playModule(host.hostPath, module, environment, terminal);
+    if (file.tooLarge)
+        return fail(terminal,
+                    "vorn: " + shownPath + " is larger than any module (over " +
+                        std::to_string(readLimit / (1024 * 1024)) + " MB).\n" +
+                        "What to do: pick a module file.\n",
+                    exitBadFile);
+    SongLoad load = loadSong(file.bytes);
+    if (!load.song.module)
+        return fail(terminal,
+                    "vorn: " + shownPath + " is not a module that vorn can play.\n" +
+                        "The decoder says: " + displayHostText(load.why) + ".\n" +
+                        "What to do: pick another file; vorn plays the module formats of\n"
+                        "libopenmpt (MOD, S3M, XM, IT and many more).\n",
+                    exitBadFile);
+    const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
+    if (!externalPlayer.empty() && invocation.outputPath.empty())
+        return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
+    const PlayRequest request{argument.name, host.hostPath, invocation.outputPath};
+    return runBuiltInPlayer(load.song, request);
 }
 
 std::string displayHostText(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
-// The vorn program: plays the module the loader picked with a real player, or says clearly
-// why it cannot and waits for a key, so that the words are read before the loader redraws.
+// The vorn program: plays the module the loader picked, with its own now-playing screen (or
+// the player VORN_PLAYER names), or says clearly why it cannot and waits for a key, so that
+// the words are read before the loader redraws.
 
 #include "player/player_terminal.h"
 
@@ -10,20 +11,19 @@
 
 namespace player {
 
-// Exit statuses of vorn's own failures; otherwise vorn exits with the player's status
+// Exit statuses of vorn's own failures; with VORN_PLAYER's player vorn exits with its status
 // (128 + the signal's number when a signal ended it).
 inline constexpr int exitUsage = 2;
-inline constexpr int exitBadFile = 1; // missing, a folder, unreadable, not a module
+inline constexpr int exitBadFile = 1; // missing, a folder, unreadable, not a module, unwritable
 inline constexpr int exitPlayerNotStarted = 126;
-inline constexpr int exitNoPlayer = 127;
 
 struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
-    std::string pathList;             // PATH
 };
 
-// arguments are the command-line arguments after the program name; several are joined with
-// one blank. Messages go to terminal (standard error when it has none).
+// arguments are the command-line arguments after the program name: "--output FILE.wav"
+// first, optionally, then the module, several words joined with one blank. Messages go to
+// terminal (standard error when it has none).
 int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
              const PlayerTerminal& terminal);
 

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The demo: installs a compiler and a module player where missing, builds the programs into
-# build-demo/, writes a folder of generated modules with the vornload.cfg that vorncfg would
-# write for it, and starts the loader there. Without a module player it still starts; picking a
-# file then says what to install.
+# The demo: installs a compiler and the libraries vorn plays with where missing, builds the
+# programs into build-demo/, writes a folder of generated modules with the vornload.cfg that
+# vorncfg would write for it, and starts the loader there. Without a sound device the songs
+# play silently, and the now-playing screen says what to install.
 set -eu
 
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)

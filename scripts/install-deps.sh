@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing: for the demo (the compiler and a module
-# player), or for building and testing everything, with any extra packages named.
+# Installs the Debian packages that are missing: for the demo (the compiler, the module
+# decoder and the sound library; pipewire-alsa or pulseaudio make the sound audible, and
+# without them the demo plays silently), or for building and testing everything (openmpt123
+# renders the modules that the tests compare vorn's sound with), with any extra packages named.
 # Usage: scripts/install-deps.sh demo | scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
-    packages=(cmake make g++ xmp)
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev)
 else
-    packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev xmp "$@")
+    # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
+    # binutils and lintian: the manual page and package tests.
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
+              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian "$@")
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -281,33 +285,238 @@ TEST(BrowserScreen, SixtySevenEntriesFillTheScreenWithoutScrolling) {
     EXPECT_EQ(cursorColumn(screen), 1);
 }
 
-TEST(BrowserScreen, SixtyEightEntriesScrollOnceAndTheBrowserKeepsItsRecordedRows) {
-    BrowserRun run(numberedModules(68));
-    ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
-    const VtermScreen& screen = run.screen();
-    // The help text's last line end scrolled the header away; the first highlight, drawn on
-    // row 2, now stands on row 1.
-    expectRow(screen, 1, {{entry("M01.MOD"), 0x30}, {entryRow(run.names, 0).substr(12), 0x07}});
-    expectRow(screen, 2, {{entryRow(run.names, 4), 0x07}});
-    expectRow(screen, 18, {});
-    EXPECT_TRUE(rowCodes(screen, 19).find(" Bytes free") != std::string::npos) << dump(screen);
-    expectRow(screen, 20, {});
-    expectHelpText(screen, 21);
-    expectRow(screen, 24, {{std::string(80, ' '), 0x02}}); // scrolled in, in the help colours
+const std::string pageDown = "\x1b[6~";
+const std::string pageUp = "\x1b[5~";
 
-    // A move works on the recorded row 2: M01's name goes back there in the listing's
-    // colours, over M05, and what row 2 shows at column 19 is highlighted.
-    sendBytes(*run.session, right);
-    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
-        return highlightedAt(s, 2, 19);
-    })) << dump(screen);
-    EXPECT_EQ(entryAt(screen, 2, 1), entry("M01.MOD"));
-    EXPECT_EQ(attributeOf(cell(screen, 2, 1)), 0x07);
-    EXPECT_EQ(entryAt(screen, 2, 19), entry("M06.MOD"));
-    EXPECT_TRUE(highlightedAt(screen, 1, 1)) << "nothing removes the scrolled highlight";
+std::string pageNumbers(int page, int pages) {
+    return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+// Row 25, which a listing of several pages uses to tell which page it shows.
+std::vector<Segment> pageLine(int page, int pages) {
+    return {{"    ", 0x00}, {"  " + pageNumbers(page, pages) + "   ", 0x02},
+            {"PgUp", 0x17}, {" previous page, ", 0x02},
+            {"PgDn", 0x17}, {" next page", 0x02}};
+}
+
+// Every row of the screen as a listing of the page's own entries shows it, then the help
+// text, with the highlight at (highlightRow, highlightColumn); row 25 names the page.
+void expectPage(const VtermScreen& screen, const std::vector<std::string>& names, int page,
+                int pages, int highlightRow, int highlightColumn) {
+    SCOPED_TRACE(pageNumbers(page, pages));
+    const std::size_t first = 64 * static_cast<std::size_t>(page - 1);
+    const std::size_t count =
+        pages == 1 ? names.size() : std::min<std::size_t>(64, names.size() - first);
+    const std::vector<std::string> shown(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                         names.begin() +
+                                             static_cast<std::ptrdiff_t>(first + count));
+    EXPECT_TRUE(rowCodes(screen, 1).starts_with("C:\\")) << dump(screen);
+    const int entryRows = static_cast<int>((count + 3) / 4);
+    for (int i = 0; i < entryRows; ++i) {
+        const int row = 2 + i;
+        const std::string text = entryRow(shown, 4 * static_cast<std::size_t>(i));
+        if (row != highlightRow) {
+            expectRow(screen, row, {{text, 0x07}});
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(highlightColumn - 1);
+        expectRow(screen, row,
+                  {{text.substr(0, at), 0x07},
+                   {text.substr(at, 12), 0x30},
+                   {text.substr(at + 12), 0x07}});
+    }
+    const int freeRow = 3 + static_cast<int>(count / 4);
+    if (count % 4 == 0) expectRow(screen, freeRow - 1, {});
+    EXPECT_NE(rowCodes(screen, freeRow).find(" Bytes free"), std::string::npos) << dump(screen);
+    expectRow(screen, freeRow + 1, {});
+    expectHelpText(screen, freeRow + 2);
+    for (int row = freeRow + 5; row <= 24; ++row)
+        expectRow(screen, row, {});
+    expectRow(screen, 25, pages == 1 ? std::vector<Segment>{} : pageLine(page, pages));
+}
+
+// Keys that turn to another page, ending with the highlight alone at (row, column).
+void turn(BrowserRun& run, std::string_view keys, int page, int pages, int row, int column) {
+    const std::string shows = pageNumbers(page, pages);
+    run.press(
+        keys,
+        [&](const VtermScreen& s) {
+            return rowText(s, 25).find(shows) != std::string::npos &&
+                   onlyHighlightAt(s, row, column);
+        },
+        shows + ", highlight at " + std::to_string(row) + "," + std::to_string(column));
+}
+
+std::string repeated(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i)
+        keys += key;
+    return keys;
+}
+
+struct PagedCase {
+    int entries;
+    int pages;
+    // Where PgDn from (17, 55) of page 1 ends on the last page: the nearest entry.
+    int lastRow;
+    int lastColumn;
+    // Down on that last page: to the empty row and back (a full last row), or refused.
+    bool lastDownRefused;
+};
+
+// Up to 67 entries one screen holds the listing as before; from 68 on page k shows entries
+// 64(k-1)+1 to 64k as a listing of its own, PgDn, PgUp and the moves past a page's first or
+// last entry row turn the pages, and the first and last page refuse with the tones of a
+// refused move.
+TEST(BrowserPages, RowsKeysAndRefusalsForEachListingLength) {
+    for (const PagedCase c : {PagedCase{67, 1, 0, 0, false}, PagedCase{68, 2, 2, 55, false},
+                              PagedCase{100, 2, 10, 55, false}, PagedCase{128, 2, 17, 55, false},
+                              PagedCase{129, 3, 2, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries");
+        BrowserRun run(numberedModules(c.entries));
+        ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
+        const VtermScreen& screen = run.screen();
+        expectPage(screen, run.names, 1, c.pages, 2, 1);
+        const std::string first = snapshot(screen);
+        if (c.pages == 1) {
+            run.move(pageDown + pageUp + pageDown + up, 2, 1, 1); // only the up is heard
+            EXPECT_EQ(snapshot(screen), first);
+            // Down from the last full row onto the three entries of row 18, and no further.
+            run.move(repeated(down, 16), 18, 1, 1);
+            run.move(down, 18, 1, 2);
+            EXPECT_EQ(run.pressEscAndWait(), 0);
+            continue;
+        }
+        run.move(pageUp, 2, 1, 1); // refused at the first page: playTone(600, 5)
+        EXPECT_EQ(snapshot(screen), first);
+
+        for (int page = 2; page <= c.pages; ++page) {
+            turn(run, pageDown, page, c.pages, 2, 1);
+            expectPage(screen, run.names, page, c.pages, 2, 1);
+        }
+        const std::string last = snapshot(screen);
+        run.move(pageDown, 2, 1, 2); // refused at the last page: playTone(300, 4)
+        EXPECT_EQ(snapshot(screen), last);
+        turn(run, repeated(pageUp, c.pages - 1), 1, c.pages, 2, 1);
+        expectPage(screen, run.names, 1, c.pages, 2, 1);
+
+        // Down from the last entry row shows the next page, in the same column; Up from its
+        // first row the previous page again, on its last entry row.
+        run.move(repeated(right, 3) + repeated(down, 15), 17, 55, 2);
+        turn(run, down, 2, c.pages, 2, 55);
+        expectPage(screen, run.names, 2, c.pages, 2, 55);
+        turn(run, up, 1, c.pages, 17, 55);
+        expectPage(screen, run.names, 1, c.pages, 17, 55);
+
+        // PgDn keeps the highlight's place as far as the last page has entries there.
+        turn(run, repeated(pageDown, c.pages - 1), c.pages, c.pages, c.lastRow, c.lastColumn);
+        expectPage(screen, run.names, c.pages, c.pages, c.lastRow, c.lastColumn);
+        run.move(down, c.lastRow, c.lastColumn, c.lastDownRefused ? 3 : 2);
+        run.move(repeated(up, c.lastRow - 2), 2, c.lastColumn, c.lastDownRefused ? 3 : 2);
+        turn(run, up, c.pages - 1, c.pages, 17, c.lastColumn);
+        expectPage(screen, run.names, c.pages - 1, c.pages, 17, c.lastColumn);
+
+        EXPECT_EQ(run.pressEscAndWait(), 0);
+        EXPECT_EQ(cursorRow(screen), 24) << "savedRow";
+        EXPECT_EQ(cursorColumn(screen), 1);
+    }
+}
+
+// Files removed while a page is shown: the page asked for next may be past the last one
+// now, or the listing may fit one screen again, or nothing may match any more.
+TEST(BrowserPages, FilesRemovedBeforeAPageTurn) {
+    struct RemovalCase {
+        int kept;
+        std::string keys; // from (17, 55) of page 2 of 3
+        int page;         // 0: the listing fits one screen again
+        int pages;
+        int row;
+        int column;
+    };
+    for (const RemovalCase& c :
+         {RemovalCase{70, pageDown, 2, 2, 3, 19}, RemovalCase{128, pageDown, 2, 2, 17, 55},
+          RemovalCase{10, pageUp, 0, 1, 4, 19}, RemovalCase{10, down, 0, 1, 2, 55}}) {
+        SCOPED_TRACE(std::to_string(c.kept) + " kept");
+        BrowserRun run(numberedModules(129));
+        ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
+        turn(run, pageDown, 2, 3, 2, 1);
+        run.move(repeated(right, 3) + repeated(down, 15), 17, 55, 0);
+        for (std::size_t i = static_cast<std::size_t>(c.kept); i < run.names.size(); ++i)
+            fs::remove(run.folder.path / "mods" / run.names[i]);
+        run.names.resize(static_cast<std::size_t>(c.kept));
+        if (c.page != 0) {
+            turn(run, c.keys, c.page, c.pages, c.row, c.column);
+        } else {
+            run.press(
+                c.keys,
+                [&](const VtermScreen& s) {
+                    return rowText(s, 25).find_first_not_of(' ') == std::string::npos &&
+                           onlyHighlightAt(s, c.row, c.column);
+                },
+                "one page again");
+        }
+        expectPage(run.screen(), run.names, std::max(c.page, 1), c.pages, c.row, c.column);
+        EXPECT_EQ(run.screen().bells, 0);
+        EXPECT_EQ(run.pressEscAndWait(), 0);
+    }
+}
+
+TEST(BrowserPages, AFolderEmptiedBeforeAPageTurnEndsWithFileNotFound) {
+    BrowserRun run(numberedModules(129));
+    ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
+    turn(run, pageDown + pageDown, 3, 3, 2, 1);
+    for (const std::string& name : run.names)
+        fs::remove(run.folder.path / "mods" / name);
+    run.press(
+        pageUp, [](const VtermScreen& s) { return screenContains(s, "Hit any key"); },
+        "the failure report");
+    EXPECT_TRUE(screenContains(run.screen(), "File not found in module VORNLOAD"))
+        << dump(run.screen());
+    pumpFor(*run.session, std::chrono::milliseconds(600)); // past the typed-ahead pause
+    sendBytes(*run.session, "x");
+    EXPECT_EQ(waitForExit(*run.session), 0);
+    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+}
+
+// Files come and go all the time while the pages are turned: every page drawn is a listing
+// of one moment, with one highlight, and the page count its line shows.
+TEST(BrowserPages, AFolderThatChangesWhilePagesAreDrawn) {
+    BrowserRun run(numberedModules(150)); // 150 to 170 entries: always three pages
+    ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
+    const fs::path mods = run.folder.path / "mods";
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        for (int i = 0; !stop; i = (i + 1) % 20) {
+            const fs::path added = mods / ("C" + std::to_string(100 + i) + ".MOD");
+            writeBytes(added, "");
+            if (i % 2 == 1) fs::remove(added);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    for (const auto& [keys, page] : std::vector<std::pair<std::string, int>>{{pageDown, 2},
+                                                                             {pageDown, 3},
+                                                                             {pageUp, 2},
+                                                                             {pageUp, 1},
+                                                                             {pageDown, 2},
+                                                                             {pageDown, 3}}) {
+        turn(run, keys, page, 3, 2, 1);
+        std::vector<std::string> shown;
+        for (int row = 2; row <= 17 && rowCodes(run.screen(), row)[0] != ' '; ++row)
+            for (const int column : {1, 19, 37, 55})
+                if (entryAt(run.screen(), row, column)[0] != ' ')
+                    shown.push_back(entryAt(run.screen(), row, column));
+        if (page < 3)
+            EXPECT_EQ(shown.size(), 64u) << dump(run.screen());
+        else
+            EXPECT_GE(shown.size(), 150u - 128u) << dump(run.screen());
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << dump(run.screen());
+        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end())
+            << dump(run.screen());
+    }
+    stop = true;
+    churn.join();
+    EXPECT_FALSE(run.session->exited);
     EXPECT_EQ(run.pressEscAndWait(), 0);
-    EXPECT_EQ(cursorRow(screen), 24);
-    EXPECT_EQ(cursorColumn(screen), 1);
 }
 
 // The record the key loop works on, on a detached console.
@@ -316,12 +525,15 @@ struct DetachedCase {
     float firstRow;
     float colStep;
     float savedRow;
+    std::size_t pageCount;
+    std::size_t pageEntries;
 };
 
 TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
     for (const DetachedCase& c :
-         {DetachedCase{8, 2, 18, 10}, DetachedCase{10, 2, 18, 10}, DetachedCase{67, 2, 18, 24},
-          DetachedCase{68, 2, 18, 24}, DetachedCase{84, 1, 13, 24}}) {
+         {DetachedCase{8, 2, 18, 10, 1, 8}, DetachedCase{10, 2, 18, 10, 1, 10},
+          DetachedCase{67, 2, 18, 24, 1, 67}, DetachedCase{68, 2, 18, 24, 2, 64},
+          DetachedCase{84, 2, 18, 24, 2, 64}, DetachedCase{129, 2, 18, 24, 3, 64}}) {
         ScratchDirectory folder;
         makeModules(folder.path, numberedModules(c.entries));
         console::TextConsole console;
@@ -336,7 +548,10 @@ TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
         EXPECT_EQ(state.highlightCol, 1) << c.entries;
         EXPECT_EQ(state.savedRow, c.savedRow) << c.entries;
         EXPECT_EQ(state.savedCol, 1) << c.entries;
-        EXPECT_EQ(state.nameBuffer, "M01     .MOD") << c.entries;
+        EXPECT_EQ(state.nameBuffer, c.entries < 100 ? "M01     .MOD" : "M001    .MOD") << c.entries;
+        EXPECT_EQ(state.page, 1u) << c.entries;
+        EXPECT_EQ(state.pageCount, c.pageCount) << c.entries;
+        EXPECT_EQ(state.pageEntries, c.pageEntries) << c.entries;
 
         // Esc: light grey on black (the help text left green), the end with exit code 0.
         EXPECT_EQ(console.foreground, 2);
@@ -351,6 +566,14 @@ TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
         EXPECT_EQ(console.foreground, 7);
         EXPECT_EQ(console.background, 0);
     }
+}
+
+// Without the maths library the rounding must stay what lroundf gives: halves away from 0,
+// and the float just below a half not pushed over it by the addition.
+TEST(BrowserState, WholeRoundsAsTheMathsLibraryDoes) {
+    for (const float value : {0.0F, 0.5F, 0.49999997F, 1.0F, 1.5F, 2.5F, 2.4999998F, 24.0F, 54.0F,
+                              -0.5F, -1.5F, -0.49999997F, 1e6F + 0.5F, 8388607.5F})
+        EXPECT_EQ(loader::whole(value), std::lround(value)) << value;
 }
 
 } // namespace

@@ -111,13 +111,14 @@ TEST(DirectoryListing, TheExampleDirectory) {
     EXPECT_TRUE(rowText(listing->console, 1).find("\\GAMES ") != std::string::npos);
 }
 
-// The rows n entries fill, from the header to the free-space line, before any scrolling.
-std::vector<std::string> rowsOf(int entries, const std::string& free) {
+// The rows n entries fill, from the header to the free-space line, before any scrolling;
+// the entries numbered from `first` on.
+std::vector<std::string> rowsOf(int entries, const std::string& free, int first = 1) {
     std::vector<std::string> rows = {header()};
     std::string row;
     for (int i = 1; i <= entries; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "F%03d    .MOD      ", i);
+        std::snprintf(name, sizeof name, "F%03d    .MOD      ", first + i - 1);
         row += name;
         if (i % 4 == 0) rows.push_back(std::exchange(row, ""));
     }
@@ -144,6 +145,38 @@ TEST(DirectoryListing, RowsUsedAndScrolling) {
         const int scrolls = std::max(0, used + 1 - console::windowRows);
         rows.erase(rows.begin(), rows.begin() + scrolls);
         expectWindow(*listing, rows, std::min(4 + entries / 4, console::windowRows));
+    }
+}
+
+struct PageCase {
+    int entries;
+    std::size_t page;
+    int firstShown; // the number of the page's first entry
+    int shown;
+    std::size_t pageCount;
+};
+
+// A page is the listing of its own entries only, laid out as a listing of that many; a page
+// past the last lists none. Up to 67 entries the first page holds them all.
+TEST(DirectoryListing, PagesOfALongListing) {
+    for (const PageCase c :
+         {PageCase{1, 1, 1, 1, 1}, PageCase{67, 1, 1, 67, 1}, PageCase{67, 2, 65, 3, 1},
+          PageCase{68, 1, 1, 64, 2}, PageCase{68, 2, 65, 4, 2}, PageCase{128, 2, 65, 64, 2},
+          PageCase{129, 2, 65, 64, 3}, PageCase{129, 3, 129, 1, 3}, PageCase{129, 4, 0, 0, 3}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries, page " + std::to_string(c.page));
+        ListingDirectory directory;
+        for (int i = 1; i <= c.entries; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%03d.mod", i);
+            makeFile(directory.path() / name);
+        }
+        testing_support::enter(directory.scratch);
+        Listing listing;
+        console::clearScreen(listing.console);
+        const loader::ListedPage listed = loader::showListingPage(listing.console, "*.MOD", c.page);
+        EXPECT_EQ(listed.shown, static_cast<std::size_t>(c.shown));
+        EXPECT_EQ(listed.pageCount, c.pageCount);
+        expectWindow(listing, rowsOf(c.shown, freeLine(directory), c.firstShown), 4 + c.shown / 4);
     }
 }
 

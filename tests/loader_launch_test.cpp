@@ -2,6 +2,7 @@
 // and the browser screen comes back drawn afresh. The player is a stand-in that records how
 // it was called.
 
+#include "platform/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
 
@@ -25,6 +26,9 @@ namespace fs = std::filesystem;
 
 const std::string right = "\x1b[C";
 const std::string up = "\x1b[A";
+const std::string down = "\x1b[B";
+const std::string pageDown = "\x1b[6~";
+const std::string pageUp = "\x1b[5~";
 const std::string recorderPath = std::string(TEST_PROGRAMS_DIR) + "/argv_recorder";
 
 using Call = std::vector<std::string>; // argv, argv[0] included
@@ -190,18 +194,100 @@ TEST(Launch, ThePlayerGetsTheTerminalAsItWasFoundWithTheCursorShown) {
     EXPECT_EQ(run.escape(), 0);
 }
 
-TEST(Launch, AMissingPlayerLeavesTheLoaderRunningAndRedrawn) {
-    LaunchRun run("mods", "nowhere", {"A.MOD", "B.MOD"});
-    run.start();
-    run.moveTo(19);
-    run.launchAndWaitForRedraw(); // the interpreter reports the missing program its own way
-    const VtermScreen& screen = run.session->screen;
-    EXPECT_NE(run.session->output.find("not found"), std::string::npos) << "the shell's report";
-    EXPECT_FALSE(screenContains(screen, "not found")) << dump(screen);
-    EXPECT_TRUE(screenContains(screen, "B       .MOD"));
-    EXPECT_FALSE(run.session->exited);
-    EXPECT_EQ(run.escape(), 0);
-    EXPECT_EQ(cursorRow(screen), 8) << "savedRow: one entry row, so the help text ends on row 7";
+// Rows 1-25 as one text: lines the loader writes past the console are cut at the width of
+// the screen, so a line longer than a row reads on across the rows.
+std::string allRows(const VtermScreen& screen) {
+    std::string text;
+    for (int row = 1; row <= 25; ++row)
+        text += rowText(screen, row);
+    return text;
+}
+
+const std::string reportEnd = "Press any key to return to the list of modules.";
+
+// The interpreter cannot start the player: no vorn in the player folder, one that may not be
+// run, a folder of that name, no vorn on PATH for an empty player folder. What it printed
+// stays, the loader's lines below it name the program and the setting to change, and only a
+// key brings the browser screen back.
+TEST(Launch, APlayerTheInterpreterCannotStartIsReportedUntilAKey) {
+    enum class Player { missing, notExecutable, folder, missingOnPath };
+    for (const Player player :
+         {Player::missing, Player::notExecutable, Player::folder, Player::missingOnPath}) {
+        SCOPED_TRACE(static_cast<int>(player));
+        LaunchRun run("mods", "player", {"A.MOD", "B.MOD"});
+        fs::create_directories(run.playerPath);
+        std::vector<std::string> environment;
+        if (player == Player::notExecutable) writeBytes(run.playerPath + "vorn", "#!/bin/sh\n");
+        if (player == Player::folder) fs::create_directories(run.playerPath + "vorn");
+        if (player == Player::missingOnPath) {
+            run.playerPath = "";
+            writeLoaderSettings(run.folder.path, run.modPath, run.playerPath);
+            environment.push_back("PATH=" + (run.folder.path / "bin").string() + ":/usr/bin:/bin");
+        }
+        run.start(environment);
+        run.moveTo(19);
+        const std::size_t since = run.session->output.size();
+        sendBytes(*run.session, "\r");
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return screenContains(s, reportEnd);
+        })) << dump(run.session->screen);
+        const VtermScreen& screen = run.session->screen;
+        const std::string shown = allRows(screen);
+        const bool notFound = player == Player::missing || player == Player::missingOnPath;
+        EXPECT_NE(shown.find(notFound ? "not found" : "Permission denied"), std::string::npos)
+            << "the interpreter's own message\n"
+            << dump(screen);
+        EXPECT_NE(
+            shown.find("vornload: the player " + run.playerPath + "vorn could not be started."),
+            std::string::npos)
+            << dump(screen);
+        EXPECT_NE(shown.find("Its second answer, the path where Vornblaster is,"),
+                  std::string::npos);
+        EXPECT_NE(
+            shown.find("holds vorn, ending with \"/\". Now it is \"" + run.playerPath + "\"."),
+            std::string::npos)
+            << dump(screen);
+
+        pumpFor(*run.session, std::chrono::milliseconds(200));
+        EXPECT_EQ(run.session->output.find("\x1b[2J", since), std::string::npos)
+            << "no redraw before the key";
+        sendBytes(*run.session, "x");
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return showsHelpText(s) && !screenContains(s, "could not be started") &&
+                   onlyHighlightAt(s, 2, 1);
+        })) << dump(screen);
+        EXPECT_TRUE(screenContains(screen, "B       .MOD"));
+        EXPECT_FALSE(run.session->exited);
+        EXPECT_EQ(run.escape(), 0);
+        EXPECT_EQ(cursorRow(screen), 8)
+            << "savedRow: one entry row, so the help text ends on row 7";
+    }
+}
+
+// A player that ran reports its own failures: whatever status it ends with, the two that an
+// interpreter gives a program it could not start included, the browser comes back at once.
+TEST(Launch, AnyStatusOfAPlayerThatRanRedrawsAtOnce) {
+    for (const int status : {0, 3, 126, 127, -127}) { // -127: 127 from a vorn found on PATH
+        SCOPED_TRACE(status);
+        LaunchRun run("mods", "player", {"A.MOD", "B.MOD"});
+        const fs::path bin = run.folder.path / "bin";
+        std::vector<std::string> environment;
+        if (status < 0) {
+            run.playerPath = "";
+            writeLoaderSettings(run.folder.path, run.modPath, run.playerPath);
+            environment.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+        }
+        const fs::path vorn = status < 0 ? bin / "vorn" : fs::path(run.playerPath + "vorn");
+        fs::create_directories(vorn.parent_path());
+        writeBytes(vorn, "#!/bin/sh\necho PLAYED\nexit " + std::to_string(std::abs(status)) + "\n");
+        fs::permissions(vorn, fs::perms::owner_all);
+        run.start(environment);
+        run.launchAndWaitForRedraw();
+        EXPECT_NE(run.session->output.find("PLAYED"), std::string::npos);
+        EXPECT_EQ(run.session->output.find("could not be started"), std::string::npos);
+        EXPECT_FALSE(screenContains(run.session->screen, "PLAYED"));
+        EXPECT_EQ(run.escape(), 0);
+    }
 }
 
 // A player that writes over the screen, leaves the terminal raw without echo, ends with an
@@ -393,6 +479,87 @@ TEST(Launch, ModesThePlayerLeftOnAreOffAfterTheLoader) {
         run.launchAndWaitForRedraw();
         EXPECT_EQ(run.escape(), 0);
         EXPECT_EQ(c.observe(run.session->screen), c.modeOff);
+    }
+}
+
+bool showsPage(const VtermScreen& screen, const std::string& page) {
+    return rowText(screen, 25).find(page) != std::string::npos;
+}
+
+// Long names get short names numbered over the whole folder, so an entry of page 3 names the
+// right file only when the page lists the folder's entries from the 129th on.
+TEST(Launch, AnEntryOfALaterPageReachesThePlayerAndTheBrowserComesBackOnItsPage) {
+    std::vector<std::string> modules;
+    for (int i = 1; i <= 129; ++i) {
+        const std::string number = std::to_string(i);
+        modules.push_back("Track " + std::string(3 - number.size(), '0') + number +
+                          " of the album.mod");
+    }
+    LaunchRun run("mods", "player", modules);
+    run.installRecorder();
+    run.start();
+    struct Pick {
+        std::string keys;
+        std::string page;
+        int row;
+        int column;
+        int track;
+    };
+    std::vector<Call> expected;
+    for (const Pick& pick :
+         {Pick{pageDown + pageDown, "Page 3 of 3", 2, 1, 129},
+          Pick{pageUp + down + down + down + right + right, "Page 2 of 3", 5, 37, 79}}) {
+        SCOPED_TRACE(pick.page);
+        const VtermScreen& screen = run.session->screen;
+        sendBytes(*run.session, pick.keys);
+        ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen& s) {
+            return showsPage(s, pick.page) && onlyHighlightAt(s, pick.row, pick.column);
+        })) << dump(screen);
+        const std::string shown = entryAt(screen, pick.row, pick.column);
+        expected.push_back({run.playerPath + "vorn", run.modPath + shown});
+        EXPECT_EQ(platform::hostPathOf(run.modPath + shown),
+                  run.modPath + modules[static_cast<std::size_t>(pick.track - 1)]);
+
+        run.launchAndWaitForRedraw();
+        EXPECT_TRUE(showsPage(screen, pick.page)) << dump(screen);
+        EXPECT_TRUE(onlyHighlightAt(screen, 2, 1)) << dump(screen);
+    }
+    EXPECT_EQ(recordedCalls(run.log), expected);
+    EXPECT_EQ(run.escape(), 0);
+}
+
+// A player that removes module files: the page the browser was on may be gone when it comes
+// back, and the listing may fit one screen again.
+TEST(Launch, APageThatThePlayerEmptiedGivesWayToTheLastPageLeft) {
+    for (const int kept : {128, 70, 10}) {
+        SCOPED_TRACE(kept);
+        LaunchRun run("mods", "player", numberedModules(129));
+        fs::create_directories(run.playerPath);
+        std::string script = "#!/bin/sh\ncd '" + run.modPath + "'\n";
+        for (int i = kept + 1; i <= 129; ++i)
+            script += "rm M" +
+                      std::string(i < 10    ? "00"
+                                  : i < 100 ? "0"
+                                            : "") +
+                      std::to_string(i) + ".MOD\n";
+        writeBytes(run.playerPath + "vorn", script);
+        fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+        run.start();
+        sendBytes(*run.session, pageDown + pageDown);
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return showsPage(s, "Page 3 of 3");
+        })) << dump(run.session->screen);
+        run.launchAndWaitForRedraw();
+        const VtermScreen& screen = run.session->screen;
+        if (kept > 67) {
+            EXPECT_TRUE(showsPage(screen, "Page 2 of 2")) << dump(screen);
+            EXPECT_EQ(entryAt(screen, 2, 1), "M065    .MOD");
+        } else {
+            EXPECT_EQ(rowText(screen, 25).find_first_not_of(' '), std::string::npos)
+                << dump(screen);
+            EXPECT_EQ(entryAt(screen, 2, 1), "M001    .MOD");
+        }
+        EXPECT_EQ(run.escape(), 0);
     }
 }
 

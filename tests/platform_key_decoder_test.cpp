@@ -43,6 +43,11 @@ struct Case {
     Keys keys;
 };
 
+// Sequences longer than any key's, which must be dropped the same way however they are read.
+const std::string overlongAfterEsc = "\033\033O" + std::string(40, '9') + "\033OA";
+const std::string overlongDigits = "\033[" + std::string(40, '1') + "$x";
+const std::string overlongCutOff = "\033O" + std::string(40, ';') + "+";
+
 // "\033" is Esc; octal escapes end after three digits, so "\0331" is Esc then '1'.
 const Case cases[] = {
     // Ordinary keys
@@ -144,6 +149,9 @@ const Case cases[] = {
     {"keypad 5", "\033[E\033[G", {}},
     {"cut off by a control", "\033[1\r", {"\r"}},
     {"cut off by a sequence", "\033[1\033[A", {x(72)}},
+    {"overlong after an Esc", overlongAfterEsc, {"\033", x(72)}},
+    {"overlong digits ended by $", overlongDigits, {"x"}},
+    {"overlong ss3 cut off", overlongCutOff, {"+"}},
 };
 
 TEST(KeyDecoder, DecodesEachCaseWholeByteByByteAndSplitAtEveryOffset) {

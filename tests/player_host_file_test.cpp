@@ -101,4 +101,27 @@ TEST(PlayerHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     EXPECT_EQ(typed.hostDirectory, ".");
 }
 
+// The listing shows song.mod as "SONG    .MOD", and a file literally named so as SONG~1.MOD:
+// each listed name leads to its own file, never to the other.
+TEST(PlayerHostFile, TheListedNameWinsOverAHostFileWithTheSameTwelveCharacters) {
+    testing_support::ScratchDirectory scratch;
+    std::ofstream(scratch.path / "song.mod") << "lower";
+    std::ofstream(scratch.path / "SONG    .MOD") << "blanks";
+    const std::string folder = scratch.path.string() + "/";
+    const struct {
+        std::string argument;
+        const char* hostName;
+    } cases[] = {
+        {folder + "SONG    .MOD", "song.mod"},
+        {folder + "SONG~1  .MOD", "SONG    .MOD"},
+        {folder + "SONG~1.MOD", "SONG    .MOD"},
+        {folder + "song.mod", "song.mod"},
+    };
+    for (const auto& c : cases) {
+        const player::HostFile file = player::findHostFile(c.argument);
+        ASSERT_TRUE(file.found) << c.argument;
+        EXPECT_EQ(file.hostPath, (scratch.path / c.hostName).string()) << c.argument;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // modPath and the 12 cells of the listing. What it prints is checked as the user sees it.
 
 #include "player/vorn_main.h"
+#include "tests/support/alsa_home.h"
 #include "tests/support/no_free_handles.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -68,13 +69,17 @@ struct ModuleFolder : ::testing::Test {
         for (const tools::DemoTune& tune : tools::demoTunes())
             writeFile(mods / tune.fileName, tools::moduleBytes(tune));
         const std::string night = tools::moduleBytes(tuneNamed("NIGHTRUN.MOD"));
-        writeFile(mods / "CUT.MOD", night.substr(0, night.size() / 2));
+        writeFile(mods / "CUT.MOD", night.substr(0, 1000)); // within the header
+        // Larger than any module, without taking the disk's space.
+        std::ofstream(mods / "HUGE.MOD").close();
+        fs::resize_file(mods / "HUGE.MOD", std::uintmax_t{4} << 30);
         std::mt19937 random(11);
         std::string noise(3000, '\0');
         for (char& c : noise)
             c = static_cast<char>(random());
         writeFile(mods / "RANDOM.MOD", noise);
         writeFile(mods / "EMPTY.MOD", "");
+        testing_support::routeSoundToMissingCard(scratch.path);
         fs::create_directories(mods / "FOLDER.MOD");
         ::mkfifo((mods / "PIPE.MOD").c_str(), 0644);
         // Opening a socket fails (ENXIO) where a pipe would open.
@@ -91,11 +96,11 @@ struct ModuleFolder : ::testing::Test {
 
     std::string modPath() const { return mods.string() + "/"; }
 
-    testing_support::PtyProgram vorn(std::vector<std::string> arguments,
-                                     bool withPlayer = true) const {
+    testing_support::PtyProgram vorn(std::vector<std::string> arguments) const {
         testing_support::PtyProgram program{VORN_PATH, std::move(arguments), {}, {}, 25, 80};
-        program.environment = {"PATH=" + emptyPath.string(), "FAKE_PLAYER_LOG=" + log.string()};
-        program.environment.push_back(withPlayer ? "VORN_PLAYER=" + fakePlayer : "VORN_PLAYER");
+        program.environment = {"PATH=" + emptyPath.string(), "FAKE_PLAYER_LOG=" + log.string(),
+                               "HOME=" + scratch.path.string()};
+        program.environment.push_back("VORN_PLAYER=" + fakePlayer);
         return program;
     }
 };
@@ -160,15 +165,6 @@ void expectMessageThenKey(testing_support::PtySession& session,
     EXPECT_EQ(unreadInput(session), "");
 }
 
-TEST_F(ModuleFolder, WithoutAnyPlayerTheMessageNamesThePackagesAndWaitsForAKey) {
-    testing_support::PtySession session(vorn({modPath() + "DRIFT   .MOD"}, false));
-    expectMessageThenKey(session,
-                         {"vorn: no module player is installed", "openmpt123, xmp or mikmod",
-                          "sudo apt install openmpt123", "VORN_PLAYER=\"xmp -q\" vornload",
-                          "Title: \"slow drift\"", "Samples: lead, bass, noise drum"},
-                         player::exitNoPlayer);
-}
-
 TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlayer) {
     const struct {
         std::string name; // the 12 cells
@@ -176,13 +172,10 @@ TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlay
         std::vector<std::string> absent = {};
     } cases[] = {
         {"FOLDER  .MOD", {"FOLDER.MOD is a folder, not a module file"}},
-        {"CUT     .MOD",
-         {"CUT.MOD is not a module that vorn can play", "It is cut off", "Title: \"night run\"",
-          "Samples: lead, bass, noise drum"}},
-        {"RANDOM  .MOD",
-         {"RANDOM.MOD is not a module", "no module signature", "8CHN", "15 samples"},
-         {"Title:", "Samples:"}},
-        {"EMPTY   .MOD", {"EMPTY.MOD is not a module", "too short"}, {"Title:"}},
+        {"CUT     .MOD", {"CUT.MOD is not a module that vorn can play", "error loading file"}},
+        {"RANDOM  .MOD", {"RANDOM.MOD is not a module that vorn can play", "MOD, S3M, XM, IT"}},
+        {"EMPTY   .MOD", {"EMPTY.MOD is not a module"}},
+        {"HUGE    .MOD", {"HUGE.MOD is larger than any module"}},
         {"PIPE    .MOD", {"PIPE.MOD is not a regular file"}},
         {"SOCKET  .MOD", {"SOCKET.MOD is not a regular file"}, {"chmod"}},
         {"MISSING .MOD",
@@ -244,7 +237,7 @@ TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
 TEST_F(ModuleFolder, OtherReadErrorsAreGivenWithTheSystemsWordsAndNoChmodAdvice) {
     // Run in this process, with no file handle left: the file is found, but cannot be opened.
     player::PlayerTerminal noTerminal;
-    const player::PlayerEnvironment environment{nullptr, emptyPath.string()};
+    const player::PlayerEnvironment environment{nullptr};
     ::testing::internal::CaptureStderr();
     int status = 0;
     {
@@ -273,26 +266,20 @@ TEST_F(ModuleFolder, AHandTypedHostNameIsPlayedAsItIs) {
             << testing_support::dump(session.screen);
         EXPECT_EQ(readFile(log), path.string() + "\n");
     }
-    testing_support::PtySession session(vorn({longName.string()}, false));
-    expectMessageThenKey(
-        session,
-        {"vorn: no module player is installed, so", "could never", "hold.mod cannot be played."},
-        player::exitNoPlayer);
+    // Its message breaks the long path to fit the screen.
+    writeFile(longName, "not a module");
+    testing_support::PtySession session(vorn({longName.string()}));
+    expectMessageThenKey(session, {"could never", "hold.mod is not a module"}, player::exitBadFile);
 }
 
-TEST_F(ModuleFolder, AnUntitledModuleIsCalledSoWhereverItsTitleIsShown) {
-    std::string untitled = tools::moduleBytes(tuneNamed("DRIFT.MOD"));
-    untitled.replace(0, 20, std::string(20, '\0'));
-    writeFile(mods / "UNTITLED.MOD", untitled);
-    {
-        testing_support::PtySession session(vorn({modPath() + "UNTITLED.MOD"}));
-        EXPECT_EQ(testing_support::waitForExit(session), 0);
-        EXPECT_TRUE(shows(session.screen, "vorn: playing (untitled) ("))
-            << testing_support::dump(session.screen);
-    }
-    testing_support::PtySession session(vorn({modPath() + "UNTITLED.MOD"}, false));
-    expectMessageThenKey(session, {"Title: (untitled)", "Samples: lead, bass"},
-                         player::exitNoPlayer);
+TEST_F(ModuleFolder, ARelativeFolderBeginningWithADashReachesThePlayerAsAnAbsolutePath) {
+    fs::create_directories(scratch.path / "-h");
+    fs::copy_file(mods / "DRIFT.MOD", scratch.path / "-h" / "DRIFT.MOD");
+    testing_support::PtyProgram program = vorn({"-h/DRIFT   .MOD"});
+    program.workingDirectory = scratch.path.string();
+    testing_support::PtySession session(program);
+    EXPECT_EQ(testing_support::waitForExit(session), 0) << testing_support::dump(session.screen);
+    EXPECT_EQ(readFile(log), (fs::canonical(scratch.path) / "-h" / "DRIFT.MOD").string() + "\n");
 }
 
 TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsStatus) {
@@ -301,8 +288,6 @@ TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsSta
         EXPECT_EQ(testing_support::waitForExit(session), 0)
             << testing_support::dump(session.screen);
         EXPECT_EQ(readFile(log), (mods / "Space Trek.mod").string() + "\n");
-        EXPECT_TRUE(shows(session.screen, "vorn: playing \"space trek\" (0:06.4)"))
-            << testing_support::dump(session.screen);
     }
     fs::remove(log);
     {
@@ -347,7 +332,7 @@ TEST_F(ModuleFolder, TheTerminalModeIsRestoredWhateverThePlayerLeftBehind) {
 TEST_F(ModuleFolder, ASignalDuringTheKeyWaitRestoresTheTerminal) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        testing_support::PtySession session(vorn({modPath() + "DRIFT   .MOD"}, false));
+        testing_support::PtySession session(vorn({modPath() + "RANDOM  .MOD"}));
         ASSERT_TRUE(pumpUntil(session, [](const auto& s) {
             return shows(s, "Press any key to return");
         })) << testing_support::dump(session.screen);
@@ -363,7 +348,7 @@ TEST_F(ModuleFolder, ASignalDuringTheKeyWaitRestoresTheTerminal) {
 TEST_F(ModuleFolder, WithoutATerminalTheMessageGoesToStandardErrorAndNothingWaits) {
     int errors[2];
     ASSERT_EQ(::pipe(errors), 0);
-    const std::string argument = modPath() + "DRIFT   .MOD";
+    const std::string argument = modPath() + "RANDOM  .MOD";
     const std::string pathVariable = "PATH=" + emptyPath.string();
     pid_t child = ::fork();
     if (child == 0) {
@@ -395,8 +380,8 @@ TEST_F(ModuleFolder, WithoutATerminalTheMessageGoesToStandardErrorAndNothingWait
         ::waitpid(child, &status, 0);
         FAIL() << "vorn waited without a terminal";
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == player::exitNoPlayer) << text;
-    EXPECT_NE(text.find("no module player is installed"), std::string::npos) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == player::exitBadFile) << text;
+    EXPECT_NE(text.find("is not a module that vorn can play"), std::string::npos) << text;
     EXPECT_EQ(text.find("Press any key"), std::string::npos) << text;
 }
 

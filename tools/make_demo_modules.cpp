@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo_modules DIR\n");
+    // The program has no options: a first argument such as "--help" is not a folder to make
+    // (one named so can still be given as "./--help").
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: make_demo_modules DIR (writes the demo modules into DIR, "
+                             "creating DIR when it is missing)\n");
         return 2;
     }
     const std::string directory = argv[1];

@@ -1,7 +1,5 @@
 #include "tools/module_writer.h"
 
-#include "player/module_file.h"
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,6 +9,16 @@
 namespace tools {
 
 namespace {
+
+// Layout of the 31-sample module format.
+constexpr std::size_t moduleTitleLength = 20;
+constexpr std::size_t moduleSampleHeaderSize = 30; // name 22, length, tune, volume, loop
+constexpr std::size_t moduleSongLengthOffset = 950;
+constexpr std::size_t moduleOrderTableOffset = 952;
+constexpr std::size_t moduleSignatureOffset = 1080;
+constexpr std::size_t modulePatternOffset = 1084;
+constexpr std::size_t moduleRowsPerPattern = 64;
+constexpr std::size_t moduleCellSize = 4;
 
 constexpr int leadSample = 1;
 constexpr int bassSample = 2;
@@ -116,7 +124,6 @@ double tuneSeconds(const DemoTune& tune) {
 }
 
 std::string moduleBytes(const DemoTune& tune) {
-    using namespace player;
     const std::vector<Sample> samples = {instrument("lead", tune.lead, 32, 48),
                                          instrument("bass", tune.bass, 64, 56), drum()};
     const auto melody = words(tune.melody);
@@ -145,7 +152,7 @@ std::string moduleBytes(const DemoTune& tune) {
     out.replace(moduleSignatureOffset, 4, "M.K.");
 
     for (std::size_t step = 0; step < melody.size(); ++step) {
-        std::size_t at = modulePatternOffset + step * tune.stepRows * rowBytes;
+        std::size_t at = modulePatternOffset + step * static_cast<std::size_t>(tune.stepRows) * rowBytes;
         if (int period = periodOf(melody[step])) putCell(out, at, leadSample, period, 0, 0);
         if (!bass.empty())
             if (int period = periodOf(bass[step % bass.size()]))

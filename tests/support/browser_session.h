@@ -4,6 +4,7 @@
 
 #include "tests/support/pty_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,11 +33,15 @@ inline void makeModules(const std::filesystem::path& folder,
         writeBytes(folder / name, "");
 }
 
-// Module names that sort as they are numbered: M01.MOD, M02.MOD, ...
+// Module names that sort as they are numbered: M01.MOD, M02.MOD, ..., or M001.MOD, ... for
+// a hundred or more.
 inline std::vector<std::string> numberedModules(int count) {
+    const std::size_t digits = std::max<std::size_t>(2, std::to_string(count).size());
     std::vector<std::string> names;
-    for (int i = 1; i <= count; ++i)
-        names.push_back((i < 10 ? "M0" : "M") + std::to_string(i) + ".MOD");
+    for (int i = 1; i <= count; ++i) {
+        std::string number = std::to_string(i);
+        names.push_back("M" + std::string(digits - number.size(), '0') + number + ".MOD");
+    }
     return names;
 }
 

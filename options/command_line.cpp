@@ -1,0 +1,73 @@
+#include "options/command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace options {
+namespace {
+
+constexpr int usageStatus = 2;
+
+bool isOption(std::string_view argument) {
+    auto optionCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    };
+    return argument.size() > 1 && argument.front() == '-' &&
+           std::all_of(argument.begin() + 1, argument.end(), optionCharacter);
+}
+
+// Standard output fails to take the text when it is a full disk or a closed descriptor; a
+// script that saves the help would want to know.
+int writeOut(const ProgramOptions& program, const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const std::string problem = std::string(program.name) +
+                                ": cannot write to standard output: " + std::strerror(errno) + "\n";
+    std::fputs(problem.c_str(), stderr);
+    return 1;
+}
+
+} // namespace
+
+CommandLineReading readCommandLine(const ProgramOptions& program,
+                                   std::span<const char* const> arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") break;
+        if (argument == "--help") return {CommandLineAnswer::help, {}};
+        if (argument == "--version") return {CommandLineAnswer::version, {}};
+        if (std::find(program.valueOptions.begin(), program.valueOptions.end(), argument) !=
+            program.valueOptions.end()) {
+            if (i + 1 == arguments.size())
+                return {CommandLineAnswer::missingValue, std::string(argument)};
+            ++i;
+            continue;
+        }
+        if (program.refusesUnknownOptions && isOption(argument))
+            return {CommandLineAnswer::unknownOption, std::string(argument)};
+    }
+    return {};
+}
+
+void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv) {
+    const std::span<const char* const> arguments(argv + 1, argc > 1 ? argv + argc : argv + 1);
+    const CommandLineReading reading = readCommandLine(program, arguments);
+    const std::string usage(program.usage);
+    if (reading.answer == CommandLineAnswer::run) return;
+    if (reading.answer == CommandLineAnswer::help)
+        std::exit(writeOut(program, "Usage: " + usage + "\n" + std::string(program.help)));
+    if (reading.answer == CommandLineAnswer::version)
+        std::exit(writeOut(program, std::string(program.name) + " " + VORN_VERSION + "\n"));
+    // Such an option holds only letters, digits and dashes, so it is shown as it came.
+    const std::string problem = reading.answer == CommandLineAnswer::unknownOption
+                                    ? "unknown option " + reading.argument
+                                    : reading.argument + " needs a value";
+    std::fputs((std::string(program.name) + ": " + problem + " (usage: " + usage + ")\n").c_str(),
+               stderr);
+    std::exit(usageStatus);
+}
+
+} // namespace options

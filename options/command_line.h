@@ -1,0 +1,43 @@
+#pragma once
+// The options every program answers before it opens the terminal: --help and --version print
+// on standard output and end the program, so they work in a pipe, in a script or on a
+// terminal that must not be disturbed.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace options {
+
+struct ProgramOptions {
+    std::string_view name;  // as the messages begin: "vorn"
+    std::string_view usage; // the synopsis after "Usage: "
+    std::string_view help;  // the rest of the --help text, its lines ended by "\n"
+    // Options of the program's own that take the next argument as their value.
+    std::vector<std::string_view> valueOptions;
+    // Whether an unknown option is a mistake; otherwise every other argument is left alone.
+    bool refusesUnknownOptions = false;
+};
+
+enum class CommandLineAnswer { run, help, version, unknownOption, missingValue };
+
+struct CommandLineReading {
+    CommandLineAnswer answer = CommandLineAnswer::run;
+    std::string argument; // the option that is unknown or lacks its value
+};
+
+// arguments are those after the program's name. The first of --help, --version, an unknown
+// option or a value option at the end decides; "--" ends the options. An argument is an
+// option when it is a dash followed by letters, digits and dashes only: every name the
+// loader passes holds a dot or a blank, so a module folder beginning with "-" is no option.
+CommandLineReading readCommandLine(const ProgramOptions& program,
+                                   std::span<const char* const> arguments);
+
+// Reads the command line and answers it: the help or version text on standard output, or a
+// one-line usage message on standard error, and the program ends there (status 0 for the
+// texts, 2 for a mistake). Returns when the program is to run. Called first thing in main,
+// when nothing is open that an end would have to close.
+void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv);
+
+} // namespace options

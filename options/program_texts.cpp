@@ -1,0 +1,77 @@
+#include "options/program_texts.h"
+
+namespace options {
+
+// Each text fits an 80-column terminal; the manual pages say the same at length.
+
+const ProgramOptions vornloadOptions{
+    "vornload",
+    "vornload [--help | --version]",
+    "Shows a title screen, then lists the *.mod files of the module folder as DOS\n"
+    "names (SONG.MOD, SPACET~1.MOD) on an 80 x 25 colour screen, and plays the\n"
+    "highlighted one with vorn from the player folder.\n"
+    "\n"
+    "Keys: any key leaves the title screen; the arrow keys move the highlight,\n"
+    "Enter plays the highlighted module, Esc ends the loader.\n"
+    "\n"
+    "Files:\n"
+    "  vornload.cfg  in the current folder: the module folder, then the folder of\n"
+    "                vorn, one a line; vorncfg writes it\n"
+    "Environment:\n"
+    "  COMSPEC       the shell that starts vorn (default /bin/sh)\n"
+    "  VORN_PLAYER   handed on to vorn: a player command to use instead of its own\n"
+    "\n"
+    "Other arguments are ignored. The exit status is 0, also after a failure report.\n"
+    "See vornload(1).\n",
+    {},
+    false};
+
+const ProgramOptions vorncfgOptions{
+    "vorncfg",
+    "vorncfg [--help | --version]",
+    "Asks for the folder of the module files and the folder where vorn is, and\n"
+    "writes the two answers to vornload.cfg in the current folder for vornload.\n"
+    "End both answers with \"/\" (or \"\\\"); an answer with a comma is asked again.\n"
+    "\n"
+    "Keys while typing an answer: Ins switches overwrite and insert; Left, Right,\n"
+    "Home, End, Ctrl+Left and Ctrl+Right move; Backspace and Del delete; Ctrl+End\n"
+    "deletes to the end; Esc clears the answer; Enter takes it; Ctrl+C breaks off\n"
+    "without writing anything.\n"
+    "\n"
+    "Files:\n"
+    "  vornload.cfg  in the current folder, replaced whole: two lines ended by CR LF\n"
+    "\n"
+    "Other arguments are ignored. The exit status is 0, also after a failure report\n"
+    "or a break. See vorncfg(1).\n",
+    {},
+    false};
+
+const ProgramOptions vornOptions{
+    "vorn",
+    "vorn [--output FILE.wav] MODULE",
+    "Plays a music module with a now-playing screen, as vornload starts it for the\n"
+    "highlighted file. MODULE is a file's path, or a folder and a name as the\n"
+    "loader's listing shows it (\"mods/SPACET~1.MOD\", \"mods/SONG    .MOD\").\n"
+    "\n"
+    "Options:\n"
+    "  --output FILE.wav  write the song to a WAV file instead of playing it\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "Keys: Space pause and resume, Left and Right seek back and forward, Home start\n"
+    "again, + and - volume, Esc, Enter or Q back to the list.\n"
+    "\n"
+    "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
+    "on one line and the song plays on silently.\n"
+    "\n"
+    "Environment:\n"
+    "  VORN_PLAYER  a player command to use instead (its words split at blanks, the\n"
+    "               file's absolute path added last), for example \"xmp -q\"\n"
+    "\n"
+    "Exit status: 0 when the song ends or a key returns to the list, 1 when the\n"
+    "file cannot be played, 2 for a mistake in the options; with VORN_PLAYER, the\n"
+    "player's own status. See vorn(1).\n",
+    {"--output"},
+    true};
+
+} // namespace options

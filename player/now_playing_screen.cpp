@@ -1,0 +1,210 @@
+#include "player/now_playing_screen.h"
+
+#include "console/screen_cell.h"
+#include "console/text_console.h"
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace player {
+
+namespace {
+
+// The loader's look: light grey on black, a blue title bar, white field names.
+constexpr int textColour = 7;
+constexpr int labelColour = 15;
+constexpr int barColour = 1;
+constexpr int noticeColour = 14;
+constexpr int meterColour = 10;
+constexpr int keyColour = 0;
+constexpr int keyBackground = 7;
+
+constexpr int titleRow = 1;
+constexpr int fileRow = 2;
+constexpr int songRow = 3;
+constexpr int formatRow = 4;
+constexpr int textTopRow = 6; // the song message or the sample names
+constexpr int textRows = 8;
+constexpr int positionRow = 15;
+constexpr int timeRow = 16;
+constexpr int stateRow = 17;
+constexpr int meterTopRow = 19;
+constexpr int metersPerRow = 8;
+constexpr int noticeRow = 23;
+constexpr int keysRow = 25;
+
+constexpr char fullBlock = static_cast<char>(219);
+constexpr char lightShade = static_cast<char>(176);
+constexpr char horizontalLine = static_cast<char>(196);
+
+// Text from the module or the host in cells: a code that the console takes as a control
+// (a bell, a line end, a cursor move) is shown as a blank.
+std::string withoutControls(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return text;
+}
+
+std::string shownText(std::string_view utf8) {
+    return withoutControls(platform::codePageName(utf8));
+}
+
+std::string fitted(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// A long path loses its beginning, where the folders everyone has are.
+std::string tailFitted(const std::string& text, std::size_t width) {
+    if (text.size() <= width) return fitted(text, width);
+    return "..." + text.substr(text.size() - (width - 3));
+}
+
+void putRow(console::TextConsole& console, int row, const std::string& text, int foreground,
+            int background = 0) {
+    console::locate(console, row, 1);
+    console::setColour(console, foreground, background);
+    console::putText(console, fitted(text, console::screenColumns));
+}
+
+void putLabelled(console::TextConsole& console, int row, std::string_view label,
+                 const std::string& value) {
+    console::locate(console, row, 1);
+    console::setColour(console, labelColour, 0);
+    console::putText(console, label);
+    console::setColour(console, textColour, 0);
+    console::putText(console, fitted(value, console::screenColumns - label.size()));
+}
+
+// Lines of the song message, or else the names of the instruments or samples in columns:
+// where trackers let composers write.
+std::vector<std::string> songTextLines(const SongInfo& info) {
+    std::vector<std::string> lines;
+    if (!info.message.empty()) {
+        std::string line;
+        for (char c : info.message) {
+            if (c == '\n' || c == '\r') {
+                lines.push_back(shownText(line));
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        lines.push_back(shownText(line));
+        while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
+            lines.pop_back();
+        if (!lines.empty()) return lines;
+    }
+    const auto& names = info.instrumentNames.empty() ? info.sampleNames : info.instrumentNames;
+    constexpr std::size_t columns = 3;
+    constexpr std::size_t width = 26;
+    const std::size_t rows = std::min<std::size_t>((names.size() + columns - 1) / columns, textRows);
+    lines.resize(rows);
+    for (std::size_t i = 0; i < names.size() && i < rows * columns; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%2zu ", i + 1);
+        lines[i % rows] += fitted(number + shownText(names[i]), width);
+    }
+    return lines;
+}
+
+std::string bar(double fraction, std::size_t width) {
+    const auto full = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(width));
+    return std::string(full, fullBlock) + std::string(width - full, lightShade);
+}
+
+void drawMeters(console::TextConsole& console, const std::vector<float>& levels) {
+    const int meters = std::min<int>(static_cast<int>(levels.size()), meterCount);
+    std::vector<float> folded(static_cast<std::size_t>(meters));
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        float& level = folded[i % folded.size()];
+        level = std::max(level, levels[i]);
+    }
+    for (int row = 0; row < meterCount / metersPerRow; ++row) {
+        console::locate(console, meterTopRow + row, 1);
+        for (int column = 0; column < metersPerRow; ++column) {
+            const int meter = row * metersPerRow + column;
+            if (meter >= meters) {
+                console::setColour(console, textColour, 0);
+                console::putText(console, std::string(10, ' '));
+                continue;
+            }
+            char number[4];
+            std::snprintf(number, sizeof number, "%02d", meter + 1);
+            console::setColour(console, textColour, 0);
+            console::putText(console, number);
+            console::setColour(console, meterColour, 0);
+            console::putText(console, bar(folded[static_cast<std::size_t>(meter)], 7) + " ");
+        }
+    }
+}
+
+} // namespace
+
+std::string clockText(double seconds) {
+    const long whole = std::lround(std::max(seconds, 0.0));
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
+    const SongInfo& info = *view.info;
+    const bool writing = !view.outputPath.empty();
+    putRow(console, titleRow,
+           std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.listingName),
+           labelColour, barColour);
+    putLabelled(console, fileRow, "File:     ", tailFitted(shownText(view.hostPath), 70));
+    putLabelled(console, songRow, "Title:    ",
+                info.title.empty() ? "(untitled)" : shownText(info.title));
+    char channels[32];
+    std::snprintf(channels, sizeof channels, "   Channels: %d", info.channels);
+    putLabelled(console, formatRow, "Format:   ",
+                fitted(shownText(info.format), 50) + channels);
+    putRow(console, textTopRow - 1, std::string(console::screenColumns, horizontalLine), 8);
+    const std::vector<std::string> lines = songTextLines(info);
+    for (int i = 0; i < textRows; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        putRow(console, textTopRow + i, at < lines.size() ? " " + lines[at] : "", textColour);
+    }
+    putRow(console, textTopRow + textRows, std::string(console::screenColumns, horizontalLine), 8);
+
+    const SongPosition& at = view.position;
+    char position[96];
+    std::snprintf(position, sizeof position,
+                  "Order %3d/%-3d  Pattern %3d  Row %2d     Speed %2d  Tempo %3d", at.order,
+                  at.orderCount, at.pattern, at.row, at.speed, at.tempo);
+    putRow(console, positionRow, position, textColour);
+    const std::string times = clockText(at.seconds) + " / " + clockText(info.seconds) + "  ";
+    const double fraction = info.seconds > 0 ? at.seconds / info.seconds : 0;
+    console::locate(console, timeRow, 1);
+    console::setColour(console, labelColour, 0);
+    console::putText(console, fitted(times, 16));
+    console::setColour(console, meterColour, 0);
+    console::putText(console, bar(fraction, console::screenColumns - 16));
+
+    char state[64];
+    if (writing)
+        std::snprintf(state, sizeof state, "Writing the song to a WAV file");
+    else
+        std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
+                      view.gainMillibel / 100.0);
+    putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
+    putRow(console, meterTopRow - 1, "", textColour);
+    drawMeters(console, view.levels);
+    for (int i = 0; i < 2; ++i) {
+        const auto line = static_cast<std::size_t>(i);
+        putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",
+               noticeColour);
+    }
+    const std::string keys =
+        writing ? " Esc Stop writing"
+                : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
+                      " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
+                      " Order  Home Start  + - Volume  Esc Enter Q Back";
+    putRow(console, keysRow, keys, keyColour, keyBackground);
+}
+
+} // namespace player

@@ -1,0 +1,37 @@
+#pragma once
+// The now-playing screen: what is playing, where the song is, a level meter per channel and
+// the keys, drawn into the console's cells. Each frame rewrites every row; the console sends
+// the terminal only the cells that changed.
+
+#include "player/song.h"
+
+#include <string>
+#include <vector>
+
+namespace console {
+struct TextConsole;
+}
+
+namespace player {
+
+inline constexpr int meterCount = 32; // more channels are folded onto these
+
+struct NowPlaying {
+    std::string listingName; // the argument's name as the listing showed it (code page 437)
+    std::string hostPath;    // the host file, as bytes of its name
+    const SongInfo* info = nullptr;
+    SongPosition position;
+    std::vector<float> levels; // one a channel, 0 to 1
+    int gainMillibel = 0;
+    bool paused = false;
+    std::string outputPath; // the WAV file being written, empty when playing
+    // Up to two lines for the user (no device, a device lost): code page 437 text.
+    std::vector<std::string> notice;
+};
+
+void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
+
+// "m:ss" of a time in seconds.
+std::string clockText(double seconds);
+
+} // namespace player

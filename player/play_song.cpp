@@ -1,0 +1,199 @@
+#include "player/play_song.h"
+
+#include "console/text_console.h"
+#include "player/now_playing_screen.h"
+#include "player/sound_device.h"
+#include "player/wave_file.h"
+#include "player/vorn_main.h"
+#include "platform/write_all.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace player {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One loop does everything: render a block, write it (the device's wait paces the loop),
+// look at the keys, redraw about 25 times a second. A block is 21 ms, so a key never waits
+// longer than that, and no thread is needed.
+constexpr auto redrawInterval = std::chrono::milliseconds(40);
+constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'000 / sampleRate);
+constexpr int seekSecondsStep = 5;
+constexpr int gainStep = 100; // millibel
+
+constexpr char scanLeft = 75;
+constexpr char scanRight = 77;
+constexpr char scanUp = 72;
+constexpr char scanDown = 80;
+constexpr char scanHome = 71;
+
+enum class KeyAction { none, leave };
+
+struct Player {
+    Song& song;
+    SoundDevice device;
+    bool paused = false;
+    // Without a device the song goes at the clock's pace, from this start on.
+    Clock::time_point silentStart = Clock::now();
+    std::uint64_t silentFrames = 0;
+    NowPlaying view;
+};
+
+void restartSilentClock(Player& player) {
+    player.silentStart = Clock::now();
+    player.silentFrames = 0;
+}
+
+// A jump in the song: what the device still holds belongs to the old place.
+void jumped(Player& player) {
+    silenceDevice(player.device);
+    restartSilentClock(player);
+}
+
+KeyAction handleKey(Player& player, const std::string& key) {
+    Song& song = player.song;
+    if (key == "\x1b" || key == "\r" || key == "q" || key == "Q") return KeyAction::leave;
+    if (key == " ") {
+        player.paused = !player.paused;
+        jumped(player);
+    } else if (key == "+" || key == "=") {
+        setGain(song, song.gainMillibel + gainStep);
+    } else if (key == "-" || key == "_") {
+        setGain(song, song.gainMillibel - gainStep);
+    } else if (key.size() == 2 && key[0] == '\0') {
+        const double now = songPosition(song).seconds;
+        switch (key[1]) {
+        case scanLeft: seekSeconds(song, now - seekSecondsStep); break;
+        case scanRight: seekSeconds(song, now + seekSecondsStep); break;
+        case scanUp: seekOrders(song, 1); break;
+        case scanDown: seekOrders(song, -1); break;
+        case scanHome: seekSeconds(song, 0); break;
+        default: return KeyAction::none;
+        }
+        jumped(player);
+    }
+    return KeyAction::none;
+}
+
+void redraw(console::TextConsole& console, Player& player) {
+    player.view.position = songPosition(player.song);
+    player.view.levels = player.paused ? std::vector<float>(player.view.levels.size(), 0.0f)
+                                       : channelLevels(player.song);
+    player.view.gainMillibel = player.song.gainMillibel;
+    player.view.paused = player.paused;
+    drawNowPlaying(console, player.view);
+    console::flushScreen(console);
+}
+
+// Keys typed so far, acted on in order; an ended input (a script's standard input without a
+// terminal) leaves the song playing.
+KeyAction takeKeys(console::TextConsole& console, Player& player) {
+    for (std::string key = console::pollKey(console); !key.empty(); key = console::pollKey(console))
+        if (handleKey(player, key) == KeyAction::leave) return KeyAction::leave;
+    return KeyAction::none;
+}
+
+// The end of a session on the screen: the key line goes, the cursor below the screen.
+void leaveScreen(console::TextConsole& console) {
+    console::locate(console, console::screenRows, 1);
+    console::setColour(console, 7, 0);
+    console::putText(console, std::string(console::screenColumns - 1, ' '));
+    console::locate(console, console::screenRows, 1, 1);
+}
+
+int playToDevice(console::TextConsole& console, Player& player, const PlayRequest& request) {
+    if (!openSoundDevice(player.device, request.deviceName))
+        player.view.notice = noDeviceNotice(player.device.failure);
+    std::vector<float> samples(renderBlockFrames * outputChannels);
+    Clock::time_point nextDraw{};
+    for (;;) {
+        if (takeKeys(console, player) == KeyAction::leave) {
+            silenceDevice(player.device);
+            return 0;
+        }
+        if (player.paused) {
+            std::this_thread::sleep_for(blockTime);
+        } else {
+            const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
+            if (frames == 0) {
+                drainDevice(player.device);
+                return 0;
+            }
+            if (player.device.pcm) {
+                if (!writeFrames(player.device, samples.data(), frames)) {
+                    player.view.notice = noDeviceNotice(player.device.failure);
+                    restartSilentClock(player);
+                }
+            } else {
+                player.silentFrames += frames;
+                std::this_thread::sleep_until(
+                    player.silentStart +
+                    std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate));
+            }
+        }
+        if (const auto now = Clock::now(); now >= nextDraw) {
+            redraw(console, player);
+            nextDraw = now + redrawInterval;
+        }
+    }
+}
+
+int writeToFile(console::TextConsole& console, Player& player, const PlayRequest& request) {
+    WaveFile wave;
+    std::vector<float> samples(renderBlockFrames * outputChannels);
+    bool written = createWaveFile(wave, request.outputPath);
+    Clock::time_point nextDraw{};
+    while (written) {
+        if (takeKeys(console, player) == KeyAction::leave) break;
+        const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
+        if (frames == 0) break;
+        written = appendFrames(wave, samples.data(), frames);
+        if (const auto now = Clock::now(); now >= nextDraw) {
+            redraw(console, player);
+            nextDraw = now + redrawInterval;
+        }
+    }
+    if (written && finishWaveFile(wave)) return 0;
+    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) + ".",
+                          "What to do: choose a folder you may write to, with space left."};
+    redraw(console, player);
+    if (console.terminal.fd < 0) {
+        // Without a terminal nothing is drawn: the words go where a script reads them.
+        platform::writeAll(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
+    } else {
+        console::locate(console, console::screenRows, 1);
+        console::setColour(console, 0, 7);
+        console::putText(console, " Press any key to return");
+        console::waitForKey(console);
+    }
+    return exitBadFile;
+}
+
+} // namespace
+
+std::vector<std::string> noDeviceNotice(const std::string& reason) {
+    return {"No sound (" + reason + "); the song plays on silently.",
+            "Install pipewire-alsa or pulseaudio, join group audio, or set VORN_PLAYER."};
+}
+
+int playSong(console::TextConsole& console, Song& song, const PlayRequest& request) {
+    Player player{song, {}, false, Clock::now(), 0, {}};
+    player.view.listingName = request.listingName;
+    player.view.hostPath = request.hostPath;
+    player.view.info = &song.info;
+    player.view.outputPath = request.outputPath;
+    player.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
+    console::clearScreen(console);
+    const int status = request.outputPath.empty() ? playToDevice(console, player, request)
+                                                  : writeToFile(console, player, request);
+    redraw(console, player);
+    leaveScreen(console);
+    return status;
+}
+
+} // namespace player

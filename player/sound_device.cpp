@@ -1,0 +1,104 @@
+#include "player/sound_device.h"
+
+#include "player/song.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+
+namespace player {
+
+namespace {
+
+// ALSA reports every problem on standard error too, which would land on the screen; its
+// error codes say the same.
+// Far longer than the buffer lasts: a device that takes nothing for this long is gone.
+constexpr int deviceTimeoutMs = 2000;
+
+void quietHandler(const char*, int, const char*, int, const char*, ...) {}
+
+bool failWith(SoundDevice& device, const char* step, int error) {
+    device.failure = std::string(step) + ": " + snd_strerror(error);
+    closeSoundDevice(device);
+    return false;
+}
+
+} // namespace
+
+SoundDevice::~SoundDevice() {
+    closeSoundDevice(*this);
+}
+
+bool openSoundDevice(SoundDevice& device, const char* name) {
+    snd_lib_error_set_handler(quietHandler);
+    // Non-blocking, with waits of our own that have a limit: a sound server that stops
+    // answering must not hold vorn.
+    int error = snd_pcm_open(&device.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (error < 0) {
+        device.pcm = nullptr;
+        return failWith(device, "open", error);
+    }
+    snd_pcm_hw_params_t* hardware = nullptr;
+    snd_pcm_hw_params_alloca(&hardware);
+    snd_pcm_uframes_t period = periodFrames;
+    snd_pcm_uframes_t buffer = periodFrames * bufferPeriods;
+    unsigned rate = sampleRate;
+    if ((error = snd_pcm_hw_params_any(device.pcm, hardware)) < 0 ||
+        (error = snd_pcm_hw_params_set_access(device.pcm, hardware,
+                                              SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
+        (error = snd_pcm_hw_params_set_format(device.pcm, hardware, SND_PCM_FORMAT_FLOAT)) < 0 ||
+        (error = snd_pcm_hw_params_set_channels(device.pcm, hardware, outputChannels)) < 0 ||
+        (error = snd_pcm_hw_params_set_rate_near(device.pcm, hardware, &rate, nullptr)) < 0 ||
+        (error = snd_pcm_hw_params_set_period_size_near(device.pcm, hardware, &period,
+                                                        nullptr)) < 0 ||
+        (error = snd_pcm_hw_params_set_buffer_size_near(device.pcm, hardware, &buffer)) < 0 ||
+        (error = snd_pcm_hw_params(device.pcm, hardware)) < 0)
+        return failWith(device, "48 kHz stereo refused", error);
+    if (rate != sampleRate)
+        return failWith(device, "48 kHz stereo refused", -EINVAL);
+    return true;
+}
+
+bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) {
+    while (frames > 0 && device.pcm) {
+        snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, samples, frames);
+        if (written == -EAGAIN) {
+            const int ready = snd_pcm_wait(device.pcm, deviceTimeoutMs);
+            if (ready == 0) return failWith(device, "device lost", -ETIMEDOUT);
+            if (ready > 0) continue;
+            written = ready;
+        }
+        if (written < 0) {
+            // An underrun (EPIPE) or a suspend (ESTRPIPE) is recovered and the period
+            // written again; anything else means the device is gone.
+            const int error = snd_pcm_recover(device.pcm, static_cast<int>(written), 1);
+            if (error < 0) return failWith(device, "device lost", error);
+            continue;
+        }
+        const auto done = static_cast<std::size_t>(written);
+        samples += done * outputChannels;
+        frames -= done;
+    }
+    return device.pcm != nullptr;
+}
+
+void silenceDevice(SoundDevice& device) {
+    if (!device.pcm) return;
+    snd_pcm_drop(device.pcm);
+    snd_pcm_prepare(device.pcm);
+}
+
+void drainDevice(SoundDevice& device) {
+    if (!device.pcm) return;
+    snd_pcm_nonblock(device.pcm, 0);
+    snd_pcm_drain(device.pcm);
+}
+
+void closeSoundDevice(SoundDevice& device) {
+    if (!device.pcm) return;
+    snd_pcm_drop(device.pcm);
+    snd_pcm_close(device.pcm);
+    device.pcm = nullptr;
+}
+
+} // namespace player

@@ -1,0 +1,68 @@
+// Which arguments the programs answer themselves, which they refuse and which they pass on.
+
+#include "options/command_line.h"
+#include "options/program_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using options::CommandLineAnswer;
+
+TEST(OptionsCommandLine, TheFirstOptionThatMattersDecides) {
+    const struct {
+        const options::ProgramOptions& program;
+        std::vector<const char*> arguments;
+        CommandLineAnswer answer;
+        const char* argument; // the option a refusal names
+    } cases[] = {
+        {options::vornloadOptions, {}, CommandLineAnswer::run, ""},
+        {options::vornloadOptions, {"--help"}, CommandLineAnswer::help, ""},
+        {options::vornloadOptions, {"stray", "--version"}, CommandLineAnswer::version, ""},
+        {options::vornloadOptions, {"--help", "--version"}, CommandLineAnswer::help, ""},
+        {options::vornloadOptions, {"--version", "--help"}, CommandLineAnswer::version, ""},
+        // The loader and the configuration program ignore what they do not know.
+        {options::vornloadOptions, {"--bogus", "-x"}, CommandLineAnswer::run, ""},
+        {options::vorncfgOptions, {"--output"}, CommandLineAnswer::run, ""},
+        {options::vorncfgOptions, {"--", "--help"}, CommandLineAnswer::run, ""},
+        {options::vorncfgOptions, {"-help"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"song.mod"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"--output", "song.wav", "song.mod"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"song.mod", "--output", "-song"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"--output", "--help", "song.mod"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"song.mod", "--help"}, CommandLineAnswer::help, ""},
+        {options::vornOptions, {"--version", "--bogus"}, CommandLineAnswer::version, ""},
+        {options::vornOptions, {"--bogus", "--help"}, CommandLineAnswer::unknownOption, "--bogus"},
+        {options::vornOptions, {"-x", "song.mod"}, CommandLineAnswer::unknownOption, "-x"},
+        {options::vornOptions, {"song.mod", "-h"}, CommandLineAnswer::unknownOption, "-h"},
+        {options::vornOptions, {"--"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"---"}, CommandLineAnswer::unknownOption, "---"},
+        {options::vornOptions, {"--", "-x"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"--output"}, CommandLineAnswer::missingValue, "--output"},
+        {options::vornOptions,
+         {"song.mod", "--output"},
+         CommandLineAnswer::missingValue,
+         "--output"},
+        // What the loader passes: a module folder and the 12 cells, never an option, even
+        // when the folder's name or the file's begins with a dash.
+        {options::vornOptions, {"-mods/SONG    .MOD"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"-X      .MOD"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"-SONG.MOD"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"-C:\\MODS\\SONG.MOD"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"-"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {""}, CommandLineAnswer::run, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown(c.program.name);
+        for (const char* argument : c.arguments)
+            shown += std::string(" [") + argument + "]";
+        const options::CommandLineReading reading =
+            options::readCommandLine(c.program, c.arguments);
+        EXPECT_EQ(reading.answer, c.answer) << shown;
+        EXPECT_EQ(reading.argument, c.argument) << shown;
+    }
+}
+
+} // namespace
