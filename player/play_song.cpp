@@ -54,6 +54,12 @@ std::vector<std::string> noDeviceNotice(const std::string& reason) {
             "Install pipewire-alsa or pulseaudio, join group audio, or set VORN_PLAYER."};
 }
 
+// The device worked until now: installing something would not help.
+std::vector<std::string> lostDeviceNotice(const std::string& reason) {
+    return {"Sound stopped (" + reason + "); the song plays on silently.",
+            "Check the sound device or server, then play the song again."};
+}
+
 // A jump in the song: what the device still holds belongs to the old place.
 void jumped(Player& player) {
     silenceDevice(player.device);
@@ -130,7 +136,7 @@ int playToDevice(console::TextConsole& console, Player& player) {
             }
             if (player.device.pcm) {
                 if (!writeFrames(player.device, samples.data(), frames)) {
-                    player.view.notice = noDeviceNotice(player.device.failure);
+                    player.view.notice = lostDeviceNotice(player.device.failure);
                     restartSilentClock(player);
                 }
             } else {
