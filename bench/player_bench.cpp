@@ -1,8 +1,10 @@
 // vorn's figures beside openmpt123's, on the same ALSA "default" device (the "file" plugin
 // over "null", through a HOME of the benchmark's own): the time from the exec to the first
-// period on the device, the processor time per minute of music, the peak memory, and the
-// bytes the now-playing screen sends to the terminal per second.
+// period on the device (and how much of it the decoder needs to set itself up), the
+// processor time per minute of music, the peak memory, and the bytes the now-playing screen
+// sends to the terminal per second.
 
+#include "player/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/pty_session.h"
 #include "tools/module_writer.h"
@@ -29,6 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 struct Run {
     double firstSoundMs = -1; // from the exec to the first bytes on the device
@@ -72,8 +78,7 @@ Run runDetached(const std::vector<std::string>& argv, const fs::path& home, cons
     for (;;) {
         struct stat info {};
         if (run.firstSoundMs < 0 && ::stat(pcm.c_str(), &info) == 0 && info.st_size > 0)
-            run.firstSoundMs =
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            run.firstSoundMs = millisecondsSince(start);
         if (::wait4(child, &status, WNOHANG, &usage) == child) break;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -87,6 +92,28 @@ Run runDetached(const std::vector<std::string>& argv, const fs::path& home, cons
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The decoder sets itself up on the first module a process loads (every start of vorn pays
+// that); later modules load in the rest of the time.
+struct DecoderLoad {
+    double firstMs = 0;
+    double laterMs = 0; // median
+};
+
+DecoderLoad decoderLoad(const std::string& module, int rounds) {
+    DecoderLoad load;
+    auto start = Clock::now();
+    player::loadSong(module);
+    load.firstMs = millisecondsSince(start);
+    std::vector<double> later;
+    for (int round = 0; round < rounds; ++round) {
+        start = Clock::now();
+        player::loadSong(module);
+        later.push_back(millisecondsSince(start));
+    }
+    load.laterMs = median(later);
+    return load;
 }
 
 // A tune of about the given number of 64-row patterns.
@@ -203,6 +230,10 @@ int main() {
                 "  vorn %6.1f ms   openmpt123 %6.1f ms   ratio %.2f\n",
                 rounds, median(vornStart), median(openmptStart),
                 median(vornStart) / median(openmptStart));
+    const DecoderLoad load = decoderLoad(testing_support::fileBytes(small), rounds);
+    std::printf("  the module loaded in one process: %.1f ms the first time, %.1f ms after that\n"
+                "  (the decoder's own set-up, which every start pays: %.1f ms)\n",
+                load.firstMs, load.laterMs, load.firstMs - load.laterMs);
 
     // The file device takes the song as fast as it is rendered: processor time for the whole
     // song, per minute of it.

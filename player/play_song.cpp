@@ -36,7 +36,7 @@ enum class KeyAction { none, leave };
 
 struct Player {
     Song& song;
-    SoundDevice device;
+    SoundDevice& device;
     bool paused = false;
     // Without a device the song goes at the clock's pace, from this start on.
     Clock::time_point silentStart = Clock::now();
@@ -47,6 +47,17 @@ struct Player {
 void restartSilentClock(Player& player) {
     player.silentStart = Clock::now();
     player.silentFrames = 0;
+}
+
+std::vector<std::string> noDeviceNotice(const std::string& reason) {
+    return {"No sound (" + reason + "); the song plays on silently.",
+            "Install pipewire-alsa or pulseaudio, join group audio, or set VORN_PLAYER."};
+}
+
+// The device worked until now: installing something would not help.
+std::vector<std::string> lostDeviceNotice(const std::string& reason) {
+    return {"Sound stopped (" + reason + "); the song plays on silently.",
+            "Check the sound device or server, then play the song again."};
 }
 
 // A jump in the song: what the device still holds belongs to the old place.
@@ -106,9 +117,8 @@ void leaveScreen(console::TextConsole& console) {
     console::locate(console, console::screenRows, 1, 1);
 }
 
-int playToDevice(console::TextConsole& console, Player& player, const PlayRequest& request) {
-    if (!openSoundDevice(player.device, request.deviceName))
-        player.view.notice = noDeviceNotice(player.device.failure);
+int playToDevice(console::TextConsole& console, Player& player) {
+    if (!player.device.pcm) player.view.notice = noDeviceNotice(player.device.failure);
     std::vector<float> samples(renderBlockFrames * outputChannels);
     Clock::time_point nextDraw{};
     for (;;) {
@@ -126,7 +136,7 @@ int playToDevice(console::TextConsole& console, Player& player, const PlayReques
             }
             if (player.device.pcm) {
                 if (!writeFrames(player.device, samples.data(), frames)) {
-                    player.view.notice = noDeviceNotice(player.device.failure);
+                    player.view.notice = lostDeviceNotice(player.device.failure);
                     restartSilentClock(player);
                 }
             } else {
@@ -176,20 +186,16 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 
 } // namespace
 
-std::vector<std::string> noDeviceNotice(const std::string& reason) {
-    return {"No sound (" + reason + "); the song plays on silently.",
-            "Install pipewire-alsa or pulseaudio, join group audio, or set VORN_PLAYER."};
-}
-
-int playSong(console::TextConsole& console, Song& song, const PlayRequest& request) {
-    Player player{song, {}, false, Clock::now(), 0, {}};
+int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
+             SoundDevice& device) {
+    Player player{song, device, false, Clock::now(), 0, {}};
     player.view.listingName = request.listingName;
     player.view.hostPath = request.hostPath;
     player.view.info = &song.info;
     player.view.outputPath = request.outputPath;
     player.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
     console::clearScreen(console);
-    const int status = request.outputPath.empty() ? playToDevice(console, player, request)
+    const int status = request.outputPath.empty() ? playToDevice(console, player)
                                                   : writeToFile(console, player, request);
     redraw(console, player);
     leaveScreen(console);

@@ -13,18 +13,18 @@ struct TextConsole;
 
 namespace player {
 
+struct SoundDevice;
+
 struct PlayRequest {
     std::string listingName; // as the listing showed it
     std::string hostPath;
     std::string outputPath;  // a WAV file to write instead of playing; empty to play
-    const char* deviceName = "default";
 };
 
-// Plays until the song ends or the user goes back; returns vorn's exit status.
-int playSong(console::TextConsole& console, Song& song, const PlayRequest& request);
-
-// The two notice lines for a device that could not be opened or stopped: ALSA's reason, and
-// what to do.
-std::vector<std::string> noDeviceNotice(const std::string& reason);
+// Plays until the song ends or the user goes back; returns vorn's exit status. device is the
+// one opened to play on, or, when it could not be opened, the reason why (and the song plays
+// silently); a WAV file is written without it.
+int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
+             SoundDevice& device);
 
 } // namespace player

@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace player {
 
@@ -57,6 +58,10 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
     if (rate != sampleRate)
         return failWith(device, "48 kHz stereo refused", -EINVAL);
     return true;
+}
+
+std::jthread openSoundDeviceAside(SoundDevice& device, const char* name) {
+    return std::jthread(openSoundDevice, std::ref(device), name);
 }
 
 bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) {

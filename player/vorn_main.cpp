@@ -6,6 +6,7 @@
 #include "player/host_file.h"
 #include "player/play_song.h"
 #include "player/song.h"
+#include "player/sound_device.h"
 #include "platform/child_process.h"
 #include "platform/code_page_437.h"
 
@@ -113,11 +114,11 @@ int runExternalPlayer(const std::vector<std::string>& words, const std::string& 
 }
 
 // The built-in player owns the terminal as a console while it plays.
-int runBuiltInPlayer(Song& song, const PlayRequest& request) {
+int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device) {
     console::TextConsole console;
     try {
         console::openConsole(console);
-        const int status = playSong(console, song, request);
+        const int status = playSong(console, song, request, device);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
     } catch (...) {
@@ -221,19 +222,27 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
                         std::to_string(readLimit / (1024 * 1024)) + " MB).\n" +
                         "What to do: pick a module file.\n",
                     exitBadFile);
+    const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
+    const bool toFile = !invocation.outputPath.empty();
+    const bool external = !externalPlayer.empty() && !toFile;
+    // The decoder's first module takes most of the start; the device opens meanwhile.
+    SoundDevice device;
+    std::jthread opening;
+    if (!external && !toFile) opening = openSoundDeviceAside(device, defaultDeviceName);
     SongLoad load = loadSong(file.bytes);
-    if (!load.song.module)
+    if (opening.joinable()) opening.join();
+    if (!load.song.module) {
+        closeSoundDevice(device); // not held while the message waits for a key
         return fail(terminal,
                     "vorn: " + shownPath + " is not a module that vorn can play.\n" +
                         "The decoder says: " + displayHostText(load.why) + ".\n" +
                         "What to do: pick another file; vorn plays the module formats of\n"
                         "libopenmpt (MOD, S3M, XM, IT and many more).\n",
                     exitBadFile);
-    const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
-    if (!externalPlayer.empty() && invocation.outputPath.empty())
-        return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
+    }
+    if (external) return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
     const PlayRequest request{argument.name, host.hostPath, invocation.outputPath};
-    return runBuiltInPlayer(load.song, request);
+    return runBuiltInPlayer(load.song, request, device);
 }
 
 std::string displayHostText(std::string_view text) {

@@ -1,0 +1,129 @@
+// A sound device that goes away in the middle of a song, as an unplugged card or a stopped
+// sound server does: the tests' ALSA configuration sends "default" into a FIFO (the "file"
+// plugin over "null"), the test reads it at about a device's pace and then closes its end, so
+// that ALSA's next write fails. vorn must say so, play on silently and still obey its keys.
+
+#include "tests/support/alsa_home.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The reading end of the device's FIFO, opened before vorn opens the device (the plugin's
+// open would wait for a reader otherwise) and read on a thread of its own.
+struct DeviceFifo {
+    int fd = -1;
+    std::atomic<std::size_t> bytesRead{0};
+    std::jthread reader;
+
+    explicit DeviceFifo(const fs::path& path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("cannot open the FIFO");
+        // 8 KB every 20 ms: a little faster than 48 kHz stereo floats, as a device takes them.
+        reader = std::jthread([this](std::stop_token stop) {
+            char buffer[8192];
+            while (!stop.stop_requested()) {
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0) continue;
+                const ssize_t count = ::read(fd, buffer, sizeof buffer);
+                if (count > 0) bytesRead += static_cast<std::size_t>(count);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~DeviceFifo() { unplug(); }
+    DeviceFifo(const DeviceFifo&) = delete;
+    DeviceFifo& operator=(const DeviceFifo&) = delete;
+
+    // The device goes: no reader is left, and the writer's next write fails.
+    void unplug() {
+        reader = {};
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
+    return testing_support::screenContains(screen, text);
+}
+
+// The elapsed time the screen shows, in seconds; -1 when there is none.
+int elapsedSeconds(const testing_support::VtermScreen& screen) {
+    const std::string text = testing_support::rowText(screen, 16);
+    int minutes = 0;
+    int seconds = 0;
+    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60 + seconds
+                                                                       : -1;
+}
+
+// About 23 s: 96 steps of 0.24 s.
+std::string longModule() {
+    tools::DemoTune tune = tools::demoTunes().front();
+    tune.speed = 6;
+    tune.tempo = 125;
+    tune.melody.clear();
+    tune.bassLine.clear();
+    for (int i = 0; i < 24; ++i) {
+        tune.melody += "C2 E2 G2 C3 ";
+        tune.bassLine += "C1 . G1 . ";
+    }
+    return tools::moduleBytes(tune);
+}
+
+TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
+    testing_support::ScratchDirectory scratch;
+    const fs::path module = scratch.path / "LONG.MOD";
+    testing_support::writeBytes(module, longModule());
+    const fs::path fifo = scratch.path / "device.fifo";
+    testing_support::routeSoundToFile(scratch.path, fifo);
+    DeviceFifo device(fifo);
+
+    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+    program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+    testing_support::PtySession session(program);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+        return shows(s, "Playing") && elapsedSeconds(s) >= 1 && device.bytesRead > 48000 * 8;
+    })) << testing_support::dump(session.screen);
+    EXPECT_FALSE(shows(session.screen, "No sound") || shows(session.screen, "Sound stopped"))
+        << testing_support::dump(session.screen);
+
+    device.unplug();
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return shows(s, "Sound stopped (device lost: Input/output error); the song plays on "
+                        "silently.") &&
+               shows(s, "Check the sound device or server");
+    })) << testing_support::dump(session.screen);
+    EXPECT_FALSE(shows(session.screen, "ALSA")) << "the library's own report reached the screen";
+
+    const int lostAt = elapsedSeconds(session.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+        return shows(s, "Playing") && elapsedSeconds(s) >= lostAt + 2;
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, " ");
+    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return shows(s, "Paused");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+    EXPECT_TRUE(
+        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(session.screen.cursorVisible);
+}
+
+} // namespace
