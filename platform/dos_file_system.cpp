@@ -1,6 +1,7 @@
 #include "platform/dos_file_system.h"
 
 #include "platform/dos_names.h"
+#include "platform/host_directory.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,10 +17,6 @@ constexpr std::size_t patternLimit = 128;
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-char upperLetter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::optional<std::string> workingDirectory() {
@@ -108,13 +105,11 @@ std::optional<std::string> childDirectory(const std::string& directory,
                                           std::string_view component) {
     NameSelection selection = nameSelectionFor(component);
     if (selection.pattern.wildcards) return std::nullopt;
-    DirectoryStream stream(directory);
-    if (stream.handle == nullptr) return std::nullopt;
-    addDirectory(selection, stream);
-    std::vector<NamedEntry> entries = namedEntries(selection);
-    const int fd = dirfd(stream.handle);
-    const NamedEntry* chosen =
-        chosenEntry(entries, [fd](const NamedEntry& entry) { return isDirectoryEntry(fd, entry); });
+    const auto listed = listDirectory(directory, selection);
+    if (!listed) return std::nullopt;
+    const int fd = directoryFd(*listed);
+    const NamedEntry* chosen = chosenEntry(
+        listed->entries, [fd](const NamedEntry& entry) { return isDirectoryEntry(fd, entry); });
     if (chosen == nullptr) return std::nullopt;
     return childPath(directory, chosen->hostName);
 }
@@ -129,6 +124,17 @@ std::optional<std::string> hostDirectoryOf(const ResolvedPattern& pattern) {
         path = std::move(*child);
     }
     return path;
+}
+
+// The DOS name of one entry of a directory, or nothing when the directory does not hold it.
+std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName) {
+    NameSelection selection = extensionGroupOf(hostName);
+    const auto listed = listDirectory(hostDirectory, selection);
+    if (!listed) return std::nullopt;
+    for (const NamedEntry& entry : listed->entries) {
+        if (entry.hostName == hostName) return entry.dosName;
+    }
+    return std::nullopt;
 }
 
 struct FoundEntry {
@@ -219,14 +225,13 @@ std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedP
     auto directory = hostDirectoryOf(pattern);
     if (!directory) return std::nullopt;
     search.hostDirectory = std::move(*directory);
-    DirectoryStream stream(search.hostDirectory);
-    if (stream.handle == nullptr) return std::nullopt;
     NameSelection selection = nameSelectionFor(pattern.components.back());
-    addDirectory(selection, stream);
-    const int fd = dirfd(stream.handle);
+    auto listed = listDirectory(search.hostDirectory, selection);
+    if (!listed) return std::nullopt;
+    const int fd = directoryFd(*listed);
     const std::uint8_t wanted = attributeHidden | attributeSystem | attributeDirectory;
     std::vector<FoundEntry> found;
-    for (NamedEntry& named : namedEntries(selection)) {
+    for (NamedEntry& named : listed->entries) {
         const auto attribute = attributeOf(fd, named);
         if (!attribute || (*attribute & wanted & ~attributeMask) != 0) continue;
         found.push_back({{std::move(named.dosName), *attribute, std::move(named.hostName)},
@@ -277,13 +282,12 @@ std::optional<std::string> hostNameIn(const std::string& hostDirectory, std::str
     }
     // A listed name may hold codes the resolving rule refuses (128-255): compare it as it is.
     NameSelection selection = nameSelectionFor(resolveComponent(name).value_or(upperCase(name)));
-    DirectoryStream stream(hostDirectory);
-    if (stream.handle == nullptr) return std::nullopt;
-    addDirectory(selection, stream);
-    std::vector<NamedEntry> entries = namedEntries(selection);
-    const int fd = dirfd(stream.handle);
-    const NamedEntry* chosen = chosenEntry(
-        entries, [fd](const NamedEntry& entry) { return attributeOf(fd, entry).has_value(); });
+    const auto listed = listDirectory(hostDirectory, selection);
+    if (!listed) return std::nullopt;
+    const int fd = directoryFd(*listed);
+    const NamedEntry* chosen = chosenEntry(listed->entries, [fd](const NamedEntry& entry) {
+        return attributeOf(fd, entry).has_value();
+    });
     if (chosen == nullptr) return std::nullopt;
     return chosen->hostName;
 }

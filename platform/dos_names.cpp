@@ -3,7 +3,6 @@
 #include "platform/code_page_437.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,46 +21,19 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The length of the UTF-8 sequence at the start of text and its character, or 0 when the
-// bytes there are not UTF-8 (overlong forms and surrogates included).
-std::size_t decodeUtf8(std::string_view text, char32_t& character) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    character = value;
-    return length;
-}
-
 void appendCodePageName(std::string& out, std::string_view hostName) {
     for (std::size_t i = 0; i < hostName.size();) {
-        const auto c = static_cast<unsigned char>(hostName[i]);
-        char32_t character = 0;
-        const std::size_t length = c < 0x80 ? 0 : decodeUtf8(hostName.substr(i), character);
-        if (length == 0) {
-            out.push_back(static_cast<char>(c));
+        const Utf8Char c = decodeUtf8(hostName.substr(i));
+        // ASCII stays as it is, control codes included, and so does a byte that starts no
+        // UTF-8 character or a character cut short.
+        if (c.character < 0x80 || !c.valid || c.length == 0) {
+            out.push_back(hostName[i]);
             ++i;
             continue;
         }
-        const auto code = codeOf(character);
+        const auto code = codeOf(c.character);
         out.push_back(code ? static_cast<char>(*code) : '?');
-        i += length;
+        i += c.length;
     }
 }
 
@@ -73,15 +45,11 @@ std::string_view codePageView(std::string_view hostName, std::string& scratch) {
     return scratch;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A character of a generated name: blanks and dots are dropped (nothing), the others
 // upper-cased or "_" when a DOS name cannot hold them.
 std::optional<char> generatedCharacter(char c) {
     if (c == ' ' || c == '.') return std::nullopt;
-    const char u = upper(c);
+    const char u = upperLetter(c);
     return isDosNameCharacter(static_cast<unsigned char>(u)) ? u : '_';
 }
 
@@ -125,7 +93,7 @@ bool hasShortForm(std::string_view text, bool ignoringCase) {
     }
     if (dot != std::string_view::npos && extension.empty()) return false;
     const auto valid = [ignoringCase](char c) {
-        return isDosNameCharacter(static_cast<unsigned char>(upper(c))) &&
+        return isDosNameCharacter(static_cast<unsigned char>(upperLetter(c))) &&
                (ignoringCase || !(c >= 'a' && c <= 'z'));
     };
     return std::all_of(base.begin(), base.end(), valid) &&
@@ -183,10 +151,14 @@ std::string codePageName(std::string_view hostName) {
     return out;
 }
 
+char upperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string upperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = upper(c);
+        c = upperLetter(c);
     return out;
 }
 
@@ -217,7 +189,7 @@ std::optional<std::string> resolveComponent(std::string_view component) {
             out.push_back('.');
         }
         if (!dotSeen) ++baseCount;
-        out.push_back(upper(static_cast<char>(c)));
+        out.push_back(upperLetter(static_cast<char>(c)));
     }
     return out;
 }
@@ -304,28 +276,12 @@ std::vector<NamedEntry> namedEntries(NameSelection& selection) {
     return entries;
 }
 
-void addDirectory(NameSelection& selection, DirectoryStream& directory) {
-    if (directory.handle == nullptr) return;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(directory.handle);
-        if (entry == nullptr) return;
-        addHostName(selection, entry->d_name, entry->d_type);
-    }
-}
-
-std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName) {
-    if (isDot(hostName)) return std::nullopt;
-    NameSelection selection;
+NameSelection extensionGroupOf(std::string_view hostName) {
     std::string scratch;
+    NameSelection selection;
     selection.pattern.fields = fieldsOf("*." + dosExtension(codePageView(hostName, scratch)));
     selection.pattern.wildcards = true;
-    DirectoryStream directory(hostDirectory);
-    addDirectory(selection, directory);
-    for (const NamedEntry& entry : namedEntries(selection)) {
-        if (entry.hostName == hostName) return entry.dosName;
-    }
-    return std::nullopt;
+    return selection;
 }
 
 } // namespace platform

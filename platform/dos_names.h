@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <dirent.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +19,9 @@ namespace platform {
 // that are not UTF-8 as codes unchanged.
 std::string codePageName(std::string_view hostName);
 
-// ASCII letters a-z as A-Z; every other byte unchanged.
+// ASCII letters a-z as A-Z; every other byte unchanged. The one case rule of DOS names,
+// patterns and drive letters.
+char upperLetter(char c);
 std::string upperCase(std::string_view text);
 
 // A character a DOS name can hold: 33-255 but for 127 and " * + , . / : ; < = > ? [ \ ] |.
@@ -77,22 +78,8 @@ void addHostName(NameSelection& selection, std::string_view hostName, unsigned c
 // The matching entries, sorted by host name (byte order), with their DOS names.
 std::vector<NamedEntry> namedEntries(NameSelection& selection);
 
-// An open host directory, closed on destruction; not open when the path names none.
-struct DirectoryStream {
-    DIR* handle = nullptr;
-    explicit DirectoryStream(const std::string& hostPath) : handle(opendir(hostPath.c_str())) {}
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    ~DirectoryStream() {
-        if (handle != nullptr) closedir(handle);
-    }
-};
-
-// Reads every entry of an open directory into the selection ("." and ".." left out). A read
-// error, for example in a directory removed while it is read, ends the reading early.
-void addDirectory(NameSelection& selection, DirectoryStream& directory);
-
-// The DOS name of one entry of a directory, or nothing when the directory does not hold it.
-std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName);
+// The selection of every name whose DOS extension is that of this host name: the names that
+// decide the number of its generated name.
+NameSelection extensionGroupOf(std::string_view hostName);
 
 } // namespace platform
