@@ -104,7 +104,9 @@ bool keepOwnerAndBits(int fd, const struct stat& old) {
     return true;
 }
 
-void writeAll(int fd, std::string_view bytes) {
+// Unlike the terminal's writes, which give up quietly, a settings file cut short must never
+// pass for a written one: every refusal is raised.
+void writeAllOrRaise(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0) {
@@ -132,7 +134,7 @@ void syncAndClose(FileHandle& handle) {
 void writeInPlace(const std::string& target, std::string_view content) {
     FileHandle handle(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (handle.fd < 0) console::raiseFailure(fileFailure(FileStep::creating, errno));
-    writeAll(handle.fd, content);
+    writeAllOrRaise(handle.fd, content);
     if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));
     syncAndClose(handle);
@@ -152,7 +154,7 @@ bool replaceWhole(const std::string& target, std::string_view content, const str
     NewFile file;
     if (!createNewFile(target, old != nullptr, file)) return false;
     if (old != nullptr && !keepOwnerAndBits(file.handle.fd, *old)) return false;
-    writeAll(file.handle.fd, content);
+    writeAllOrRaise(file.handle.fd, content);
     syncAndClose(file.handle);
     if (::rename(file.path.c_str(), target.c_str()) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));

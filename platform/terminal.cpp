@@ -78,7 +78,7 @@ void readSize(Terminal& terminal) {
 void enterRawMode(Terminal& terminal) {
     const termios raw = rawModeOf(terminal.original);
     ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
-    writeAll(terminal.fd, enterBytes);
+    writeAllBestEffort(terminal.fd, enterBytes);
     terminal.rawMode = true;
     terminal.shown.cursorVisible = false;
     terminal.shown.known = false;
@@ -92,7 +92,7 @@ void leaveRawMode(Terminal& terminal) {
     if (terminal.shown.cursorShape != CursorShape::original)
         bytes += cursorShapeControl(CursorShape::original, terminal.shown.linuxConsole);
     bytes += "\x1b[?25h";
-    writeAll(terminal.fd, bytes);
+    writeAllBestEffort(terminal.fd, bytes);
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.original);
     setSignalRestore(false);
     terminal.rawMode = false;
@@ -104,7 +104,7 @@ void leaveRawMode(Terminal& terminal) {
 void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
     renderDifferences(terminal.shown, view, out);
-    writeAll(terminal.fd, out);
+    writeAllBestEffort(terminal.fd, out);
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
     setSignalCursor(
@@ -275,7 +275,7 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
     if (terminal.fd < 0) return;
     ::tcflush(terminal.fd, TCIFLUSH); // keys typed for the child are not the program's
     enterRawMode(terminal);
-    writeAll(terminal.fd, "\x1b[6n");
+    writeAllBestEffort(terminal.fd, "\x1b[6n");
     int reportedRow = 0;
     int reportedColumn = 0;
     if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
@@ -283,13 +283,13 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
         column = std::clamp(reportedColumn, 1, console::screenColumns);
     }
     // After the report: some of these move the cursor, and the full redraw places it again.
-    writeAll(terminal.fd, childModesOff);
+    writeAllBestEffort(terminal.fd, childModesOff);
     readSize(terminal);
 }
 
 void beginPlainText(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
-    writeAll(terminal.fd, "\x1b[m\x1b[?7h");
+    writeAllBestEffort(terminal.fd, "\x1b[m\x1b[?7h");
     terminal.shown.pen = -1;
     terminal.plainText = true;
     setSignalPlainText();
@@ -313,7 +313,7 @@ void soundTone(Terminal& terminal, int frequency, int milliseconds) {
         // A console that refuses the request (no speaker, no right to it) gets the bell.
         if (::ioctl(terminal.fd, KDMKTONE, tone) == 0 || frequency == 0) return;
     }
-    if (frequency > 0) writeAll(terminal.fd, "\a");
+    if (frequency > 0) writeAllBestEffort(terminal.fd, "\a");
 }
 
 } // namespace platform

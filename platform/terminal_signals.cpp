@@ -81,7 +81,7 @@ void restoreFromHandler() {
     size = appendText(bytes, size, "\x1b[m\x1b[?7h");
     if (const char* reset = shapeReset.load()) size = appendText(bytes, size, reset);
     size = appendText(bytes, size, "\x1b[?25h");
-    writeAll(fd, {bytes, size});
+    writeAllBestEffort(fd, {bytes, size});
     ::tcsetattr(fd, TCSANOW, &originalMode);
 }
 
@@ -124,7 +124,7 @@ void onContinue(int) {
     if (fd >= 0 && restoreNeeded.load()) {
         ::tcsetattr(fd, TCSANOW, &rawMode);
         static constexpr char enter[] = "\x1b[?7l\x1b[?25l";
-        if (!plainText.load()) writeAll(fd, {enter, sizeof enter - 1});
+        if (!plainText.load()) writeAllBestEffort(fd, {enter, sizeof enter - 1});
         wake();
     }
     errno = savedErrno;
