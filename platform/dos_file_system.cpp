@@ -172,7 +172,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
     const bool absolute = !rest.empty() && isSeparator(rest.front());
     if (!absolute) {
         auto names = resolved.drive == defaultDrive ? workingDirectoryNames() : std::nullopt;
-        if (!names) return {console::deviceUnavailable, {}};
+        if (!names) return {DosError::noSuchDrive, {}};
         resolved.hostDirectories = std::move(*names);
     }
     const auto pieces = splitAt(absolute ? rest.substr(1) : rest, isSeparator);
@@ -186,11 +186,11 @@ PatternResolution resolvePattern(std::string_view pattern) {
             } else if (!resolved.hostDirectories.empty()) {
                 resolved.hostDirectories.pop_back();
             } else {
-                return {console::badFileName, {}};
+                return {DosError::badName, {}};
             }
         } else if (!piece.empty() && piece != ".") {
             auto component = resolveComponent(piece);
-            if (!component) return {console::badFileName, {}};
+            if (!component) return {DosError::badName, {}};
             if (last) {
                 fileName = std::move(*component);
             } else {
@@ -201,7 +201,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
     std::size_t length = 3 + fileName.size();
     for (const std::string& component : resolved.components)
         length += component.size() + 1;
-    if (length > patternLimit) return {console::badFileName, {}};
+    if (length > patternLimit) return {DosError::badName, {}};
     resolved.components.push_back(fileName.empty() ? "*.*" : std::move(fileName));
     return result;
 }
@@ -267,7 +267,7 @@ std::uint64_t freeSpace(const DirectorySearch& search) {
 
 std::optional<std::string> hostDirectoryOf(std::string_view dosDirectory) {
     const PatternResolution resolution = resolvePattern(dosDirectory);
-    if (resolution.failure != 0) return std::nullopt;
+    if (resolution.error != DosError::none) return std::nullopt;
     return hostDirectoryOf(resolution.resolved);
 }
 

@@ -4,8 +4,6 @@
 // directory searches in two steps, first and next; the free space of a directory's file
 // system. Names are mapped by platform/dos_names.h.
 
-#include "console/failure_numbers.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,8 +37,15 @@ struct ResolvedPattern {
     std::vector<std::string> components;
 };
 
+// Why a pattern cannot be resolved; its caller decides what each means to the user.
+enum class DosError {
+    none,
+    badName,     // a rule of the resolving is broken
+    noSuchDrive, // a drive other than C:, or a working directory that cannot be read
+};
+
 struct PatternResolution {
-    int failure = 0; // 0, console::badFileName or console::deviceUnavailable
+    DosError error = DosError::none;
     ResolvedPattern resolved;
 };
 

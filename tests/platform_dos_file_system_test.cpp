@@ -1,6 +1,7 @@
 // The DOS file system over the host's: pattern resolving, directory searches, attributes,
 // free space, and the way back from a DOS path to the host file.
 
+#include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
@@ -32,9 +33,14 @@ std::string dosPrefix(const fs::path& hostDirectory) {
     return text;
 }
 
+// The failure number the listing reports for a resolution, 0 when there is none.
+int failureOf(const platform::PatternResolution& resolution) {
+    return loader::failureOf(resolution.error);
+}
+
 std::string resolvedOrFailure(std::string_view pattern) {
     const auto resolution = platform::resolvePattern(pattern);
-    if (resolution.failure != 0) return std::to_string(resolution.failure);
+    if (failureOf(resolution) != 0) return std::to_string(failureOf(resolution));
     return platform::patternText(resolution.resolved);
 }
 
@@ -96,8 +102,8 @@ TEST(DosFileSystem, AnyBytesGiveAFailureOrAResolution) {
             pattern.push_back(static_cast<char>("\\/.:*?aZ~ \x81\xff\x00+"[(x >> 16) % 15]));
         }
         const auto resolution = platform::resolvePattern(pattern);
-        if (resolution.failure != 0) {
-            EXPECT_TRUE(resolution.failure == 64 || resolution.failure == 68) << pattern;
+        if (failureOf(resolution) != 0) {
+            EXPECT_TRUE(failureOf(resolution) == 64 || failureOf(resolution) == 68) << pattern;
             continue;
         }
         platform::DirectorySearch search;
@@ -116,7 +122,7 @@ TEST(DosFileSystem, CurrentDirectory) {
     EXPECT_EQ(platform::currentDirectory('D'), std::nullopt);
     fs::remove(scratch.path / inner);
     EXPECT_EQ(platform::currentDirectory('C'), std::nullopt);
-    EXPECT_EQ(platform::resolvePattern("*.*").failure, 68);
+    EXPECT_EQ(failureOf(platform::resolvePattern("*.*")), 68);
     fs::current_path("/");
     EXPECT_EQ(platform::currentDirectory('C'), "");
 }
@@ -130,7 +136,7 @@ struct Found {
 
 std::vector<Found> search(const std::string& pattern, std::uint8_t mask) {
     const auto resolution = platform::resolvePattern(pattern);
-    EXPECT_EQ(resolution.failure, 0) << pattern;
+    EXPECT_EQ(failureOf(resolution), 0) << pattern;
     std::vector<Found> found;
     platform::DirectorySearch state;
     for (auto entry = platform::findFirst(state, resolution.resolved, mask); entry;
