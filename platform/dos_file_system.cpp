@@ -101,10 +101,16 @@ auto chosenEntry(Entries& entries, Accept accept) -> decltype(&entries.front()) 
     return nullptr;
 }
 
-std::optional<std::string> childDirectory(const std::string& directory,
-                                          std::string_view component) {
+std::optional<std::string> childDirectory(const std::string& directory, std::string_view component,
+                                          std::string_view typed) {
     NameSelection selection = nameSelectionFor(component);
     if (selection.pattern.wildcards) return std::nullopt;
+    // A host directory named as it stands needs no listing of its parent, which the user may
+    // be allowed to pass through but not to read (a home folder of mode 0711). Only a name
+    // that must be matched as a DOS name makes the parent be read.
+    std::string asTyped = childPath(directory, typed);
+    struct stat status {};
+    if (::stat(asTyped.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return asTyped;
     const auto listed = listDirectory(directory, selection);
     if (!listed) return std::nullopt;
     const int fd = directoryFd(*listed);
@@ -119,7 +125,7 @@ std::optional<std::string> hostDirectoryOf(const ResolvedPattern& pattern) {
     for (const std::string& name : pattern.hostDirectories)
         path = childPath(path, name);
     for (std::size_t i = 0; i + 1 < pattern.components.size(); ++i) {
-        auto child = childDirectory(path, pattern.components[i]);
+        auto child = childDirectory(path, pattern.components[i], pattern.typedDirectories[i]);
         if (!child) return std::nullopt;
         path = std::move(*child);
     }
@@ -183,6 +189,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
         if (piece == "..") {
             if (!resolved.components.empty()) {
                 resolved.components.pop_back();
+                resolved.typedDirectories.pop_back();
             } else if (!resolved.hostDirectories.empty()) {
                 resolved.hostDirectories.pop_back();
             } else {
@@ -195,6 +202,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
                 fileName = std::move(*component);
             } else {
                 resolved.components.push_back(std::move(*component));
+                resolved.typedDirectories.emplace_back(piece);
             }
         }
     }

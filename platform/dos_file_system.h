@@ -35,6 +35,9 @@ struct ResolvedPattern {
     // The components the pattern names, resolved (upper case, at most one dot); the last is
     // the file-name pattern, "*.*" when the pattern ended with a separator or a drive.
     std::vector<std::string> components;
+    // The directory components (all but the last) as the pattern spells them, for the host
+    // directories they may name as they stand.
+    std::vector<std::string> typedDirectories;
 };
 
 // Why a pattern cannot be resolved; its caller decides what each means to the user.

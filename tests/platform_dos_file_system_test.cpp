@@ -205,6 +205,23 @@ TEST(DosFileSystem, AnExactDosNameWinsOverALongName) {
               (std::vector<Found>{{"DOWNLO~1", 0x10, "Downloads"}}));
 }
 
+TEST(DosFileSystem, ADirectoryNamedAsItStandsIsThatDirectory) {
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"MODS", "mods"}) {
+        fs::create_directories(scratch.path / name);
+        makeFile(scratch.path / name / (std::string("in ") + name));
+    }
+    const auto onlyHostName = [&](const std::string& directory) {
+        const auto found = search(scratch.path.string() + "/" + directory + "/*.*", 0);
+        return found.size() == 1 ? found[0].hostName : "";
+    };
+    EXPECT_EQ(onlyHostName("mods"), "in mods");
+    EXPECT_EQ(onlyHostName("MODS"), "in MODS");
+    // No host directory of that spelling: the DOS names decide, and MODS keeps its own.
+    EXPECT_EQ(onlyHostName("Mods"), "in MODS");
+    EXPECT_EQ(onlyHostName("MODS~1"), "in mods");
+}
+
 TEST(DosFileSystem, HostPathsOfDosPaths) {
     testing_support::ScratchDirectory scratch;
     const fs::path dir = scratch.path / "My Mods";
