@@ -3,12 +3,14 @@
 
 #include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
+#include "platform/dos_names.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -290,6 +292,60 @@ TEST(DosFileSystem, DirectoryRemovedWhileSearching) {
     EXPECT_EQ(rest, 49);
     EXPECT_FALSE(platform::findFirst(state, resolved, 0));
     EXPECT_EQ(platform::freeSpace(state) > 0, true); // the root's file system, not a crash
+}
+
+TEST(DosFileSystem, OneHundredThousandGeneratedNamesAreDistinctAndLeadBackToTheirFiles) {
+    // Numbered from 0 to 99,999 the stems share their first characters, so once cut for
+    // longer numbers they meet: the numbers run into five digits.
+    testing_support::ScratchDirectory scratch;
+    // Where it can, in memory: 100,000 files are made and removed several times faster there.
+    const testing_support::TmpfsMount mount(scratch.path.string(), 1 << 20);
+    constexpr int count = 100'000;
+    for (int i = 0; i < count; ++i)
+        std::ofstream(scratch.path / ("song " + std::to_string(i) + ".mod")); // empty
+    std::set<std::string> names;
+    std::vector<Found> sample;
+    int found = 0;
+    platform::DirectorySearch state;
+    const auto resolved = platform::resolvePattern(scratch.path.string() + "/*.mod").resolved;
+    for (auto entry = platform::findFirst(state, resolved, 0); entry;
+         entry = platform::findNext(state)) {
+        EXPECT_TRUE(platform::isShortName(entry->name)) << entry->name;
+        names.insert(entry->name);
+        if (found++ % 9973 == 0) sample.push_back({entry->name, entry->attribute, entry->hostName});
+    }
+    EXPECT_EQ(found, count);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+    for (const Found& entry : sample) {
+        EXPECT_EQ(platform::hostPathOf(scratch.path.string() + "/" + entry.name),
+                  (scratch.path / entry.hostName).string())
+            << entry.name;
+    }
+}
+
+TEST(DosFileSystem, AFolderThatChangesWhileItIsListed) {
+    testing_support::ScratchDirectory scratch;
+    for (int i = 0; i < 20; ++i) {
+        makeFile(scratch.path / ("file " + std::to_string(i) + ".mod"));
+        fs::create_directories(scratch.path / ("folder" + std::to_string(i) + ".mod"));
+    }
+    platform::DirectorySearch state;
+    const auto resolved = platform::resolvePattern(scratch.path.string() + "/*.mod").resolved;
+    auto entry = platform::findFirst(state, resolved, 0x10);
+    ASSERT_TRUE(entry);
+    for (int i = 0; i < 20; ++i) {
+        fs::remove(scratch.path / ("folder" + std::to_string(i) + ".mod"));
+        makeFile(scratch.path / ("new " + std::to_string(i) + ".mod"));
+    }
+    // What was read stays the listing; folders gone meanwhile are left out.
+    std::vector<std::string> rest;
+    while ((entry = platform::findNext(state)))
+        rest.push_back(entry->hostName);
+    EXPECT_EQ(rest.size(), 19u);
+    for (const std::string& name : rest)
+        EXPECT_TRUE(name.starts_with("file ")) << name;
+    // The next search reads the folder as it is now.
+    EXPECT_EQ(search(scratch.path.string() + "/*.mod", 0x10).size(), 40u);
 }
 
 } // namespace
