@@ -56,7 +56,6 @@ inline constexpr std::uint8_t scanAltDelete = 163;
 // F1 to F10 count up from their first code in each of the four forms; F11 and F12 have
 // codes of their own.
 inline constexpr std::uint8_t scanF1 = 59;
-inline constexpr std::uint8_t scanF10 = 68;
 inline constexpr std::uint8_t scanShiftF1 = 84;
 inline constexpr std::uint8_t scanCtrlF1 = 94;
 inline constexpr std::uint8_t scanAltF1 = 104;
