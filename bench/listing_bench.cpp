@@ -1,12 +1,15 @@
 // Figures for the directory listing: "*.mod" in a directory of 100,000 entries with 1,000
-// matches against `ls -U` of the same directory in the same run, the memory it takes, and
-// resolving a Linux path of 10 components.
+// matches against `ls -U` of the same directory in the same run, the memory it takes;
+// the search per entry for 10,000 and 100,000 entries; the loader from the title key to its
+// finished browser screen over a folder of 100,000 modules, beside `ls -U` of it, with its
+// peak memory and what it keeps afterwards; and resolving a Linux path of 10 components.
 //
 // listing_bench [directory to build the test tree in, default the temporary directory]
 
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
+#include "tests/support/browser_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -84,6 +88,86 @@ void runLs(const fs::path& directory) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// Modules as a collection holds them: half of them 8.3 names, half long names whose
+// generated names share a few stems, so that numbers run past 9 and shortened stems meet.
+void buildModuleFolder(const fs::path& directory, int count) {
+    fs::create_directories(directory);
+    for (int i = 0; i < count; ++i) {
+        // A permutation of 0 to count - 1 (7919 shares no factor with 10,000 or 100,000), so
+        // the names are all different and come in no order.
+        const std::string number = std::to_string(i * 7919L % count);
+        touch(directory / (i % 2 == 0 ? "mod" + number + ".mod" : "song " + number + ".mod"));
+    }
+}
+
+// One field of /proc/<pid>/status, in KiB.
+long statusKiB(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    return -1;
+}
+
+// The whole search, as the listing makes it, per entry: about the same for ten times the
+// entries when its cost grows in proportion.
+void searchCostPerEntry(const fs::path& root) {
+    for (const int count : {entries / 10, entries}) {
+        const fs::path folder = root / ("all-" + std::to_string(count));
+        buildModuleFolder(folder, count);
+        const auto resolved = platform::resolvePattern(folder.string() + "/*.mod").resolved;
+        std::vector<double> perEntry;
+        for (int run = 0; run < 7; ++run) {
+            int found = 0;
+            const double ms = millisecondsOf([&] {
+                platform::DirectorySearch search;
+                for (auto e = platform::findFirst(search, resolved, platform::attributeDirectory);
+                     e; e = platform::findNext(search))
+                    ++found;
+            });
+            if (found != count) std::abort();
+            perEntry.push_back(ms * 1000.0 / count);
+        }
+        std::printf("search of all %6d entries of a folder: median %.2f us per entry\n", count,
+                    median(perEntry));
+    }
+}
+
+void titleKeyToListing(const fs::path& root) {
+    using namespace testing_support;
+    const fs::path folder = root / "modules";
+    buildModuleFolder(folder, entries);
+    writeLoaderSettings(root, folder.string() + "/", "/nonexistent/");
+    std::vector<double> times;
+    std::vector<double> ls;
+    std::vector<double> peaks;
+    std::vector<double> kept;
+    for (int run = 0; run < 7; ++run) {
+        PtySession session{loaderIn(root)};
+        if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }))
+            return;
+        bool shown = false;
+        times.push_back(millisecondsOf([&] {
+            sendBytes(session, " ");
+            shown = pumpUntil(session, showsHelpText, std::chrono::seconds(30));
+        }));
+        if (!shown) return;
+        peaks.push_back(static_cast<double>(statusKiB(session.child, "VmHWM:")) / 1024.0);
+        kept.push_back(static_cast<double>(statusKiB(session.child, "VmRSS:")) / 1024.0);
+        sendBytes(session, "\x1b");
+        waitForExit(session);
+        ls.push_back(millisecondsOf([&] { runLs(folder); }));
+    }
+    std::printf("loader, title key to browser screen over %d modules: median %.2f ms\n", entries,
+                median(times));
+    std::printf("ls -U of the same folder:                            median %.2f ms\n",
+                median(ls));
+    std::printf("ratio loader / ls -U:                                %.2f\n",
+                median(times) / median(ls));
+    std::printf("  peak memory of the loader: median %.2f MiB, resident afterwards %.2f MiB\n",
+                median(peaks), median(kept));
+}
+
 long peakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -143,6 +227,9 @@ int main(int argc, char** argv) {
     std::printf("ratio listing / ls -U:               %.2f\n", median(listing) / median(ls));
     std::printf("peak memory growth while listing:    %.2f MiB\n",
                 static_cast<double>(rssAfter - rssBefore) / 1024.0);
+
+    searchCostPerEntry(root);
+    titleKeyToListing(root);
 
     const std::string deepPath = deepFile.string();
     std::vector<double> resolving;

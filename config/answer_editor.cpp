@@ -1,5 +1,7 @@
 #include "config/answer_editor.h"
 
+#include "platform/scan_codes.h"
+
 #include <cstdint>
 
 namespace config {
@@ -110,37 +112,40 @@ KeyEffect toggleInsert(AnswerEditor& editor) {
 
 // Alt with a letter, and Shift, Ctrl or Alt with a function key.
 bool isRefusedCombination(std::uint8_t scan) {
-    return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
-           (scan >= 84 && scan <= 113) || (scan >= 135 && scan <= 140);
+    using namespace platform;
+    return (scan >= scanAltQ && scan <= scanAltP) || (scan >= scanAltA && scan <= scanAltL) ||
+           (scan >= scanAltZ && scan <= scanAltM) || (scan >= scanShiftF1 && scan <= scanAltF10) ||
+           (scan >= scanShiftF11 && scan <= scanAltF12);
 }
 
 KeyEffect editExtendedKey(AnswerEditor& editor, std::uint8_t scan) {
+    using namespace platform;
     switch (scan) {
-    case 0: // Ctrl+Break
+    case scanBreak:
         return KeyEffect::userBreak;
-    case 83:
+    case scanDelete:
         deleteUnder(editor);
         return KeyEffect::none;
-    case 75:
+    case scanLeft:
         return move(editor, editor.cursor > 0 ? editor.cursor - 1 : 0);
-    case 77:
+    case scanRight:
         return moveRight(editor);
-    case 71:
+    case scanHome:
         return move(editor, 0);
-    case 79:
+    case scanEnd:
         return move(editor, editor.text.size());
-    case 115:
+    case scanCtrlLeft:
         return move(editor, previousWordStart(editor));
-    case 116:
+    case scanCtrlRight:
         return move(editor, nextWordStart(editor));
-    case 117:
+    case scanCtrlEnd:
         return deleteToEnd(editor);
-    case 82:
+    case scanInsert:
         return toggleInsert(editor);
-    case 72:  // up
-    case 80:  // down
-    case 118: // Ctrl+PgDn
-    case 119: // Ctrl+Home
+    case scanUp:
+    case scanDown:
+    case scanCtrlPageDown:
+    case scanCtrlHome:
         return KeyEffect::bell;
     default:
         // F1 to F12, PgUp, PgDn, Alt with a digit and the like do nothing.
@@ -164,21 +169,21 @@ KeyEffect editKey(AnswerEditor& editor, std::string_view key) {
         deleteLeft(editor);
         return KeyEffect::none;
     case 29:
-        return editExtendedKey(editor, 75);
+        return editExtendedKey(editor, platform::scanLeft);
     case 28:
-        return editExtendedKey(editor, 77);
+        return editExtendedKey(editor, platform::scanRight);
     case 11:
-        return editExtendedKey(editor, 71);
+        return editExtendedKey(editor, platform::scanHome);
     case 14:
-        return editExtendedKey(editor, 79);
+        return editExtendedKey(editor, platform::scanEnd);
     case 2:
-        return editExtendedKey(editor, 115);
+        return editExtendedKey(editor, platform::scanCtrlLeft);
     case 6:
-        return editExtendedKey(editor, 116);
+        return editExtendedKey(editor, platform::scanCtrlRight);
     case 5:
-        return editExtendedKey(editor, 117);
+        return editExtendedKey(editor, platform::scanCtrlEnd);
     case 18:
-        return editExtendedKey(editor, 82);
+        return editExtendedKey(editor, platform::scanInsert);
     case 27:
     case 21:
         return deleteAll(editor);

@@ -109,7 +109,9 @@ bool keepOwnerAndBits(int fd, const struct stat& old) {
     return true;
 }
 
-void writeAll(int fd, std::string_view bytes) {
+// Unlike the terminal's writes, which give up quietly, a settings file cut short must never
+// pass for a written one: every refusal is raised.
+void writeAllOrRaise(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0) {
@@ -140,7 +142,7 @@ void writeInPlace(const std::string& target, std::string_view content) {
     if (handle.fd < 0) console::raiseFailure(fileFailure(FileStep::creating, errno));
     {
         const console::HeldEndingSignals held;
-        writeAll(handle.fd, content);
+        writeAllOrRaise(handle.fd, content);
         if (::ftruncate(handle.fd, static_cast<off_t>(content.size())) != 0)
             console::raiseFailure(fileFailure(FileStep::writing, errno));
     }
@@ -161,7 +163,7 @@ bool replaceWhole(const std::string& target, std::string_view content, const str
     NewFile file;
     if (!createNewFile(target, old != nullptr, file)) return false;
     if (old != nullptr && !keepOwnerAndBits(file.handle.fd, *old)) return false;
-    writeAll(file.handle.fd, content);
+    writeAllOrRaise(file.handle.fd, content);
     syncAndClose(file.handle);
     if (::rename(file.path.c_str(), target.c_str()) != 0)
         console::raiseFailure(fileFailure(FileStep::writing, errno));

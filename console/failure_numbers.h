@@ -1,6 +1,5 @@
 #pragma once
-// The failure numbers of the system, each with its fixed message in the failure report. The
-// file-system stand-in reports its refusals by these numbers too.
+// The failure numbers of the system, each with its fixed message in the failure report.
 
 namespace console {
 

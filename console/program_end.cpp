@@ -58,7 +58,7 @@ std::string hexAddress(std::uint32_t address) {
 }
 
 void writeOut(std::string_view text) {
-    platform::writeAll(STDOUT_FILENO, text);
+    platform::writeAllBestEffort(STDOUT_FILENO, text);
 }
 
 } // namespace

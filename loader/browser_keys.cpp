@@ -8,6 +8,7 @@
 #include "loader/browser_screen.h"
 #include "loader/player_not_started.h"
 #include "platform/dos_file_system.h"
+#include "platform/scan_codes.h"
 
 #include <string>
 #include <unistd.h>
@@ -17,12 +18,13 @@ namespace {
 
 constexpr float escKey = 27;
 constexpr float enterKey = 13;
-constexpr float leftKey = 75;
-constexpr float rightKey = 77;
-constexpr float downKey = 80;
-constexpr float upKey = 72;
-constexpr float pageDownKey = 81;
-constexpr float pageUpKey = 73;
+// The key codes are reals here, compared strictly; the scan codes they stand for are exact.
+constexpr float leftKey = platform::scanLeft;
+constexpr float rightKey = platform::scanRight;
+constexpr float downKey = platform::scanDown;
+constexpr float upKey = platform::scanUp;
+constexpr float pageDownKey = platform::scanPageDown;
+constexpr float pageUpKey = platform::scanPageUp;
 // A move right is allowed from columns left of this one, in both layouts.
 constexpr float rightMoveLimit = 54;
 

@@ -11,6 +11,18 @@
 
 namespace loader {
 
+int failureOf(platform::DosError error) {
+    switch (error) {
+    case platform::DosError::none:
+        return 0;
+    case platform::DosError::badName:
+        return console::badFileName;
+    case platform::DosError::noSuchDrive:
+        return console::deviceUnavailable;
+    }
+    return console::deviceUnavailable;
+}
+
 namespace {
 
 constexpr int entryWidth = 18;
@@ -66,7 +78,8 @@ void putEntry(console::TextConsole& console, const std::string& text, ListingCou
 ListingCount writeListing(console::TextConsole& console, std::string_view pattern,
                           const ListingWindow& window) {
     const platform::PatternResolution resolution = platform::resolvePattern(pattern);
-    if (resolution.failure != 0) console::raiseFailure(resolution.failure);
+    if (const int failure = failureOf(resolution.error); failure != 0)
+        console::raiseFailure(failure);
     const platform::ResolvedPattern& resolved = resolution.resolved;
     const auto directory = platform::currentDirectory(resolved.drive);
     if (!directory) console::raiseFailure(console::deviceUnavailable);

@@ -3,6 +3,8 @@
 // header with the current directory of the pattern's drive, the matching entries in fields
 // of 18 cells, four to a row, and the free space.
 
+#include "platform/dos_file_system.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -11,6 +13,10 @@ struct TextConsole;
 }
 
 namespace loader {
+
+// The failure a pattern that cannot be resolved is reported with: 64 "Bad file name" for a
+// broken rule, 68 "Device unavailable" for a drive that cannot be read; 0 for none.
+int failureOf(platform::DosError error);
 
 inline constexpr std::size_t entriesPerRow = 4;
 

@@ -72,7 +72,7 @@ void reportPlayerNotStarted(console::TextConsole& console, std::string_view prog
             std::string(playerPath) + "\".",
         "Press any key to return to the list of modules.",
     });
-    if (console.terminal.fd >= 0) platform::writeAll(console.terminal.fd, out);
+    if (console.terminal.fd >= 0) platform::writeAllBestEffort(console.terminal.fd, out);
     console::discardKeys(console);
     console::awaitKey(console);
 }

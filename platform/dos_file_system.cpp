@@ -1,12 +1,14 @@
 #include "platform/dos_file_system.h"
 
 #include "platform/dos_names.h"
+#include "platform/host_directory.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -16,10 +18,6 @@ constexpr std::size_t patternLimit = 128;
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-char upperLetter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::optional<std::string> workingDirectory() {
@@ -67,55 +65,77 @@ bool isDirectoryEntry(int directoryFd, const NamedEntry& entry) {
     if (entry.type == DT_DIR) return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
     struct stat status {};
-    return fstatat(directoryFd, entry.hostName.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+    return fstatat(directoryFd, std::string(entry.hostName).c_str(), &status, 0) == 0 &&
+           S_ISDIR(status.st_mode);
 }
 
-// Nothing for a broken link or an entry that went away since the directory was read.
-std::optional<std::uint8_t> attributeOf(int directoryFd, const NamedEntry& entry) {
-    const char* name = entry.hostName.c_str();
+// Nothing for a broken link or a directory that went away since the listing was read. Only
+// directories are asked whether the user may write them: a listing shows "<DIR>" only for a
+// directory with no other attribute, while a file shows no sign of it, and asking for each of
+// many thousands of files would cost more than the rest of the listing. A file is read-only
+// where its file system is mounted read-only.
+std::optional<std::uint8_t> attributeOf(int directoryFd, const NamedEntry& entry,
+                                        bool readOnlyFileSystem) {
     bool directory = entry.type == DT_DIR;
     bool regular = entry.type == DT_REG;
     if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
         struct stat status {};
-        if (fstatat(directoryFd, name, &status, 0) != 0) return std::nullopt;
+        if (fstatat(directoryFd, std::string(entry.hostName).c_str(), &status, 0) != 0)
+            return std::nullopt;
         directory = S_ISDIR(status.st_mode);
         regular = S_ISREG(status.st_mode);
     }
     std::uint8_t attribute = entry.hostName.front() == '.' ? attributeHidden : 0;
     if (!directory && !regular) return attribute | attributeSystem;
-    attribute |= directory ? attributeDirectory : attributeArchive;
-    if (faccessat(directoryFd, name, W_OK, 0) != 0) {
+    if (regular) return attribute | attributeArchive | (readOnlyFileSystem ? attributeReadOnly : 0);
+    attribute |= attributeDirectory;
+    if (faccessat(directoryFd, std::string(entry.hostName).c_str(), W_OK, 0) != 0) {
         if (errno == ENOENT) return std::nullopt;
         attribute |= attributeReadOnly;
     }
     return attribute;
 }
 
-// The entry a name without wildcards stands for: the one with that DOS name, else the first
-// whose own name resolves to it.
-template <typename Entries, typename Accept>
-auto chosenEntry(Entries& entries, Accept accept) -> decltype(&entries.front()) {
-    for (auto& entry : entries) {
-        if (entry.dosNameMatch && accept(entry)) return &entry;
-    }
-    for (auto& entry : entries) {
-        if (entry.longNameMatch && accept(entry)) return &entry;
-    }
-    return nullptr;
+bool onReadOnlyFileSystem(int directoryFd) {
+    struct statvfs status {};
+    return fstatvfs(directoryFd, &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
 }
 
-std::optional<std::string> childDirectory(const std::string& directory,
-                                          std::string_view component) {
+// The entry a name without wildcards stands for: the first accepted one with that DOS name,
+// else the first accepted one whose own name resolves to it.
+template <typename Accept>
+std::optional<NamedEntry> chosenEntry(const NameSelection& names, Accept accept) {
+    std::vector<EntryCursor> longNameMatches;
+    for (EntryCursor cursor;;) {
+        const EntryCursor at = cursor;
+        auto entry = nextEntry(names, cursor);
+        if (!entry) break;
+        if (entry->dosNameMatch && accept(*entry)) return entry;
+        if (entry->longNameMatch) longNameMatches.push_back(at);
+    }
+    for (EntryCursor at : longNameMatches) {
+        auto entry = nextEntry(names, at);
+        if (accept(*entry)) return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> childDirectory(const std::string& directory, std::string_view component,
+                                          std::string_view typed) {
     NameSelection selection = nameSelectionFor(component);
     if (selection.pattern.wildcards) return std::nullopt;
-    DirectoryStream stream(directory);
-    if (stream.handle == nullptr) return std::nullopt;
-    addDirectory(selection, stream);
-    std::vector<NamedEntry> entries = namedEntries(selection);
-    const int fd = dirfd(stream.handle);
-    const NamedEntry* chosen =
-        chosenEntry(entries, [fd](const NamedEntry& entry) { return isDirectoryEntry(fd, entry); });
-    if (chosen == nullptr) return std::nullopt;
+    // A host directory named as it stands needs no listing of its parent, which the user may
+    // be allowed to pass through but not to read (a home folder of mode 0711). Only a name
+    // that must be matched as a DOS name makes the parent be read.
+    std::string asTyped = childPath(directory, typed);
+    struct stat status {};
+    if (::stat(asTyped.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return asTyped;
+    const auto stream = readDirectory(directory, selection);
+    if (!stream) return std::nullopt;
+    const int fd = directoryFd(*stream);
+    const auto chosen =
+        chosenEntry(selection, [fd](const NamedEntry& entry) { return isDirectoryEntry(fd, entry); });
+    if (!chosen) return std::nullopt;
     return childPath(directory, chosen->hostName);
 }
 
@@ -124,18 +144,34 @@ std::optional<std::string> hostDirectoryOf(const ResolvedPattern& pattern) {
     for (const std::string& name : pattern.hostDirectories)
         path = childPath(path, name);
     for (std::size_t i = 0; i + 1 < pattern.components.size(); ++i) {
-        auto child = childDirectory(path, pattern.components[i]);
+        auto child = childDirectory(path, pattern.components[i], pattern.typedDirectories[i]);
         if (!child) return std::nullopt;
         path = std::move(*child);
     }
     return path;
 }
 
-struct FoundEntry {
-    DirectoryEntry entry;
-    bool dosNameMatch = false;
-    bool longNameMatch = false;
-};
+// The DOS name of one entry of a directory, or nothing when the directory does not hold it.
+std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName) {
+    NameSelection selection = extensionGroupOf(hostName);
+    if (!readDirectory(hostDirectory, selection)) return std::nullopt;
+    EntryCursor cursor;
+    while (auto entry = nextEntry(selection, cursor)) {
+        if (entry->hostName == hostName) return std::move(entry->dosName);
+    }
+    return std::nullopt;
+}
+
+constexpr std::uint8_t searchedOnlyByMask = attributeHidden | attributeSystem | attributeDirectory;
+
+// The attribute of an entry the search may hand out, or nothing.
+std::optional<std::uint8_t> foundAttribute(const DirectorySearch& search, const NamedEntry& entry) {
+    const auto attribute =
+        attributeOf(directoryFd(search.directory), entry, search.readOnlyFileSystem);
+    if (!attribute || (*attribute & searchedOnlyByMask & ~search.attributeMask) != 0)
+        return std::nullopt;
+    return attribute;
+}
 
 } // namespace
 
@@ -166,7 +202,7 @@ PatternResolution resolvePattern(std::string_view pattern) {
     const bool absolute = !rest.empty() && isSeparator(rest.front());
     if (!absolute) {
         auto names = resolved.drive == defaultDrive ? workingDirectoryNames() : std::nullopt;
-        if (!names) return {console::deviceUnavailable, {}};
+        if (!names) return {DosError::noSuchDrive, {}};
         resolved.hostDirectories = std::move(*names);
     }
     const auto pieces = splitAt(absolute ? rest.substr(1) : rest, isSeparator);
@@ -177,25 +213,27 @@ PatternResolution resolvePattern(std::string_view pattern) {
         if (piece == "..") {
             if (!resolved.components.empty()) {
                 resolved.components.pop_back();
+                resolved.typedDirectories.pop_back();
             } else if (!resolved.hostDirectories.empty()) {
                 resolved.hostDirectories.pop_back();
             } else {
-                return {console::badFileName, {}};
+                return {DosError::badName, {}};
             }
         } else if (!piece.empty() && piece != ".") {
             auto component = resolveComponent(piece);
-            if (!component) return {console::badFileName, {}};
+            if (!component) return {DosError::badName, {}};
             if (last) {
                 fileName = std::move(*component);
             } else {
                 resolved.components.push_back(std::move(*component));
+                resolved.typedDirectories.emplace_back(piece);
             }
         }
     }
     std::size_t length = 3 + fileName.size();
     for (const std::string& component : resolved.components)
         length += component.size() + 1;
-    if (length > patternLimit) return {console::badFileName, {}};
+    if (length > patternLimit) return {DosError::badName, {}};
     resolved.components.push_back(fileName.empty() ? "*.*" : std::move(fileName));
     return result;
 }
@@ -219,38 +257,44 @@ std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedP
     auto directory = hostDirectoryOf(pattern);
     if (!directory) return std::nullopt;
     search.hostDirectory = std::move(*directory);
-    DirectoryStream stream(search.hostDirectory);
-    if (stream.handle == nullptr) return std::nullopt;
-    NameSelection selection = nameSelectionFor(pattern.components.back());
-    addDirectory(selection, stream);
-    const int fd = dirfd(stream.handle);
-    const std::uint8_t wanted = attributeHidden | attributeSystem | attributeDirectory;
-    std::vector<FoundEntry> found;
-    for (NamedEntry& named : namedEntries(selection)) {
-        const auto attribute = attributeOf(fd, named);
-        if (!attribute || (*attribute & wanted & ~attributeMask) != 0) continue;
-        found.push_back({{std::move(named.dosName), *attribute, std::move(named.hostName)},
-                         named.dosNameMatch,
-                         named.longNameMatch});
-    }
-    if (selection.pattern.wildcards) {
-        for (FoundEntry& entry : found)
-            search.entries.push_back(std::move(entry.entry));
-    } else if (FoundEntry* chosen = chosenEntry(found, [](const FoundEntry&) { return true; })) {
-        if (chosen->entry.name.empty()) {
+    search.attributeMask = attributeMask;
+    search.names = nameSelectionFor(pattern.components.back());
+    auto stream = readDirectory(search.hostDirectory, search.names);
+    if (!stream) return std::nullopt;
+    search.directory = std::move(*stream);
+    search.readOnlyFileSystem = onReadOnlyFileSystem(directoryFd(search.directory));
+    if (!search.names.pattern.wildcards) {
+        std::uint8_t attribute = 0;
+        const auto chosen = chosenEntry(search.names, [&](const NamedEntry& entry) {
+            const auto found = foundAttribute(search, entry);
+            attribute = found.value_or(0);
+            return found.has_value();
+        });
+        if (!chosen) return std::nullopt;
+        DirectoryEntry found{chosen->dosName, attribute, std::string(chosen->hostName)};
+        if (found.name.empty()) {
             // Found by its own name: its DOS name comes from its own extension group.
-            auto name = dosNameIn(search.hostDirectory, chosen->entry.hostName);
+            auto name = dosNameIn(search.hostDirectory, found.hostName);
             if (!name) return std::nullopt;
-            chosen->entry.name = std::move(*name);
+            found.name = std::move(*name);
         }
-        search.entries.push_back(std::move(chosen->entry));
+        search.names = {};
+        search.single = std::move(found);
     }
     return findNext(search);
 }
 
 std::optional<DirectoryEntry> findNext(DirectorySearch& search) {
-    if (search.next >= search.entries.size()) return std::nullopt;
-    return search.entries[search.next++];
+    if (search.single) return std::exchange(search.single, std::nullopt);
+    while (auto named = nextEntry(search.names, search.next)) {
+        if (!named->dosNameMatch) continue;
+        if (const auto attribute = foundAttribute(search, *named))
+            return DirectoryEntry{std::move(named->dosName), *attribute, std::string(named->hostName)};
+    }
+    // The names go back to the system as soon as the last entry has been handed out.
+    search.names = {};
+    search.directory = {};
+    return std::nullopt;
 }
 
 std::uint64_t freeSpace(const DirectorySearch& search) {
@@ -262,7 +306,7 @@ std::uint64_t freeSpace(const DirectorySearch& search) {
 
 std::optional<std::string> hostDirectoryOf(std::string_view dosDirectory) {
     const PatternResolution resolution = resolvePattern(dosDirectory);
-    if (resolution.failure != 0) return std::nullopt;
+    if (resolution.error != DosError::none) return std::nullopt;
     return hostDirectoryOf(resolution.resolved);
 }
 
@@ -277,15 +321,14 @@ std::optional<std::string> hostNameIn(const std::string& hostDirectory, std::str
     }
     // A listed name may hold codes the resolving rule refuses (128-255): compare it as it is.
     NameSelection selection = nameSelectionFor(resolveComponent(name).value_or(upperCase(name)));
-    DirectoryStream stream(hostDirectory);
-    if (stream.handle == nullptr) return std::nullopt;
-    addDirectory(selection, stream);
-    std::vector<NamedEntry> entries = namedEntries(selection);
-    const int fd = dirfd(stream.handle);
-    const NamedEntry* chosen = chosenEntry(
-        entries, [fd](const NamedEntry& entry) { return attributeOf(fd, entry).has_value(); });
-    if (chosen == nullptr) return std::nullopt;
-    return chosen->hostName;
+    const auto stream = readDirectory(hostDirectory, selection);
+    if (!stream) return std::nullopt;
+    const int fd = directoryFd(*stream);
+    const auto chosen = chosenEntry(selection, [fd](const NamedEntry& entry) {
+        return attributeOf(fd, entry, false).has_value();
+    });
+    if (!chosen) return std::nullopt;
+    return std::string(chosen->hostName);
 }
 
 std::size_t nameStartOf(std::string_view dosPath) {

@@ -4,7 +4,8 @@
 // directory searches in two steps, first and next; the free space of a directory's file
 // system. Names are mapped by platform/dos_names.h.
 
-#include "console/failure_numbers.h"
+#include "platform/host_directory.h"
+#include "platform/name_selection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +38,20 @@ struct ResolvedPattern {
     // The components the pattern names, resolved (upper case, at most one dot); the last is
     // the file-name pattern, "*.*" when the pattern ended with a separator or a drive.
     std::vector<std::string> components;
+    // The directory components (all but the last) as the pattern spells them, for the host
+    // directories they may name as they stand.
+    std::vector<std::string> typedDirectories;
+};
+
+// Why a pattern cannot be resolved; its caller decides what each means to the user.
+enum class DosError {
+    none,
+    badName,     // a rule of the resolving is broken
+    noSuchDrive, // a drive other than C:, or a working directory that cannot be read
 };
 
 struct PatternResolution {
-    int failure = 0; // 0, console::badFileName or console::deviceUnavailable
+    DosError error = DosError::none;
     ResolvedPattern resolved;
 };
 
@@ -57,10 +68,15 @@ struct DirectoryEntry {
     std::string hostName;
 };
 
+// What a search goes on from; callers only pass it back to findNext and freeSpace.
 struct DirectorySearch {
     std::string hostDirectory; // the directory searched, empty when it was not found
-    std::vector<DirectoryEntry> entries;
-    std::size_t next = 0;
+    NameSelection names;
+    DirectoryStream directory; // open while entries are handed out: attributes are read in it
+    std::uint8_t attributeMask = 0;
+    bool readOnlyFileSystem = false;
+    EntryCursor next;                     // where in names to go on from
+    std::optional<DirectoryEntry> single; // the one entry a name without wildcards found
 };
 
 // Starts a search: the entries of the pattern's directory whose names match its last
@@ -68,7 +84,10 @@ struct DirectorySearch {
 // when attributeMask holds their bit; broken links are never found. A last component
 // without wildcards finds one entry at most: the one with that DOS name, else the first
 // whose own name resolves to it. Nothing when nothing matches or the directory does not
-// exist.
+// exist. The directory is read once, here; findNext hands out one entry after the other (a
+// listing that starts further on skips entries with it). The search's memory is given back
+// when findNext reports the end or the search goes. A regular file is read-only only where
+// its file system is mounted read-only: only directories are asked about each entry.
 std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedPattern& pattern,
                                         std::uint8_t attributeMask);
 std::optional<DirectoryEntry> findNext(DirectorySearch& search);

@@ -3,10 +3,8 @@
 #include "platform/code_page_437.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace platform {
 
@@ -17,101 +15,55 @@ constexpr std::size_t extensionLength = 3;
 // What a generated name keeps of the base in front of "~N" while N has one digit.
 constexpr std::size_t generatedStemLength = 6;
 
+// Looked up for every character of every name of a directory, so a table.
+constexpr std::array<bool, 256> dosNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 33; c < table.size(); ++c)
+        table[c] = c != 127;
+    for (char c : std::string_view("\"*+,./:;<=>?[\\]|"))
+        table[static_cast<unsigned char>(c)] = false;
+    return table;
+}();
+
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The length of the UTF-8 sequence at the start of text and its character, or 0 when the
-// bytes there are not UTF-8 (overlong forms and surrogates included).
-std::size_t decodeUtf8(std::string_view text, char32_t& character) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    character = value;
-    return length;
-}
-
 void appendCodePageName(std::string& out, std::string_view hostName) {
     for (std::size_t i = 0; i < hostName.size();) {
-        const auto c = static_cast<unsigned char>(hostName[i]);
-        char32_t character = 0;
-        const std::size_t length = c < 0x80 ? 0 : decodeUtf8(hostName.substr(i), character);
-        if (length == 0) {
-            out.push_back(static_cast<char>(c));
+        const Utf8Char c = decodeUtf8(hostName.substr(i));
+        // ASCII stays as it is, control codes included, and so does a byte that starts no
+        // UTF-8 character or a character cut short.
+        if (c.character < 0x80 || !c.valid || c.length == 0) {
+            out.push_back(hostName[i]);
             ++i;
             continue;
         }
-        const auto code = codeOf(character);
+        const auto code = codeOf(c.character);
         out.push_back(code ? static_cast<char>(*code) : '?');
-        i += length;
+        i += c.length;
     }
 }
 
-// The code page form of a name without a copy where it is plain ASCII, the common case.
-std::string_view codePageView(std::string_view hostName, std::string& scratch) {
-    if (isAscii(hostName)) return hostName;
-    scratch.clear();
-    appendCodePageName(scratch, hostName);
-    return scratch;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// A character of a generated name: blanks and dots are dropped (nothing), the others
-// upper-cased or "_" when a DOS name cannot hold them.
-std::optional<char> generatedCharacter(char c) {
-    if (c == ' ' || c == '.') return std::nullopt;
-    const char u = upper(c);
-    return isDosNameCharacter(static_cast<unsigned char>(u)) ? u : '_';
-}
-
+// Blanks and dots are dropped, the other characters upper-cased, or "_" where a DOS name
+// cannot hold them, up to limit of them. Made for every long name of a directory more than
+// once, so without growing a string a character at a time.
 std::string generatedPart(std::string_view raw, std::size_t limit) {
-    std::string part;
-    for (char c : raw) {
-        if (part.size() == limit) break;
-        if (const auto g = generatedCharacter(c)) part.push_back(*g);
+    std::array<char, 8> part{};
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < raw.size() && size < limit; ++i) {
+        if (raw[i] == ' ' || raw[i] == '.') continue;
+        const char c = upperLetter(raw[i]);
+        part[size++] = isDosNameCharacter(static_cast<unsigned char>(c)) ? c : '_';
     }
-    return part;
+    return std::string(part.data(), size);
 }
 
-struct GeneratedParts {
-    std::string stem;      // at most 6 characters
-    std::string extension; // at most 3 characters
-};
-
-GeneratedParts generatedParts(std::string_view codePage) {
+// What a generated extension is made of: what follows the last dot.
+std::string_view generatedExtensionSource(std::string_view codePage) {
     const std::size_t dot = codePage.rfind('.');
-    if (dot == std::string_view::npos) return {generatedPart(codePage, generatedStemLength), {}};
-    return {generatedPart(codePage.substr(0, dot), generatedStemLength),
-            generatedPart(codePage.substr(dot + 1), extensionLength)};
-}
-
-std::string generatedName(const GeneratedParts& parts, unsigned number) {
-    const std::string digits = std::to_string(number);
-    const std::size_t room = baseLength - 1 > digits.size() ? baseLength - 1 - digits.size() : 0;
-    std::string name = parts.stem.substr(0, room) + "~" + digits;
-    if (!parts.extension.empty()) name += "." + parts.extension;
-    return name;
+    return dot == std::string_view::npos ? std::string_view() : codePage.substr(dot + 1);
 }
 
 // An 8.3 name, or one once its letters are upper-cased.
@@ -125,29 +77,11 @@ bool hasShortForm(std::string_view text, bool ignoringCase) {
     }
     if (dot != std::string_view::npos && extension.empty()) return false;
     const auto valid = [ignoringCase](char c) {
-        return isDosNameCharacter(static_cast<unsigned char>(upper(c))) &&
+        return isDosNameCharacter(static_cast<unsigned char>(upperLetter(c))) &&
                (ignoringCase || !(c >= 'a' && c <= 'z'));
     };
     return std::all_of(base.begin(), base.end(), valid) &&
            std::all_of(extension.begin(), extension.end(), valid);
-}
-
-// The extension a name has as a DOS name, whether kept or generated.
-std::string dosExtension(std::string_view codePage) {
-    if (hasShortForm(codePage, true)) {
-        const std::size_t dot = codePage.find('.');
-        return dot == std::string_view::npos ? std::string() : upperCase(codePage.substr(dot + 1));
-    }
-    return generatedParts(codePage).extension;
-}
-
-bool extensionFits(const NamePattern& pattern, std::string_view extension) {
-    for (std::size_t i = 0; i < extensionLength; ++i) {
-        const char p = pattern.fields[baseLength + i];
-        const char c = i < extension.size() ? extension[i] : ' ';
-        if (p != '?' && p != c) return false;
-    }
-    return true;
 }
 
 void fillField(char* field, std::size_t width, std::string_view text) {
@@ -171,10 +105,6 @@ std::array<char, 11> fieldsOf(std::string_view name) {
     return fields;
 }
 
-bool isDot(std::string_view name) {
-    return name == "." || name == "..";
-}
-
 } // namespace
 
 std::string codePageName(std::string_view hostName) {
@@ -183,19 +113,27 @@ std::string codePageName(std::string_view hostName) {
     return out;
 }
 
+char upperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string upperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = upper(c);
+        c = upperLetter(c);
     return out;
 }
 
 bool isDosNameCharacter(unsigned char c) {
-    return c > 32 && c != 127 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+    return dosNameCharacters[c];
 }
 
 bool isShortName(std::string_view text) {
     return hasShortForm(text, false);
+}
+
+bool isShortNameInAnyCase(std::string_view text) {
+    return hasShortForm(text, true);
 }
 
 std::optional<std::string> resolveComponent(std::string_view component) {
@@ -217,7 +155,7 @@ std::optional<std::string> resolveComponent(std::string_view component) {
             out.push_back('.');
         }
         if (!dotSeen) ++baseCount;
-        out.push_back(upper(static_cast<char>(c)));
+        out.push_back(upperLetter(static_cast<char>(c)));
     }
     return out;
 }
@@ -237,95 +175,46 @@ bool matchesPattern(const NamePattern& pattern, std::string_view dosName) {
     return true;
 }
 
-NameSelection nameSelectionFor(std::string_view resolvedComponent) {
-    NameSelection selection;
-    selection.pattern = namePatternOf(resolvedComponent);
-    if (!selection.pattern.wildcards) selection.literal = resolvedComponent;
-    return selection;
+std::string_view codePageView(std::string_view hostName, std::string& scratch) {
+    if (isAscii(hostName)) return hostName;
+    scratch.clear();
+    appendCodePageName(scratch, hostName);
+    return scratch;
 }
 
-void addHostName(NameSelection& selection, std::string_view hostName, unsigned char type) {
-    if (isDot(hostName)) return;
-    const std::string_view codePage = codePageView(hostName, selection.scratch);
-    const bool inGroup = extensionFits(selection.pattern, dosExtension(codePage));
-    // The resolving rule can only give the literal from a name of its length or one less
-    // (the dot it puts before a ninth character).
-    const std::size_t literalSize = selection.literal.size();
-    const bool longMatch = literalSize != 0 &&
-                           (codePage.size() == literalSize || codePage.size() + 1 == literalSize) &&
-                           resolveComponent(codePage) == selection.literal;
-    if (inGroup || longMatch) {
-        selection.candidates.push_back({std::string(hostName), type, inGroup, longMatch});
-    }
+GeneratedParts generatedParts(std::string_view codePage) {
+    const std::size_t dot = codePage.rfind('.');
+    return {generatedPart(codePage.substr(0, dot), generatedStemLength),
+            generatedPart(generatedExtensionSource(codePage), extensionLength)};
 }
 
-std::vector<NamedEntry> namedEntries(NameSelection& selection) {
-    auto& candidates = selection.candidates;
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto& a, const auto& b) { return a.hostName < b.hostName; });
-
-    std::vector<std::string> dosNames(candidates.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(candidates.size());
-    std::vector<std::size_t> generated; // in host-name order
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!candidates[i].inExtensionGroup) continue;
-        std::string name = upperCase(codePageName(candidates[i].hostName));
-        // A second host name that differs only in case keeps no 8.3 form of its own.
-        if (isShortName(name) && taken.insert(name).second) {
-            dosNames[i] = std::move(name);
-        } else {
-            generated.push_back(i);
-        }
-    }
-    // The next number worth trying for each stem and extension: every smaller one is taken.
-    std::unordered_map<std::string, unsigned> nextNumber;
-    for (std::size_t i : generated) {
-        const GeneratedParts parts = generatedParts(codePageName(candidates[i].hostName));
-        unsigned& number =
-            nextNumber.try_emplace(parts.stem + "." + parts.extension, 1).first->second;
-        std::string name = generatedName(parts, number);
-        while (!taken.insert(name).second)
-            name = generatedName(parts, ++number);
-        ++number;
-        dosNames[i] = std::move(name);
-    }
-
-    std::vector<NamedEntry> entries;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        auto& candidate = candidates[i];
-        const bool dosMatch =
-            candidate.inExtensionGroup && matchesPattern(selection.pattern, dosNames[i]);
-        if (!dosMatch && !candidate.longNameMatch) continue;
-        entries.push_back({std::move(candidate.hostName), std::move(dosNames[i]), candidate.type,
-                           dosMatch, candidate.longNameMatch});
-    }
-    candidates.clear();
-    return entries;
+std::string generatedName(const GeneratedParts& parts, unsigned number) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const auto digitCount = static_cast<std::size_t>(end - digits.data());
+    const std::size_t room = baseLength - 1 > digitCount ? baseLength - 1 - digitCount : 0;
+    std::string name(std::string_view(parts.stem).substr(0, room));
+    name.push_back('~');
+    name.append(digits.data(), digitCount);
+    if (!parts.extension.empty()) name.append(".").append(parts.extension);
+    return name;
 }
 
-void addDirectory(NameSelection& selection, DirectoryStream& directory) {
-    if (directory.handle == nullptr) return;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(directory.handle);
-        if (entry == nullptr) return;
-        addHostName(selection, entry->d_name, entry->d_type);
+std::string dosExtension(std::string_view codePage) {
+    if (isShortNameInAnyCase(codePage)) {
+        const std::size_t dot = codePage.find('.');
+        return dot == std::string_view::npos ? std::string() : upperCase(codePage.substr(dot + 1));
     }
+    return generatedPart(generatedExtensionSource(codePage), extensionLength);
 }
 
-std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName) {
-    if (isDot(hostName)) return std::nullopt;
-    NameSelection selection;
-    std::string scratch;
-    selection.pattern.fields = fieldsOf("*." + dosExtension(codePageView(hostName, scratch)));
-    selection.pattern.wildcards = true;
-    DirectoryStream directory(hostDirectory);
-    addDirectory(selection, directory);
-    for (const NamedEntry& entry : namedEntries(selection)) {
-        if (entry.hostName == hostName) return entry.dosName;
+bool extensionFits(const NamePattern& pattern, std::string_view extension) {
+    for (std::size_t i = 0; i < extensionLength; ++i) {
+        const char p = pattern.fields[baseLength + i];
+        const char c = i < extension.size() ? extension[i] : ' ';
+        if (p != '?' && p != c) return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 } // namespace platform

@@ -1,17 +1,15 @@
 #pragma once
-// The one place that maps host file names to DOS names and back: the code page 437 form of
-// a host name, the resolving rule for one path component, 8 + 3 wildcard patterns, and the
-// DOS names of the entries of a directory (8.3 names kept, generated "~N" names for the
-// rest, numbered in the byte order of the host names).
+// The rules of DOS names: the code page 437 form of a host name, the resolving rule for one
+// path component, 8 + 3 wildcard patterns, and the parts of the names they generate for
+// host names that are not 8.3 names. How a directory's names are numbered is
+// platform/name_selection.h's.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <dirent.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -20,7 +18,9 @@ namespace platform {
 // that are not UTF-8 as codes unchanged.
 std::string codePageName(std::string_view hostName);
 
-// ASCII letters a-z as A-Z; every other byte unchanged.
+// ASCII letters a-z as A-Z; every other byte unchanged. The one case rule of DOS names,
+// patterns and drive letters.
+char upperLetter(char c);
 std::string upperCase(std::string_view text);
 
 // A character a DOS name can hold: 33-255 but for 127 and " * + , . / : ; < = > ? [ \ ] |.
@@ -28,6 +28,8 @@ bool isDosNameCharacter(unsigned char c);
 
 // Already a DOS name: 1-8 name characters, optionally a dot and 1-3 more, in upper case.
 bool isShortName(std::string_view codePageText);
+// One once its letters are upper-cased: a name that may keep its 8.3 form.
+bool isShortNameInAnyCase(std::string_view codePageText);
 
 // One path component ("." and ".." are the caller's) put through the resolving rule:
 // letters upper-cased, a dot put before a ninth character of the base. Nothing when it
@@ -45,54 +47,25 @@ struct NamePattern {
 NamePattern namePatternOf(std::string_view name);
 bool matchesPattern(const NamePattern& pattern, std::string_view dosName);
 
-// One host entry that a name selection matched.
-struct NamedEntry {
-    std::string hostName;
-    std::string dosName;        // empty only for a long-name match outside the extension group
-    unsigned char type = 0;     // d_type as the directory reported it
-    bool dosNameMatch = false;  // the DOS name matched the pattern
-    bool longNameMatch = false; // the host name resolves to the pattern's very text
+// The parts a generated name is made of: the name's characters with blanks and dots but
+// the last dropped, "_" for those a DOS name cannot hold, letters upper-cased.
+struct GeneratedParts {
+    std::string stem;      // at most 6 characters
+    std::string extension; // at most 3 characters
 };
 
-// Gathers the host names of one directory, one at a time, and names them at the end. Only
-// the names whose DOS extension fits the pattern are kept: generated names can only clash
-// within one extension, so that group alone decides their numbers, and memory follows the
-// number of candidates, not the size of the directory.
-struct NameSelection {
-    NamePattern pattern;
-    std::string literal; // the resolved component when it has no wildcards, else empty
-    struct Candidate {
-        std::string hostName;
-        unsigned char type = 0;
-        bool inExtensionGroup = false;
-        bool longNameMatch = false;
-    };
-    std::vector<Candidate> candidates;
-    std::string scratch; // the code page form of the name being looked at
-};
+// Of a name in its code page form.
+GeneratedParts generatedParts(std::string_view codePage);
+// The stem cut so that "~" and the number fit in 8 characters, then the extension.
+std::string generatedName(const GeneratedParts& parts, unsigned number);
 
-// The selection for one resolved path component, with or without wildcards.
-NameSelection nameSelectionFor(std::string_view resolvedComponent);
-void addHostName(NameSelection& selection, std::string_view hostName, unsigned char type);
-// The matching entries, sorted by host name (byte order), with their DOS names.
-std::vector<NamedEntry> namedEntries(NameSelection& selection);
+// The code page form of a host name, without a copy where it is plain ASCII (the common
+// case); otherwise made in scratch.
+std::string_view codePageView(std::string_view hostName, std::string& scratch);
 
-// An open host directory, closed on destruction; not open when the path names none.
-struct DirectoryStream {
-    DIR* handle = nullptr;
-    explicit DirectoryStream(const std::string& hostPath) : handle(opendir(hostPath.c_str())) {}
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    ~DirectoryStream() {
-        if (handle != nullptr) closedir(handle);
-    }
-};
-
-// Reads every entry of an open directory into the selection ("." and ".." left out). A read
-// error, for example in a directory removed while it is read, ends the reading early.
-void addDirectory(NameSelection& selection, DirectoryStream& directory);
-
-// The DOS name of one entry of a directory, or nothing when the directory does not hold it.
-std::optional<std::string> dosNameIn(const std::string& hostDirectory, std::string_view hostName);
+// The extension a name in its code page form has as a DOS name, kept or generated.
+std::string dosExtension(std::string_view codePage);
+// Whether a DOS extension fits the extension field of the pattern.
+bool extensionFits(const NamePattern& pattern, std::string_view extension);
 
 } // namespace platform

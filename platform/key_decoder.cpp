@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/code_page_437.h"
+#include "platform/scan_codes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -26,14 +27,28 @@ struct PcCodes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
+// F1 to F10 count up from F1 in each form.
+constexpr PcCodes functionKey(int n) {
+    return {static_cast<std::uint8_t>(scanF1 + n), static_cast<std::uint8_t>(scanShiftF1 + n),
+            static_cast<std::uint8_t>(scanCtrlF1 + n), static_cast<std::uint8_t>(scanAltF1 + n)};
+}
+
 // The PC scan codes of each key, indexed by Key. Shift leaves the cursor keys as they are.
 constexpr PcCodes pcCodes[] = {
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
+    {scanUp, scanUp, scanCtrlUp, scanAltUp},
+    {scanDown, scanDown, scanCtrlDown, scanAltDown},
+    {scanLeft, scanLeft, scanCtrlLeft, scanAltLeft},
+    {scanRight, scanRight, scanCtrlRight, scanAltRight},
+    {scanHome, scanHome, scanCtrlHome, scanAltHome},
+    {scanEnd, scanEnd, scanCtrlEnd, scanAltEnd},
+    {scanPageUp, scanPageUp, scanCtrlPageUp, scanAltPageUp},
+    {scanPageDown, scanPageDown, scanCtrlPageDown, scanAltPageDown},
+    {scanInsert, scanInsert, scanCtrlInsert, scanAltInsert},
+    {scanDelete, scanDelete, scanCtrlDelete, scanAltDelete},
+    functionKey(0), functionKey(1), functionKey(2), functionKey(3), functionKey(4),
+    functionKey(5), functionKey(6), functionKey(7), functionKey(8), functionKey(9),
+    {scanF11, scanShiftF11, scanCtrlF11, scanAltF11},
+    {scanF12, scanShiftF12, scanCtrlF12, scanAltF12},
 };
 // clang-format on
 
@@ -42,8 +57,6 @@ constexpr unsigned shiftBit = 1;
 constexpr unsigned altBit = 2;
 constexpr unsigned ctrlBit = 4;
 constexpr unsigned metaBit = 8;
-
-constexpr std::uint8_t shiftTabCode = 15;
 
 struct Step {
     std::size_t length = 0; // bytes taken from the front
@@ -70,8 +83,10 @@ std::string altKey(unsigned char c) {
         std::string_view keys;
         std::uint8_t firstCode;
     };
-    static constexpr Row rows[] = {
-        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
+    static constexpr Row rows[] = {{"qwertyuiop", scanAltQ},
+                                   {"asdfghjkl", scanAltA},
+                                   {"zxcvbnm", scanAltZ},
+                                   {"1234567890-=", scanAlt1}};
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
     for (const Row& row : rows) {
         const std::size_t at = row.keys.find(static_cast<char>(c));
@@ -192,7 +207,7 @@ std::string csiText(std::string_view paramText, char final, unsigned modifiers) 
     if (const auto key = cursorLikeKey(final)) return cursorLikeText(*key, *params, modifiers);
     switch (final) {
     case 'Z':
-        return params->count == 0 ? extended(shiftTabCode) : std::string{};
+        return params->count == 0 ? extended(scanShiftTab) : std::string{};
     case 'a':
     case 'b':
     case 'c':

@@ -112,7 +112,7 @@ void enterRawMode(Terminal& terminal) {
     terminal.rawMode = true;
     preparePlan(terminal);
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.raw);
-    writeAll(terminal.fd, terminal.plan.resume.view());
+    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
     terminal.shown.cursorVisible = false;
     terminal.shown.known = false;
 }
@@ -120,7 +120,7 @@ void enterRawMode(Terminal& terminal) {
 // The one way back to the mode the terminal was found in.
 void leaveRawMode(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode) return;
-    writeAll(terminal.fd, terminal.plan.restore.view());
+    writeAllBestEffort(terminal.fd, terminal.plan.restore.view());
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.original);
     terminal.rawMode = false;
     terminal.shown.pen = -1;
@@ -132,7 +132,7 @@ void leaveRawMode(Terminal& terminal) {
 void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
     renderDifferences(terminal.shown, terminal.traits, view, out);
-    writeAll(terminal.fd, out);
+    writeAllBestEffort(terminal.fd, out);
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
     preparePlan(terminal);
@@ -311,7 +311,7 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
     if (terminal.fd < 0) return;
     ::tcflush(terminal.fd, TCIFLUSH); // keys typed for the child are not the program's
     enterRawMode(terminal);
-    writeAll(terminal.fd, "\x1b[6n");
+    writeAllBestEffort(terminal.fd, "\x1b[6n");
     int reportedRow = 0;
     int reportedColumn = 0;
     if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
@@ -319,13 +319,13 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
         column = std::clamp(reportedColumn, 1, screenColumns);
     }
     // After the report: some of these move the cursor, and the full redraw places it again.
-    writeAll(terminal.fd, childModesOff);
+    writeAllBestEffort(terminal.fd, childModesOff);
     readSize(terminal);
 }
 
 void beginPlainText(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
-    writeAll(terminal.fd, plainTextStart);
+    writeAllBestEffort(terminal.fd, plainTextStart);
     terminal.shown.pen = -1;
     terminal.plainText = true;
     preparePlan(terminal);
@@ -349,7 +349,7 @@ void soundTone(Terminal& terminal, int frequency, int milliseconds) {
         // A console that refuses the request (no speaker, no right to it) gets the bell.
         if (::ioctl(terminal.fd, KDMKTONE, tone) == 0 || frequency == 0) return;
     }
-    if (frequency > 0) writeAll(terminal.fd, "\a");
+    if (frequency > 0) writeAllBestEffort(terminal.fd, "\a");
 }
 
 } // namespace platform

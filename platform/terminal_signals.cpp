@@ -47,7 +47,7 @@ const RestorePlan& publishedPlan() {
 
 void restoreFromHandler(const RestorePlan& plan) {
     if (plan.fd < 0) return;
-    writeAll(plan.fd, plan.restore.view());
+    writeAllBestEffort(plan.fd, plan.restore.view());
     ::tcsetattr(plan.fd, TCSANOW, &plan.original);
 }
 
@@ -106,7 +106,7 @@ void onContinue(int) {
     const RestorePlan& plan = publishedPlan();
     if (plan.rawMode) {
         ::tcsetattr(plan.fd, TCSANOW, &plan.raw);
-        writeAll(plan.fd, plan.resume.view());
+        writeAllBestEffort(plan.fd, plan.resume.view());
         wake();
     }
     errno = savedErrno;

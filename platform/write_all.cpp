@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void writeAll(int fd, std::string_view bytes) {
+void writeAllBestEffort(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;

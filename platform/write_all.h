@@ -7,6 +7,6 @@ namespace platform {
 
 // Writes all of bytes, going on after a signal; stops early where nothing more can be written
 // (a hung-up terminal, a closed pipe). Only write() is called, so a signal handler may use it.
-void writeAll(int fd, std::string_view bytes);
+void writeAllBestEffort(int fd, std::string_view bytes);
 
 } // namespace platform

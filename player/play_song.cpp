@@ -174,7 +174,7 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
     redraw(console, player);
     if (console.terminal.fd < 0) {
         // Without a terminal nothing is drawn: the words go where a script reads them.
-        platform::writeAll(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
+        platform::writeAllBestEffort(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);

@@ -83,7 +83,7 @@ void restoreSettings(const PlayerTerminal& terminal) {
 void writeMessage(const PlayerTerminal& terminal, std::string_view text) {
     const std::string fitted = fitToColumns(text);
     if (terminal.fd < 0) {
-        platform::writeAll(STDERR_FILENO, fitted);
+        platform::writeAllBestEffort(STDERR_FILENO, fitted);
         return;
     }
     std::string lines;
@@ -91,7 +91,7 @@ void writeMessage(const PlayerTerminal& terminal, std::string_view text) {
         if (c == '\n') lines += '\r';
         lines += c;
     }
-    platform::writeAll(terminal.fd, lines);
+    platform::writeAllBestEffort(terminal.fd, lines);
 }
 
 void waitForAnyKey(const PlayerTerminal& terminal) {

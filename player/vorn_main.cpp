@@ -249,26 +249,13 @@ std::string displayHostText(std::string_view text) {
     std::string shown;
     std::size_t at = 0;
     while (at < text.size()) {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-        unsigned char lead = byte(at);
-        std::size_t length = lead < 0x80                   ? 1
-                             : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0 ? 3
-                             : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                           : 0;
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = length > 0 && at + length <= text.size();
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            valid = (byte(at + i) & 0xC0) == 0x80;
-            code = (code << 6) | (byte(at + i) & 0x3F);
-        }
-        constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && code >= smallest[length] && code <= 0x10FFFF &&
-                !(code >= 0xD800 && code <= 0xDFFF) && code >= 0x20 && code != 0x7F &&
-                !(code >= 0x80 && code < 0xA0);
+        const platform::Utf8Char c = platform::decodeUtf8(text.substr(at));
+        const char32_t code = c.character;
+        const bool valid = c.valid && c.length > 0 && code >= 0x20 && code != 0x7F &&
+                           !(code >= 0x80 && code < 0xA0);
         if (valid) {
-            shown.append(text.substr(at, length));
-            at += length;
+            shown.append(text.substr(at, c.length));
+            at += c.length;
         } else {
             shown += '?';
             ++at;

@@ -5,6 +5,7 @@
 #include "platform/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <vterm.h>
 
@@ -605,6 +607,40 @@ TEST(Launch, CommandLineLimitAndTheInterpreter) {
         sendBytes(*run.session, "x");
         EXPECT_EQ(waitForExit(*run.session), 0);
     }
+}
+
+// Home folders on shared machines are often search-only (mode 0711): others may pass through
+// them to a folder they know the name of, but not list them. Run as nobody, the loader lists
+// a module folder below two such folders, and the player finds the file picked there.
+TEST(Launch, AModuleFolderBelowSearchOnlyFoldersIsListedAndPlayedByAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the loader as another user";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    LaunchRun run("Home/My Mods", "player", {});
+    const std::string module = tools::moduleBytes(tools::demoTunes().front());
+    writeBytes(run.modPath + "Space Trek.mod", module);
+    writeBytes(run.modPath + "song.mod", module);
+    fs::create_directories(run.playerPath);
+    fs::create_symlink(VORN_PATH, run.playerPath + "vorn");
+    writeBytes(run.log, "");
+    fs::permissions(run.log, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                 ~fs::perms::others_exec);
+    const fs::perms searchOnly = fs::perms::owner_all | fs::perms::group_exec |
+                                 fs::perms::others_exec;
+    fs::permissions(run.folder.path, searchOnly);
+    fs::permissions(run.folder.path / "Home", searchOnly);
+
+    PtyProgram program = loaderIn(run.folder.path, {"ARGV_RECORDER_LOG=" + run.log.string(),
+                                                    "VORN_PLAYER=" + recorderPath});
+    program.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program.path};
+    program.path = "/usr/bin/setpriv";
+    run.session = std::make_unique<PtySession>(program);
+    ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.session->screen);
+    EXPECT_EQ(entryAt(run.session->screen, 2, 1), "SPACET~1.MOD");
+    EXPECT_EQ(entryAt(run.session->screen, 2, 19), "SONG    .MOD");
+    run.launchAndWaitForRedraw();
+    const std::vector<Call> expected{{recorderPath, run.modPath + "Space Trek.mod"}};
+    EXPECT_EQ(recordedCalls(run.log), expected);
+    EXPECT_EQ(run.escape(), 0);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // The DOS file system over the host's: pattern resolving, directory searches, attributes,
 // free space, and the way back from a DOS path to the host file.
 
+#include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
+#include "platform/dos_names.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -32,9 +35,14 @@ std::string dosPrefix(const fs::path& hostDirectory) {
     return text;
 }
 
+// The failure number the listing reports for a resolution, 0 when there is none.
+int failureOf(const platform::PatternResolution& resolution) {
+    return loader::failureOf(resolution.error);
+}
+
 std::string resolvedOrFailure(std::string_view pattern) {
     const auto resolution = platform::resolvePattern(pattern);
-    if (resolution.failure != 0) return std::to_string(resolution.failure);
+    if (failureOf(resolution) != 0) return std::to_string(failureOf(resolution));
     return platform::patternText(resolution.resolved);
 }
 
@@ -96,8 +104,8 @@ TEST(DosFileSystem, AnyBytesGiveAFailureOrAResolution) {
             pattern.push_back(static_cast<char>("\\/.:*?aZ~ \x81\xff\x00+"[(x >> 16) % 15]));
         }
         const auto resolution = platform::resolvePattern(pattern);
-        if (resolution.failure != 0) {
-            EXPECT_TRUE(resolution.failure == 64 || resolution.failure == 68) << pattern;
+        if (failureOf(resolution) != 0) {
+            EXPECT_TRUE(failureOf(resolution) == 64 || failureOf(resolution) == 68) << pattern;
             continue;
         }
         platform::DirectorySearch search;
@@ -116,7 +124,7 @@ TEST(DosFileSystem, CurrentDirectory) {
     EXPECT_EQ(platform::currentDirectory('D'), std::nullopt);
     fs::remove(scratch.path / inner);
     EXPECT_EQ(platform::currentDirectory('C'), std::nullopt);
-    EXPECT_EQ(platform::resolvePattern("*.*").failure, 68);
+    EXPECT_EQ(failureOf(platform::resolvePattern("*.*")), 68);
     fs::current_path("/");
     EXPECT_EQ(platform::currentDirectory('C'), "");
 }
@@ -130,7 +138,7 @@ struct Found {
 
 std::vector<Found> search(const std::string& pattern, std::uint8_t mask) {
     const auto resolution = platform::resolvePattern(pattern);
-    EXPECT_EQ(resolution.failure, 0) << pattern;
+    EXPECT_EQ(failureOf(resolution), 0) << pattern;
     std::vector<Found> found;
     platform::DirectorySearch state;
     for (auto entry = platform::findFirst(state, resolution.resolved, mask); entry;
@@ -197,6 +205,23 @@ TEST(DosFileSystem, AnExactDosNameWinsOverALongName) {
     fs::remove_all(scratch.path / "download.s");
     EXPECT_EQ(search(scratch.path.string() + "/downloads", 0x10),
               (std::vector<Found>{{"DOWNLO~1", 0x10, "Downloads"}}));
+}
+
+TEST(DosFileSystem, ADirectoryNamedAsItStandsIsThatDirectory) {
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"MODS", "mods"}) {
+        fs::create_directories(scratch.path / name);
+        makeFile(scratch.path / name / (std::string("in ") + name));
+    }
+    const auto onlyHostName = [&](const std::string& directory) {
+        const auto found = search(scratch.path.string() + "/" + directory + "/*.*", 0);
+        return found.size() == 1 ? found[0].hostName : "";
+    };
+    EXPECT_EQ(onlyHostName("mods"), "in mods");
+    EXPECT_EQ(onlyHostName("MODS"), "in MODS");
+    // No host directory of that spelling: the DOS names decide, and MODS keeps its own.
+    EXPECT_EQ(onlyHostName("Mods"), "in MODS");
+    EXPECT_EQ(onlyHostName("MODS~1"), "in mods");
 }
 
 TEST(DosFileSystem, HostPathsOfDosPaths) {
@@ -267,6 +292,60 @@ TEST(DosFileSystem, DirectoryRemovedWhileSearching) {
     EXPECT_EQ(rest, 49);
     EXPECT_FALSE(platform::findFirst(state, resolved, 0));
     EXPECT_EQ(platform::freeSpace(state) > 0, true); // the root's file system, not a crash
+}
+
+TEST(DosFileSystem, OneHundredThousandGeneratedNamesAreDistinctAndLeadBackToTheirFiles) {
+    // Numbered from 0 to 99,999 the stems share their first characters, so once cut for
+    // longer numbers they meet: the numbers run into five digits.
+    testing_support::ScratchDirectory scratch;
+    // Where it can, in memory: 100,000 files are made and removed several times faster there.
+    const testing_support::TmpfsMount mount(scratch.path.string(), 1 << 20);
+    constexpr int count = 100'000;
+    for (int i = 0; i < count; ++i)
+        std::ofstream(scratch.path / ("song " + std::to_string(i) + ".mod")); // empty
+    std::set<std::string> names;
+    std::vector<Found> sample;
+    int found = 0;
+    platform::DirectorySearch state;
+    const auto resolved = platform::resolvePattern(scratch.path.string() + "/*.mod").resolved;
+    for (auto entry = platform::findFirst(state, resolved, 0); entry;
+         entry = platform::findNext(state)) {
+        EXPECT_TRUE(platform::isShortName(entry->name)) << entry->name;
+        names.insert(entry->name);
+        if (found++ % 9973 == 0) sample.push_back({entry->name, entry->attribute, entry->hostName});
+    }
+    EXPECT_EQ(found, count);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+    for (const Found& entry : sample) {
+        EXPECT_EQ(platform::hostPathOf(scratch.path.string() + "/" + entry.name),
+                  (scratch.path / entry.hostName).string())
+            << entry.name;
+    }
+}
+
+TEST(DosFileSystem, AFolderThatChangesWhileItIsListed) {
+    testing_support::ScratchDirectory scratch;
+    for (int i = 0; i < 20; ++i) {
+        makeFile(scratch.path / ("file " + std::to_string(i) + ".mod"));
+        fs::create_directories(scratch.path / ("folder" + std::to_string(i) + ".mod"));
+    }
+    platform::DirectorySearch state;
+    const auto resolved = platform::resolvePattern(scratch.path.string() + "/*.mod").resolved;
+    auto entry = platform::findFirst(state, resolved, 0x10);
+    ASSERT_TRUE(entry);
+    for (int i = 0; i < 20; ++i) {
+        fs::remove(scratch.path / ("folder" + std::to_string(i) + ".mod"));
+        makeFile(scratch.path / ("new " + std::to_string(i) + ".mod"));
+    }
+    // What was read stays the listing; folders gone meanwhile are left out.
+    std::vector<std::string> rest;
+    while ((entry = platform::findNext(state)))
+        rest.push_back(entry->hostName);
+    EXPECT_EQ(rest.size(), 19u);
+    for (const std::string& name : rest)
+        EXPECT_TRUE(name.starts_with("file ")) << name;
+    // The next search reads the folder as it is now.
+    EXPECT_EQ(search(scratch.path.string() + "/*.mod", 0x10).size(), 40u);
 }
 
 } // namespace

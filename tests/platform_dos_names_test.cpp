@@ -1,14 +1,29 @@
 // DOS names of host names, the resolving rule for one component, and 8 + 3 wildcards.
 
 #include "platform/dos_names.h"
+#include "platform/name_selection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The entries of a named selection that match its pattern, either way, in host-name order.
+std::vector<platform::NamedEntry> namedEntries(platform::NameSelection& selection) {
+    platform::nameEntries(selection);
+    std::vector<platform::NamedEntry> entries;
+    platform::EntryCursor cursor;
+    while (auto entry = platform::nextEntry(selection, cursor)) {
+        if (entry->dosNameMatch || entry->longNameMatch) entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
 
 // The DOS names a directory holding these host names gives them, by host name.
 std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& hostNames,
@@ -17,8 +32,8 @@ std::map<std::string, std::string> dosNamesOf(const std::vector<std::string>& ho
     for (const std::string& name : hostNames)
         platform::addHostName(selection, name, 0);
     std::map<std::string, std::string> names;
-    for (const auto& entry : platform::namedEntries(selection)) {
-        names[entry.hostName] = entry.dosName;
+    for (const auto& entry : namedEntries(selection)) {
+        names[std::string(entry.hostName)] = entry.dosName;
     }
     return names;
 }
@@ -68,6 +83,51 @@ TEST(DosNames, NumbersPastNineShortenTheStem) {
     EXPECT_EQ(names.at("collision 111.txt"), "COLLI~12.TXT");
 }
 
+// The names as the rule states them, one name at a time: in host-name order the 8.3 names
+// keep their form (the first of names that differ only in case), then each other name takes
+// the smallest number that makes its generated name unique.
+std::map<std::string, std::string> namesByTheRule(std::vector<std::string> hostNames) {
+    std::sort(hostNames.begin(), hostNames.end());
+    std::map<std::string, std::string> names;
+    std::set<std::string> taken;
+    for (const std::string& host : hostNames) {
+        const std::string kept = platform::upperCase(platform::codePageName(host));
+        if (platform::isShortName(kept) && taken.insert(kept).second) names[host] = kept;
+    }
+    for (const std::string& host : hostNames) {
+        if (names.count(host) != 0) continue;
+        const auto parts = platform::generatedParts(platform::codePageName(host));
+        unsigned number = 1;
+        while (!taken.insert(platform::generatedName(parts, number)).second)
+            ++number;
+        names[host] = platform::generatedName(parts, number);
+    }
+    return names;
+}
+
+TEST(DosNames, NumbersAreTheSmallestFreeOnesAlsoWhereShortenedStemsMeet) {
+    // Stems that differ only in their last characters meet once their numbers grow and the
+    // stems are cut; kept names of the generated form and case twins take numbers too.
+    std::vector<std::string> hostNames = {"TRACK~12.MOD", "TRAC~105.MOD", "TR~1.MOD",
+                                          "T~1003.MOD",   "ab.mod",       "AB.MOD",
+                                          "Ab.Mod",       "TRACK1~1.MOD", "trackx.mod"};
+    std::mt19937 random(7);
+    const char* stems[] = {"track ", "Track", "tracks ", "tr ", "trac k", "t r a c k"};
+    for (int i = 0; i < 3000; ++i) {
+        const char* stem = stems[random() % std::size(stems)];
+        hostNames.push_back(stem + std::to_string(random() % 2000) + ".mod");
+    }
+    std::sort(hostNames.begin(), hostNames.end());
+    hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
+    std::shuffle(hostNames.begin(), hostNames.end(), random);
+    const auto names = dosNamesOf(hostNames, "*.MOD");
+    EXPECT_EQ(names, namesByTheRule(hostNames));
+    std::set<std::string> distinct;
+    for (const auto& [host, dos] : names)
+        distinct.insert(dos);
+    EXPECT_EQ(distinct.size(), hostNames.size());
+}
+
 TEST(DosNames, NumbersDependOnTheExtensionGroupOnly) {
     const std::vector<std::string> hostNames = {"longname a.mod", "longname b.txt",
                                                 "longname c.mod", "other.mod", "other.txt"};
@@ -90,7 +150,7 @@ TEST(DosNames, LongNamesMatchThroughTheResolvingRule) {
     for (const char* name : {"Downloads", "downloads", "download.s", "Download"}) {
         platform::addHostName(selection, name, 0);
     }
-    const auto entries = platform::namedEntries(selection);
+    const auto entries = namedEntries(selection);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].hostName, "Downloads");
     EXPECT_TRUE(entries[0].longNameMatch);

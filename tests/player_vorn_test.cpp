@@ -105,8 +105,16 @@ struct ModuleFolder : ::testing::Test {
     }
 };
 
+// Whether text is on the screen, also where vorn broke it between two rows: how a message
+// with a path in it breaks depends on the path's length.
 bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
-    return testing_support::screenContains(screen, text);
+    std::string joined;
+    for (int row = 1; row <= screen.rows; ++row) {
+        std::string line = testing_support::rowCodes(screen, row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        joined += line + " ";
+    }
+    return joined.find(text) != std::string::npos;
 }
 
 // Bytes typed at the terminal that no program has read: what the loader would read next.

@@ -70,7 +70,7 @@ bool pumpOnce(PtySession& session, std::chrono::milliseconds wait) {
         session.output += chunk;
         feed(session.screen, chunk);
         const std::string answers = takeAnswers(session.screen);
-        if (!answers.empty()) platform::writeAll(session.master, answers);
+        if (!answers.empty()) platform::writeAllBestEffort(session.master, answers);
         received = true;
     }
     return received;
@@ -147,7 +147,7 @@ PtySession::~PtySession() {
 }
 
 void sendBytes(PtySession& session, std::string_view bytes) {
-    platform::writeAll(session.master, bytes);
+    platform::writeAllBestEffort(session.master, bytes);
 }
 
 bool pumpUntil(PtySession& session, const std::function<bool(const VtermScreen&)>& done,
