@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace platform {
@@ -39,7 +40,7 @@ constexpr char32_t house = 0x2302; // code 127
 
 constexpr std::array<char32_t, 256> glyphs = [] {
     std::array<char32_t, 256> table{};
-    for (int code = 0; code < 256; ++code) {
+    for (std::size_t code = 0; code < 256; ++code) {
         if (code < 32)
             table[code] = controlPictures[code];
         else if (code < 127)
@@ -58,7 +59,7 @@ using GlyphCode = std::pair<char32_t, std::uint8_t>;
 // to code 32.
 constexpr std::array<GlyphCode, 255> codesByGlyph = [] {
     std::array<GlyphCode, 255> table{};
-    for (int code = 1; code < 256; ++code)
+    for (std::size_t code = 1; code < 256; ++code)
         table[code - 1] = {glyphs[code], static_cast<std::uint8_t>(code)};
     std::sort(table.begin(), table.end());
     return table;

@@ -225,8 +225,8 @@ TEST(AskLine, CtrlCBreaksOffAndDropsTheKeysTypedAhead) {
         bool broke = false;
         try {
             config::askLine(console, prompt);
-        } catch (const console::ProgramEnd& end) {
-            broke = end.kind == console::EndKind::userBreak;
+        } catch (const console::ProgramEnd& ending) {
+            broke = ending.kind == console::EndKind::userBreak;
         }
         EXPECT_TRUE(broke);
         EXPECT_TRUE(console.keys.empty());

@@ -220,7 +220,7 @@ TEST(BrowserKeys, EveryMoveOfTheTenEntryExample) {
     run.move(up, 2, 1, 4);
 
     for (int row = 2; row <= 4; ++row)
-        EXPECT_EQ(rowCodes(screen, row).substr(0, 72), listing[row - 2].substr(0, 72))
+        EXPECT_EQ(rowCodes(screen, row).substr(0, 72), listing[static_cast<std::size_t>(row - 2)].substr(0, 72))
             << "the names stay as listed, row " << row;
     pumpFor(*run.session, std::chrono::milliseconds(50));
     EXPECT_EQ(screen.bells, 4);

@@ -75,7 +75,8 @@ std::unique_ptr<Listing> list(const std::string& pattern) {
 // Rows 1-24 as they should read, and the cursor row.
 void expectWindow(const Listing& listing, const std::vector<std::string>& rows, int cursorRow) {
     for (int row = 1; row <= console::windowRows; ++row) {
-        const std::string expected = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+        const auto index = static_cast<std::size_t>(row - 1);
+        const std::string expected = index < rows.size() ? rows[index] : "";
         if (expected == someFreeSpace) {
             EXPECT_THAT(rowText(listing.console, row),
                         testing::MatchesRegex(" [1-9][0-9]* Bytes free *"));

@@ -580,7 +580,8 @@ TEST(Launch, CommandLineLimitAndTheInterpreter) {
         const int playerNameLength = 124 + c.extra - 17 - (folderLength + 3) - (folderLength + 2);
         if (playerNameLength < 1) GTEST_SKIP() << "the temporary directory's name is too long";
         LaunchRun run("m", std::string(static_cast<std::size_t>(playerNameLength), 'p'), {"A.MOD"});
-        ASSERT_EQ(run.playerPath.size() + 5 + run.modPath.size() + 12, 124u + c.extra);
+        ASSERT_EQ(run.playerPath.size() + 5 + run.modPath.size() + 12,
+                  static_cast<std::size_t>(124 + c.extra));
         run.installRecorder();
         std::vector<std::string> environment;
         if (c.comspec != nullptr)

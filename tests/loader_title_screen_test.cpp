@@ -28,11 +28,12 @@ struct TitleScreen : ::testing::Test {
 void expectText(const VtermScreen& screen, int row, int column, std::string_view text,
                 int attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const ShownCell shown = cell(screen, row, column + static_cast<int>(i));
+        const int at = column + static_cast<int>(i);
+        const ShownCell shown = cell(screen, row, at);
         EXPECT_EQ(shown.character, static_cast<std::uint8_t>(text[i]))
-            << "row " << row << " column " << column + i << "\n"
+            << "row " << row << " column " << at << "\n"
             << dump(screen);
-        EXPECT_EQ(attributeOf(shown), attribute) << "row " << row << " column " << column + i;
+        EXPECT_EQ(attributeOf(shown), attribute) << "row " << row << " column " << at;
     }
 }
 

@@ -126,7 +126,8 @@ TEST_P(RendererProperty, IncrementalUpdatesShowTheBuffer) {
                 break;
             }
             default:
-                console::putText(console, std::string(1 + upTo(30), 'a' + upTo(25)));
+                console::putText(console, std::string(static_cast<std::size_t>(1 + upTo(30)),
+                                                      static_cast<char>('a' + upTo(25))));
                 break;
             }
         }
@@ -140,7 +141,7 @@ TEST_P(RendererProperty, IncrementalUpdatesShowTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, RendererProperty, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "truecolour" : "sixteen"; });
+                         [](const auto& test) { return test.param ? "truecolour" : "sixteen"; });
 
 class RendererColours : public testing::TestWithParam<bool> {};
 
@@ -166,7 +167,7 @@ TEST_P(RendererColours, EveryAttributeShowsAsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, RendererColours, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "truecolour" : "sixteen"; });
+                         [](const auto& test) { return test.param ? "truecolour" : "sixteen"; });
 
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     TextConsole console;
