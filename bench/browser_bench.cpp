@@ -4,8 +4,10 @@
 // has), the processor time taken while waiting for a key, and the time to the finished
 // browser screen after the title key for 1,000 files.
 
+#include "bench/median.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_keys.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,16 +22,9 @@
 
 namespace {
 
+using bench::median;
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
-
-const std::string right = "\x1b[C";
-const std::string left = "\x1b[D";
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double percentile90(std::vector<double> values) {
     std::sort(values.begin(), values.end());

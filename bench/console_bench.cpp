@@ -3,6 +3,7 @@
 // across two reads still arrives as one key; and how fast and small the loader starts.
 // Prints its figures.
 
+#include "bench/median.h"
 #include "console/text_console.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -19,13 +20,9 @@
 
 namespace {
 
+using bench::median;
 using Clock = std::chrono::steady_clock;
 using namespace testing_support;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void pollKeyWithNothingTyped() {
     int master = -1;

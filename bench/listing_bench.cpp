@@ -6,10 +6,12 @@
 //
 // listing_bench [directory to build the test tree in, default the temporary directory]
 
+#include "bench/median.h"
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
 #include "tests/support/browser_session.h"
+#include "tests/support/files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,16 +32,13 @@ extern char** environ;
 
 namespace {
 
+using bench::median;
+using testing_support::makeFile;
 namespace fs = std::filesystem;
 
 constexpr int entries = 100'000;
 constexpr int matches = 1'000;
 constexpr int runs = 21;
-
-void touch(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-}
 
 // Matches with long names in one stem, so that their generated names need the numbering
 // of a large group; the rest long and short names of other extensions, in no order.
@@ -57,13 +56,8 @@ void buildDirectory(const fs::path& directory) {
         } else {
             name = "photo from holiday " + std::to_string(mixed) + "." + extensions[i % 5];
         }
-        touch(directory / name);
+        makeFile(directory / name);
     }
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double millisecondsOf(const std::function<void()>& action) {
@@ -96,7 +90,7 @@ void buildModuleFolder(const fs::path& directory, int count) {
         // A permutation of 0 to count - 1 (7919 shares no factor with 10,000 or 100,000), so
         // the names are all different and come in no order.
         const std::string number = std::to_string(i * 7919L % count);
-        touch(directory / (i % 2 == 0 ? "mod" + number + ".mod" : "song " + number + ".mod"));
+        makeFile(directory / (i % 2 == 0 ? "mod" + number + ".mod" : "song " + number + ".mod"));
     }
 }
 
@@ -184,9 +178,9 @@ fs::path buildDeepPath(const fs::path& root) {
         path /= name;
         fs::create_directories(path);
         for (int i = 0; i < 8; ++i)
-            touch(path / ("sibling " + std::to_string(i) + ".txt"));
+            makeFile(path / ("sibling " + std::to_string(i) + ".txt"));
     }
-    touch(path / "song.mod");
+    makeFile(path / "song.mod");
     return path / "song.mod";
 }
 

@@ -4,6 +4,7 @@
 // processor time per minute of music, the peak memory, and the bytes the now-playing screen
 // sends to the terminal per second.
 
+#include "bench/median.h"
 #include "player/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/pty_session.h"
@@ -28,6 +29,7 @@ extern char** environ;
 
 namespace {
 
+using bench::median;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -87,11 +89,6 @@ Run runDetached(const std::vector<std::string>& argv, const fs::path& home, cons
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKilobytes = usage.ru_maxrss;
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The decoder sets itself up on the first module a process loads (every start of vorn pays

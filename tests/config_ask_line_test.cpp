@@ -6,6 +6,8 @@
 #include "config/ask_line.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "tests/support/console_rows.h"
+#include "tests/support/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +16,20 @@
 
 namespace {
 
+using testing_support::extendedKey;
+using testing_support::padded;
+using testing_support::rowCodes;
+
 const std::string prompt = "Enter path for Mod files ";
 const std::string shownPrompt = prompt + "? ";
 
-std::string extended(int scan) {
-    return std::string{'\0', static_cast<char>(scan)};
-}
-
-const std::string up = extended(72), down = extended(80), left = extended(75), right = extended(77),
-                  home = extended(71), end = extended(79), ins = extended(82), del = extended(83),
-                  ctrlLeft = extended(115), ctrlRight = extended(116), ctrlEnd = extended(117),
-                  ctrlHome = extended(119), ctrlPgDn = extended(118), pgUp = extended(73),
-                  f1 = extended(59), altA = extended(30), altOne = extended(120),
-                  shiftF1 = extended(84);
+const std::string up = extendedKey(72), down = extendedKey(80), left = extendedKey(75),
+                  right = extendedKey(77), home = extendedKey(71), end = extendedKey(79),
+                  ins = extendedKey(82), del = extendedKey(83), ctrlLeft = extendedKey(115),
+                  ctrlRight = extendedKey(116), ctrlEnd = extendedKey(117),
+                  ctrlHome = extendedKey(119), ctrlPgDn = extendedKey(118), pgUp = extendedKey(73),
+                  f1 = extendedKey(59), altA = extendedKey(30), altOne = extendedKey(120),
+                  shiftF1 = extendedKey(84);
 
 void pushKeys(console::TextConsole& console, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
@@ -50,18 +53,6 @@ std::string ask(console::TextConsole& console, const std::vector<std::string>& k
 std::string ask(const std::vector<std::string>& keys) {
     console::TextConsole console;
     return ask(console, keys);
-}
-
-std::string rowText(const console::TextConsole& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console::screenColumns; ++column)
-        text.push_back(static_cast<char>(console::readCell(console, row, column)));
-    return text;
-}
-
-std::string padded(std::string text) {
-    text.resize(console::screenColumns, ' ');
-    return text;
 }
 
 TEST(AskLine, KeySequencesGiveTheirAnswer) {
@@ -181,17 +172,17 @@ TEST(EditKey, RefusedKeysRingTheBell) {
         {"Ctrl+G", "ab", 0, false, "\x07", KeyEffect::bell},
         {"Ctrl+L", "ab", 0, false, "\x0c", KeyEffect::bell},
         {"Alt+A", "ab", 0, false, altA, KeyEffect::bell},
-        {"Alt+M", "ab", 0, false, extended(50), KeyEffect::bell},
+        {"Alt+M", "ab", 0, false, extendedKey(50), KeyEffect::bell},
         {"Shift+F1", "ab", 0, false, shiftF1, KeyEffect::bell},
-        {"Alt+F10", "ab", 0, false, extended(113), KeyEffect::bell},
-        {"Alt+F12", "ab", 0, false, extended(140), KeyEffect::bell},
+        {"Alt+F10", "ab", 0, false, extendedKey(113), KeyEffect::bell},
+        {"Alt+F12", "ab", 0, false, extendedKey(140), KeyEffect::bell},
         {"F1", "ab", 0, false, f1, KeyEffect::none},
-        {"F12", "ab", 0, false, extended(134), KeyEffect::none},
+        {"F12", "ab", 0, false, extendedKey(134), KeyEffect::none},
         {"PgUp", "ab", 0, false, pgUp, KeyEffect::none},
         {"Alt+1", "ab", 0, false, altOne, KeyEffect::none},
         {"Ctrl+T", "ab", 0, false, "\x14", KeyEffect::keyLine},
         {"Ctrl+C", "ab", 0, false, "\x03", KeyEffect::userBreak},
-        {"Ctrl+Break", "ab", 0, false, extended(0), KeyEffect::userBreak},
+        {"Ctrl+Break", "ab", 0, false, extendedKey(0), KeyEffect::userBreak},
         {"Enter", "ab", 0, true, "\r", KeyEffect::enter},
         {"the 256th character", full, 255, false, "a", KeyEffect::bell},
         {"an insert into a full answer", full, 0, true, "a", KeyEffect::bell},
@@ -209,17 +200,17 @@ TEST(AskLine, RefusedAnswersAskAgain) {
     for (const std::string refused : {"c:\\a,b\\", "\"c:\\a\\\"x", "\"a\" ,"}) {
         console::TextConsole console;
         EXPECT_EQ(ask(console, {refused, "\r", "c:\\ok\\", "\r"}), "c:\\ok\\") << refused;
-        EXPECT_EQ(rowText(console, 1), padded(shownPrompt + refused)) << refused;
-        EXPECT_EQ(rowText(console, 2), padded("")) << refused;
-        EXPECT_EQ(rowText(console, 3), padded("Redo from start")) << refused;
-        EXPECT_EQ(rowText(console, 4), padded(shownPrompt + "c:\\ok\\")) << refused;
+        EXPECT_EQ(rowCodes(console, 1), padded(shownPrompt + refused)) << refused;
+        EXPECT_EQ(rowCodes(console, 2), padded("")) << refused;
+        EXPECT_EQ(rowCodes(console, 3), padded("Redo from start")) << refused;
+        EXPECT_EQ(rowCodes(console, 4), padded(shownPrompt + "c:\\ok\\")) << refused;
         EXPECT_EQ(console.row, 5);
         EXPECT_EQ(console.column, 1);
     }
 }
 
 TEST(AskLine, CtrlCBreaksOffAndDropsTheKeysTypedAhead) {
-    for (const std::string& breakKey : {std::string("\x03"), extended(0)}) {
+    for (const std::string& breakKey : {std::string("\x03"), extendedKey(0)}) {
         console::TextConsole console;
         pushKeys(console, {"abc", breakKey, "def", "\r"});
         bool broke = false;
@@ -243,7 +234,7 @@ TEST(AskLine, CtrlTSwitchesTheKeyLine) {
     EXPECT_EQ(console::readCell(console, 25, 1), '1');
     EXPECT_EQ(ask(console, {"\x14", "\r"}), "");
     EXPECT_FALSE(console.keyLineOn);
-    EXPECT_EQ(rowText(console, 25), padded(""));
+    EXPECT_EQ(rowCodes(console, 25), padded(""));
 }
 
 TEST(AskLine, RedrawsFromTheChangeAndBlanksWhatIsLeftOver) {
@@ -252,7 +243,7 @@ TEST(AskLine, RedrawsFromTheChangeAndBlanksWhatIsLeftOver) {
     const std::vector<std::string> keys = {"abcdefgh", left, left, left,    "\b",
                                            home,       ins,  "XY", ctrlEnd, "\r"};
     EXPECT_EQ(ask(console, keys), "XY");
-    EXPECT_EQ(rowText(console, 1), padded(shownPrompt + "XY"));
+    EXPECT_EQ(rowCodes(console, 1), padded(shownPrompt + "XY"));
     // The blanks are written in the current colours.
     EXPECT_EQ(console.cells[console::cellIndex(1, 40)].attribute, 7);
     EXPECT_EQ(console.cells[console::cellIndex(1, 30)].attribute, 15);
@@ -264,7 +255,7 @@ TEST(AskLine, AnAnswerEndingInColumn80EndsItsLineOnce) {
     console::TextConsole console;
     const std::string answer(80 - shownPrompt.size(), 'a');
     EXPECT_EQ(ask(console, {answer, "\r"}), answer);
-    EXPECT_EQ(rowText(console, 1), shownPrompt + answer);
+    EXPECT_EQ(rowCodes(console, 1), shownPrompt + answer);
     EXPECT_EQ(console.row, 2);
     EXPECT_EQ(console.column, 1);
 }
@@ -286,11 +277,11 @@ TEST(AskLine, LongAnswersRunOverRowsAndScrollTheWindow) {
     // Prompt and answer take 282 cells: four rows, ending on row 23 after the line end
     // scrolled once more.
     const std::string shown = shownPrompt + edited;
-    EXPECT_EQ(rowText(console, 19), padded("above"));
-    EXPECT_EQ(rowText(console, 20) + rowText(console, 21) + rowText(console, 22) +
-                  rowText(console, 23),
+    EXPECT_EQ(rowCodes(console, 19), padded("above"));
+    EXPECT_EQ(rowCodes(console, 20) + rowCodes(console, 21) + rowCodes(console, 22) +
+                  rowCodes(console, 23),
               shown.substr(0, 240) + padded(shown.substr(240)));
-    EXPECT_EQ(rowText(console, 24), padded(""));
+    EXPECT_EQ(rowCodes(console, 24), padded(""));
     EXPECT_EQ(console.row, 24);
     EXPECT_EQ(console.column, 1);
 }

@@ -3,12 +3,12 @@
 
 #include "config/settings.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/files.h"
 #include "tests/support/no_free_handles.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,7 +135,7 @@ class SettingsFile : public ::testing::Test {
     void SetUp() override { testing_support::enter(directory); }
 
     static void writeFile(const std::string& bytes) {
-        std::ofstream(config::settingsFileName, std::ios::binary) << bytes;
+        testing_support::writeBytes(config::settingsFileName, bytes);
     }
 
     testing_support::ScratchDirectory directory;

@@ -3,6 +3,7 @@
 
 #include "config/settings.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/files.h"
 #include "tests/support/no_free_handles.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
@@ -13,9 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,18 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using config::Settings;
 using testing_support::failureOf;
+using testing_support::fileBytes;
+using testing_support::writeBytes;
 
 const char* const fileName = config::settingsFileName;
 const std::string oldContent = "c:\\old\\mods\\directory\\\r\nc:\\old\\player\\\r\n";
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> namesIn(const fs::path& directory) {
     std::vector<std::string> names;
@@ -65,7 +57,7 @@ TEST_F(WriteSettings, WritesEachValueWithCrLf) {
 }
 
 TEST_F(WriteSettings, ReplacesALongerFileWholeAndKeepsItsBits) {
-    writeFile(fileName, oldContent + std::string(2000, 'z'));
+    writeBytes(fileName, oldContent + std::string(2000, 'z'));
     ::chmod(fileName, 0640);
     config::writeSettings({"a", "b"});
     EXPECT_EQ(fileBytes(fileName), "a\r\nb\r\n");
@@ -92,7 +84,7 @@ TEST_F(WriteSettings, ReadsBackWhatItWrote) {
 
 TEST_F(WriteSettings, WritesThroughASymbolicLink) {
     fs::create_directory("real");
-    writeFile("real/settings", oldContent);
+    writeBytes("real/settings", oldContent);
     fs::create_symlink("real/settings", fileName);
     config::writeSettings({"a", "b"});
     EXPECT_TRUE(fs::is_symlink(fileName));
@@ -106,7 +98,7 @@ TEST_F(WriteSettings, RefusedFilesKeepWhatWasThere) {
     fs::remove(fileName);
 
     // Root passes every access check, so the mode bits are what make the file read-only.
-    writeFile(fileName, oldContent);
+    writeBytes(fileName, oldContent);
     ::chmod(fileName, 0444);
     EXPECT_EQ(failureOf([] { config::writeSettings({"a", "b"}); }), 75) << "a read-only file";
     EXPECT_EQ(fileBytes(fileName), oldContent);
@@ -126,7 +118,7 @@ TEST_F(WriteSettings, FullDiskIsDiskFullAndTheOldSettingsStay) {
     testing_support::TmpfsMount small((directory.path / "small").string(), 64 * 1024);
     if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
     testing_support::enter(directory, "small");
-    writeFile(fileName, oldContent);
+    writeBytes(fileName, oldContent);
     testing_support::fillFileSystem(".");
     EXPECT_EQ(failureOf([] { config::writeSettings({"c:\\sound\\", "c:\\player\\"}); }), 61);
     EXPECT_EQ(fileBytes(fileName), oldContent);
@@ -139,7 +131,7 @@ TEST_F(WriteSettings, ReadOnlyFileSystemIsPermissionDenied) {
     testing_support::TmpfsMount withOldFile((directory.path / "old").string(), 64 * 1024);
     testing_support::TmpfsMount empty((directory.path / "new").string(), 64 * 1024);
     if (!withOldFile.mounted || !empty.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
-    writeFile(directory.path / "old" / fileName, oldContent);
+    writeBytes(directory.path / "old" / fileName, oldContent);
     ASSERT_TRUE(testing_support::remountReadOnly(withOldFile));
     ASSERT_TRUE(testing_support::remountReadOnly(empty));
 
@@ -191,7 +183,7 @@ TEST_F(WriteSettings, AFileTheUserMayWriteButNotReplaceIsWrittenInPlace) {
         const fs::path folder = directory.path / "folder";
         fs::create_directory(folder);
         ::chmod(folder.c_str(), c.folderMode);
-        writeFile(folder / fileName, oldContent);
+        writeBytes(folder / fileName, oldContent);
         ASSERT_EQ(::chown((folder / fileName).c_str(), c.fileOwner, c.fileOwner), 0);
         ::chmod((folder / fileName).c_str(), c.fileMode);
         struct stat before {};
@@ -217,7 +209,7 @@ TEST_F(WriteSettings, WhatTheUserMayNotWriteIsRefusedAsBefore) {
     EXPECT_EQ(failureAsUser(folder, {"a", "b"}), 75) << "no file, and no right to make one";
     EXPECT_TRUE(namesIn(folder).empty());
 
-    writeFile(folder / fileName, oldContent);
+    writeBytes(folder / fileName, oldContent);
     ASSERT_EQ(::chown((folder / fileName).c_str(), someoneElse, someoneElse), 0);
     ::chmod((folder / fileName).c_str(), 0644);
     ::chmod(folder.c_str(), 0777);

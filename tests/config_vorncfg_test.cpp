@@ -2,6 +2,8 @@
 // keys typed as the terminal sends them.
 
 #include "config/settings.h"
+#include "tests/support/console_rows.h"
+#include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/vterm_screen.h"
@@ -10,8 +12,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,20 +31,12 @@ const std::string secondPrompt = "Enter path where Vornblaster is ? ";
 constexpr int underlineCursor = 2; // libvterm's cursor shapes
 constexpr int blockCursor = 1;
 
-std::string padded(std::string text) {
-    text.resize(80, ' ');
-    return text;
-}
-
 struct Vorncfg {
     ScratchDirectory directory;
     PtySession session{PtyProgram{VORNCFG_PATH, {}, {"COLORTERM"}, directory.path.string()}};
 
     fs::path settingsFile() const { return directory.path / config::settingsFileName; }
-    std::string settingsBytes() const {
-        std::ifstream in(settingsFile(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string settingsBytes() const { return fileBytes(settingsFile()); }
 };
 
 bool showsOnRow(PtySession& session, int row, const std::string& text) {
@@ -198,7 +190,7 @@ TEST(Vorncfg, EscClearsAndInsertShowsTheBlockCursor) {
 
 TEST(Vorncfg, AReadOnlySettingsFileEndsWithItsFailure) {
     Vorncfg run;
-    { std::ofstream(run.settingsFile(), std::ios::binary) << "old\r\nsettings\r\n"; }
+    writeBytes(run.settingsFile(), "old\r\nsettings\r\n");
     ::chmod(run.settingsFile().c_str(), 0444);
     answer(run, 6, firstPrompt, "a\r");
     answer(run, 7, secondPrompt, "b\r");
@@ -228,7 +220,7 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
         SCOPED_TRACE(signal);
         ScratchDirectory directory;
         const fs::path settings = directory.path / config::settingsFileName;
-        { std::ofstream(settings, std::ios::binary) << "old\r\nsettings\r\n"; }
+        writeBytes(settings, "old\r\nsettings\r\n");
         PtySession session{PtyProgram{VORNCFG_PATH,
                                       {},
                                       {"COLORTERM", std::string("LD_PRELOAD=") + STOP_AT_RENAME_PATH,
@@ -252,8 +244,7 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
         ::kill(session.child, SIGCONT);
         EXPECT_EQ(waitForExit(session), 128 + signal);
         EXPECT_EQ(newFilesIn(directory.path), std::vector<std::string>{});
-        std::ifstream in(settings, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\r\nsettings\r\n");
+        EXPECT_EQ(fileBytes(settings), "old\r\nsettings\r\n");
         EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
     }
 }

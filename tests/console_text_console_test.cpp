@@ -1,5 +1,7 @@
 #include "console/text_console.h"
+#include "tests/support/console_rows.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +10,9 @@
 namespace {
 
 using console::TextConsole;
+using testing_support::extendedKey;
 using testing_support::failureOf;
-
-std::string rowText(const TextConsole& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console::screenColumns; ++column)
-        text += static_cast<char>(console::readCell(console, row, column));
-    return text;
-}
+using testing_support::rowCodes;
 
 struct Position {
     int row;
@@ -37,8 +34,8 @@ TEST(TextConsoleWriting, EightyCharactersThenALineEndAdvanceOneRow) {
     console::putLine(console, "");
     EXPECT_EQ(console.row, 6);
     EXPECT_EQ(console.column, 1);
-    EXPECT_EQ(rowText(console, 5), std::string(80, 'x'));
-    EXPECT_EQ(rowText(console, 6), std::string(80, ' '));
+    EXPECT_EQ(rowCodes(console, 5), std::string(80, 'x'));
+    EXPECT_EQ(rowCodes(console, 6), std::string(80, ' '));
 }
 
 TEST(TextConsoleWriting, PendingWrapOnTheLastRowsReportsRowTwentyFour) {
@@ -61,10 +58,10 @@ TEST(TextConsoleScrolling, TheEightyFirstCharacterOnRowTwentyFourScrollsOnce) {
     console::putText(console, "bottom");
     console::locate(console, 24, 1);
     console::putText(console, std::string(80, 'a') + "b");
-    EXPECT_EQ(rowText(console, 23), std::string(80, 'a'));
-    EXPECT_EQ(rowText(console, 24), "b" + std::string(79, ' '));
-    EXPECT_EQ(rowText(console, 25).substr(0, 6), "bottom");
-    EXPECT_EQ(rowText(console, 1).substr(0, 3), "   ") << "row 1 scrolled away";
+    EXPECT_EQ(rowCodes(console, 23), std::string(80, 'a'));
+    EXPECT_EQ(rowCodes(console, 24), "b" + std::string(79, ' '));
+    EXPECT_EQ(rowCodes(console, 25).substr(0, 6), "bottom");
+    EXPECT_EQ(rowCodes(console, 1).substr(0, 3), "   ") << "row 1 scrolled away";
     EXPECT_EQ(console.row, 24);
     EXPECT_EQ(console.column, 2);
 }
@@ -79,9 +76,9 @@ TEST(TextConsoleScrolling, ALineEndOnRowTwentyFiveScrollsTheWindowAndKeepsRowTwe
     console::putLine(console, "");
     EXPECT_EQ(cursorOf(console).row, 24);
     EXPECT_EQ(cursorOf(console).column, 1);
-    EXPECT_EQ(rowText(console, 1).substr(0, 6), "second");
-    EXPECT_EQ(rowText(console, 25).substr(0, 6), "status");
-    EXPECT_EQ(rowText(console, 24), std::string(80, ' '));
+    EXPECT_EQ(rowCodes(console, 1).substr(0, 6), "second");
+    EXPECT_EQ(rowCodes(console, 25).substr(0, 6), "status");
+    EXPECT_EQ(rowCodes(console, 24), std::string(80, ' '));
 }
 
 TEST(TextConsoleScrolling, ScrolledInRowTakesTheCurrentAttribute) {
@@ -269,13 +266,13 @@ TEST(TextConsoleKeyLine, ShowsTenNumberedFieldsOnRowTwentyFive) {
         const std::string number = std::to_string(key);
         expected += number + std::string(8 - number.size(), ' ');
     }
-    EXPECT_EQ(rowText(console, 25), expected);
+    EXPECT_EQ(rowCodes(console, 25), expected);
     EXPECT_EQ(console.row, 7) << "the cursor stays";
     EXPECT_EQ(console.column, 9);
     console::clearScreen(console);
-    EXPECT_EQ(rowText(console, 25), expected) << "clearing redraws the key line";
+    EXPECT_EQ(rowCodes(console, 25), expected) << "clearing redraws the key line";
     console::toggleKeyLine(console);
-    EXPECT_EQ(rowText(console, 25), std::string(80, ' '));
+    EXPECT_EQ(rowCodes(console, 25), std::string(80, ' '));
     console::hideKeyLine(console);
     EXPECT_FALSE(console.keyLineOn);
 }
@@ -338,9 +335,9 @@ TEST(TextConsoleLocate, OnlyAColumnEndsThePendingWrap) {
 
 TEST(TextConsoleKeys, KeysComeOutOneAtATimeInTheOrderTyped) {
     TextConsole console;
-    console.keys = {"a", std::string("\0H", 2), "\x1b"};
+    console.keys = {"a", extendedKey(72), "\x1b"};
     EXPECT_EQ(console::pollKey(console), "a");
-    EXPECT_EQ(console::waitForKey(console), std::string("\0H", 2));
+    EXPECT_EQ(console::waitForKey(console), extendedKey(72));
     EXPECT_EQ(console::pollKey(console), "\x1b");
     EXPECT_EQ(console::pollKey(console), "");
 }

@@ -7,6 +7,7 @@
 #include "loader/browser_screen.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,6 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-const std::string up = "\x1b[A";
-const std::string down = "\x1b[B";
-const std::string right = "\x1b[C";
-const std::string left = "\x1b[D";
 
 // A loader on its browser screen over the given module files.
 struct BrowserRun {
@@ -284,9 +280,6 @@ TEST(BrowserScreen, SixtySevenEntriesFillTheScreenWithoutScrolling) {
     EXPECT_EQ(cursorRow(screen), 24);
     EXPECT_EQ(cursorColumn(screen), 1);
 }
-
-const std::string pageDown = "\x1b[6~";
-const std::string pageUp = "\x1b[5~";
 
 std::string pageNumbers(int page, int pages) {
     return "Page " + std::to_string(page) + " of " + std::to_string(pages);

@@ -3,7 +3,9 @@
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
+#include "tests/support/console_rows.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -11,29 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sys/statvfs.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void makeFile(const fs::path& path) {
-    std::ofstream{path};
-}
-
-std::string rowText(const console::TextConsole& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console::screenColumns; ++column) {
-        text.push_back(static_cast<char>(console::readCell(console, row, column)));
-    }
-    return text;
-}
-
-std::string padded(std::string text) {
-    text.resize(console::screenColumns, ' ');
-    return text;
-}
+using testing_support::makeFile;
+using testing_support::padded;
+using testing_support::rowCodes;
 
 std::string header() {
     return "C:\\" + platform::currentDirectory('C').value();
@@ -78,10 +65,10 @@ void expectWindow(const Listing& listing, const std::vector<std::string>& rows, 
         const auto index = static_cast<std::size_t>(row - 1);
         const std::string expected = index < rows.size() ? rows[index] : "";
         if (expected == someFreeSpace) {
-            EXPECT_THAT(rowText(listing.console, row),
+            EXPECT_THAT(rowCodes(listing.console, row),
                         testing::MatchesRegex(" [1-9][0-9]* Bytes free *"));
         } else {
-            EXPECT_EQ(rowText(listing.console, row), padded(expected)) << "row " << row;
+            EXPECT_EQ(rowCodes(listing.console, row), padded(expected)) << "row " << row;
         }
     }
     EXPECT_EQ(console::cursorRow(listing.console), cursorRow);
@@ -108,8 +95,8 @@ TEST(DirectoryListing, TheExampleDirectory) {
                  5);
     EXPECT_EQ(console::readCell(listing->console, 1, 2), ':');
     EXPECT_EQ(console::readCell(listing->console, 1, 3), '\\');
-    EXPECT_TRUE(rowText(listing->console, 1).starts_with("C:\\TMP\\"));
-    EXPECT_TRUE(rowText(listing->console, 1).find("\\GAMES ") != std::string::npos);
+    EXPECT_TRUE(rowCodes(listing->console, 1).starts_with("C:\\TMP\\"));
+    EXPECT_TRUE(rowCodes(listing->console, 1).find("\\GAMES ") != std::string::npos);
 }
 
 // The rows n entries fill, from the header to the free-space line, before any scrolling;

@@ -4,7 +4,9 @@
 
 #include "platform/dos_file_system.h"
 #include "tests/support/browser_session.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_keys.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -26,26 +27,14 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const std::string right = "\x1b[C";
-const std::string up = "\x1b[A";
-const std::string down = "\x1b[B";
-const std::string pageDown = "\x1b[6~";
-const std::string pageUp = "\x1b[5~";
 const std::string recorderPath = std::string(TEST_PROGRAMS_DIR) + "/argv_recorder";
 
 using Call = std::vector<std::string>; // argv, argv[0] included
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // The runs the recorder logged, oldest first.
 std::vector<Call> recordedCalls(const fs::path& log) {
     std::vector<Call> calls;
-    const std::string text = readAll(log);
+    const std::string text = fileBytes(log);
     std::size_t start = 0;
     for (std::size_t end;
          (end = text.find(std::string_view("\0\n", 2), start)) != std::string::npos;
@@ -341,7 +330,7 @@ TEST(Launch, AfterThePlayerTheListingIsReadAgainButTheSettingsAreNot) {
 
     fs::remove(running);
     run.launchAndWaitForRedraw();
-    EXPECT_EQ(readAll(run.log), run.modPath + "B       .MOD\n" + run.modPath + "A       .MOD\n");
+    EXPECT_EQ(fileBytes(run.log), run.modPath + "B       .MOD\n" + run.modPath + "A       .MOD\n");
     EXPECT_EQ(run.escape(), 0);
     EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
 }
@@ -382,7 +371,7 @@ TEST(Launch, ASignalThatEndsTheLoaderEndsThePlayerFirst) {
         sendBytes(*run.session, "\r");
         ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen&) { return fs::exists(pidFile); }))
             << dump(run.session->screen);
-        const pid_t player = std::stoi(readAll(pidFile));
+        const pid_t player = std::stoi(fileBytes(pidFile));
         ::kill(run.session->child, signal); // the loader alone, as `kill` from another terminal
         EXPECT_EQ(waitForExit(*run.session), 128 + signal);
         errno = 0;

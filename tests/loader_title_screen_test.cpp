@@ -1,11 +1,10 @@
+#include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -126,13 +125,6 @@ TEST(TitleScreenResized, ShowsTheCursorWhereTheConsoleHasIt) {
     EXPECT_EQ(cursorColumn(small.screen), 1);
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // The failure report of a program that writes a line in blinking yellow on blue and then
 // calls locate(0, 1), shown up to its key prompt.
 struct FailureReportOnTheTerminal : ::testing::Test {
@@ -203,7 +195,7 @@ TEST(FailureReport, WithStandardOutputInAFileGoesThereWithoutAKeyWait) {
                    .environment = {},
                    .workingDirectory = {}}};
     EXPECT_EQ(waitForExit(session), 0) << "no key was needed";
-    const std::string report = readFile(reportFile);
+    const std::string report = fileBytes(reportFile);
     EXPECT_TRUE(report.starts_with("\nIllegal function call in module LOCATE   at address "))
         << report;
     EXPECT_EQ(report.size(), std::string("\nIllegal function call in module LOCATE   at address "
@@ -218,8 +210,8 @@ TEST(DetachedLoader, WithoutATerminalEndsAtTheEndOfItsInput) {
     const std::string command = "cd '" + folder.path.string() + "' && timeout 10 setsid -w '" +
                                 VORNLOAD_PATH + "' </dev/null >'" + output.string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(readFile(output).starts_with("\nFile not found in module VORNLOAD at address "))
-        << readFile(output);
+    EXPECT_TRUE(fileBytes(output).starts_with("\nFile not found in module VORNLOAD at address "))
+        << fileBytes(output);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // anything else happens, with no terminal or in one that must stay as it was; and the
 // arguments the programs do not know.
 
+#include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/vterm_screen.h"
@@ -11,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sys/wait.h>
 
@@ -31,11 +30,6 @@ const Program programs[] = {
     {"vornload", VORNLOAD_PATH}, {"vorncfg", VORNCFG_PATH}, {"vorn", VORN_PATH}};
 
 const char* const informationOptions[] = {"--help", "--version"};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string shellQuoted(std::string_view text) {
     std::string quoted = "'";
@@ -64,8 +58,8 @@ DetachedRun runDetached(const std::string& path, const std::vector<std::string>&
     const int status = std::system(command.c_str());
     DetachedRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outputs.path / "out");
-    run.err = readFile(outputs.path / "err");
+    run.out = fileBytes(outputs.path / "out");
+    run.err = fileBytes(outputs.path / "err");
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path))
         run.leftFiles.push_back(entry.path().filename().string());
     return run;
@@ -198,7 +192,7 @@ ScriptedRun runScript(const std::string& path, const std::vector<std::string>& a
         run.screen = dump(session.screen);
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path))
-        run.files[entry.path().filename().string()] = readFile(entry.path());
+        run.files[entry.path().filename().string()] = fileBytes(entry.path());
     return run;
 }
 

@@ -4,12 +4,12 @@
 #include "loader/directory_listing.h"
 #include "platform/dos_file_system.h"
 #include "platform/dos_names.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -18,10 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void makeFile(const fs::path& path) {
-    std::ofstream(path).put('x');
-}
+using testing_support::makeFile;
 
 // "C:\" and the DOS form of a host directory, as resolved patterns start.
 std::string dosPrefix(const fs::path& hostDirectory) {
@@ -266,7 +263,7 @@ TEST(DosFileSystem, FreeSpaceInFullAndOnAFullFileSystem) {
     testing_support::ScratchDirectory scratch;
     const testing_support::BigAndFullFileSystems mounts(scratch.path);
     if (!mounts.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    makeFile(scratch.path / "big" / "x");
+    testing_support::writeBytes(scratch.path / "big" / "x", "x"); // one block in use
     testing_support::fillFileSystem(mounts.full.path);
     const auto freeIn = [](const fs::path& directory) {
         platform::DirectorySearch state;
@@ -302,7 +299,7 @@ TEST(DosFileSystem, OneHundredThousandGeneratedNamesAreDistinctAndLeadBackToThei
     const testing_support::TmpfsMount mount(scratch.path.string(), 1 << 20);
     constexpr int count = 100'000;
     for (int i = 0; i < count; ++i)
-        std::ofstream(scratch.path / ("song " + std::to_string(i) + ".mod")); // empty
+        makeFile(scratch.path / ("song " + std::to_string(i) + ".mod"));
     std::set<std::string> names;
     std::vector<Found> sample;
     int found = 0;

@@ -1,4 +1,5 @@
 #include "platform/key_decoder.h"
+#include "tests/support/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,8 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-// An extended key text: 0, then the PC scan code.
-std::string x(int code) {
-    return std::string{'\0', static_cast<char>(code)};
-}
+// An extended key text, by a short name for the dense tables below.
+constexpr auto x = testing_support::extendedKey;
 
 constexpr std::int64_t start = 1000;
 

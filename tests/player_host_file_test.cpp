@@ -1,12 +1,12 @@
 // The loader's argument mapped back to the host file with the listing's own name rules.
 
 #include "player/host_file.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(PlayerHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     fs::create_directories(mods / "SUB");
     for (const char* name : {"SONG.MOD", "lower.mod", "LongName Tune.mod", "longname other.mod",
                              "NOEXT", "SUB/INNER.MOD"})
-        std::ofstream(mods / name) << "x";
+        testing_support::writeBytes(mods / name, "x");
     const std::string linux = mods.string() + "/";
     std::string dos = mods.string() + "\\";
     std::replace(dos.begin(), dos.end(), '/', '\\');
@@ -105,8 +105,8 @@ TEST(PlayerHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
 // each listed name leads to its own file, never to the other.
 TEST(PlayerHostFile, TheListedNameWinsOverAHostFileWithTheSameTwelveCharacters) {
     testing_support::ScratchDirectory scratch;
-    std::ofstream(scratch.path / "song.mod") << "lower";
-    std::ofstream(scratch.path / "SONG    .MOD") << "blanks";
+    testing_support::writeBytes(scratch.path / "song.mod", "lower");
+    testing_support::writeBytes(scratch.path / "SONG    .MOD", "blanks");
     const std::string folder = scratch.path.string() + "/";
     const struct {
         std::string argument;

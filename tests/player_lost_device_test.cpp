@@ -4,6 +4,8 @@
 // that ALSA's next write fails. vorn must say so, play on silently and still obey its keys.
 
 #include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/now_playing.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/module_writer.h"
@@ -11,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -23,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::elapsedSeconds;
+using testing_support::screenContains;
 
 // The reading end of the device's FIFO, opened before vorn opens the device (the plugin's
 // open would wait for a reader otherwise) and read on a thread of its own.
@@ -59,37 +62,11 @@ struct DeviceFifo {
     }
 };
 
-bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
-    return testing_support::screenContains(screen, text);
-}
-
-// The elapsed time the screen shows, in seconds; -1 when there is none.
-int elapsedSeconds(const testing_support::VtermScreen& screen) {
-    const std::string text = testing_support::rowText(screen, 16);
-    int minutes = 0;
-    int seconds = 0;
-    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60 + seconds
-                                                                       : -1;
-}
-
-// About 23 s: 96 steps of 0.24 s.
-std::string longModule() {
-    tools::DemoTune tune = tools::demoTunes().front();
-    tune.speed = 6;
-    tune.tempo = 125;
-    tune.melody.clear();
-    tune.bassLine.clear();
-    for (int i = 0; i < 24; ++i) {
-        tune.melody += "C2 E2 G2 C3 ";
-        tune.bassLine += "C1 . G1 . ";
-    }
-    return tools::moduleBytes(tune);
-}
-
 TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
     testing_support::ScratchDirectory scratch;
     const fs::path module = scratch.path / "LONG.MOD";
-    testing_support::writeBytes(module, longModule());
+    testing_support::writeBytes(
+        module, tools::moduleBytes(testing_support::longTune(tools::demoTunes().front())));
     const fs::path fifo = scratch.path / "device.fifo";
     testing_support::routeSoundToFile(scratch.path, fifo);
     DeviceFifo device(fifo);
@@ -98,26 +75,30 @@ TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilent
     program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
     testing_support::PtySession session(program);
     ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-        return shows(s, "Playing") && elapsedSeconds(s) >= 1 && device.bytesRead > 48000 * 8;
+        return screenContains(s, "Playing") && elapsedSeconds(s) >= 1 &&
+               device.bytesRead > 48000 * 8;
     })) << testing_support::dump(session.screen);
-    EXPECT_FALSE(shows(session.screen, "No sound") || shows(session.screen, "Sound stopped"))
+    EXPECT_FALSE(screenContains(session.screen, "No sound") ||
+                 screenContains(session.screen, "Sound stopped"))
         << testing_support::dump(session.screen);
 
     device.unplug();
     ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return shows(s, "Sound stopped (device lost: Input/output error); the song plays on "
-                        "silently.") &&
-               shows(s, "Check the sound device or server");
+        return screenContains(s,
+                              "Sound stopped (device lost: Input/output error); the song plays on "
+                              "silently.") &&
+               screenContains(s, "Check the sound device or server");
     })) << testing_support::dump(session.screen);
-    EXPECT_FALSE(shows(session.screen, "ALSA")) << "the library's own report reached the screen";
+    EXPECT_FALSE(screenContains(session.screen, "ALSA"))
+        << "the library's own report reached the screen";
 
     const int lostAt = elapsedSeconds(session.screen);
     EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-        return shows(s, "Playing") && elapsedSeconds(s) >= lostAt + 2;
+        return screenContains(s, "Playing") && elapsedSeconds(s) >= lostAt + 2;
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, " ");
     EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return shows(s, "Paused");
+        return screenContains(s, "Paused");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);

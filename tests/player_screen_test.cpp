@@ -3,6 +3,8 @@
 // at the clock's pace and every field, key and end can be watched.
 
 #include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/now_playing.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/module_writer.h"
@@ -11,31 +13,14 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const tools::DemoTune& tuneNamed(std::string_view fileName) {
-    for (const tools::DemoTune& tune : tools::demoTunes())
-        if (tune.fileName == fileName) return tune;
-    throw std::logic_error("no such demo tune");
-}
-
-bool shows(const testing_support::VtermScreen& screen, std::string_view text) {
-    return testing_support::screenContains(screen, text);
-}
-
-// The elapsed time the screen shows, in seconds; -1 when there is none.
-int elapsedSeconds(const testing_support::VtermScreen& screen) {
-    const std::string text = testing_support::rowText(screen, 16);
-    int minutes = 0;
-    int seconds = 0;
-    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60 + seconds
-                                                                        : -1;
-}
+using testing_support::elapsedSeconds;
+using testing_support::screenContains;
+using testing_support::tuneNamed;
 
 // The full cells of the progress bar.
 int barCells(const testing_support::VtermScreen& screen) {
@@ -53,18 +38,9 @@ struct SilentVorn : ::testing::Test {
         for (const tools::DemoTune& tune : tools::demoTunes())
             testing_support::writeBytes(mods / tune.fileName, tools::moduleBytes(tune));
         testing_support::routeSoundToMissingCard(scratch.path);
-        // Long enough to seek in: 96 steps of 0.24 s.
-        tools::DemoTune longTune = tuneNamed("DRIFT.MOD");
-        longTune.title = "long one";
-        longTune.speed = 6;
-        longTune.tempo = 125;
-        longTune.melody.clear();
-        longTune.bassLine.clear();
-        for (int i = 0; i < 24; ++i) {
-            longTune.melody += "C2 E2 G2 C3 ";
-            longTune.bassLine += "C1 . G1 . ";
-        }
-        testing_support::writeBytes(mods / "LONG.MOD", tools::moduleBytes(longTune));
+        tools::DemoTune seekable = testing_support::longTune(tuneNamed("DRIFT.MOD"));
+        seekable.title = "long one";
+        testing_support::writeBytes(mods / "LONG.MOD", tools::moduleBytes(seekable));
     }
 
     testing_support::PtyProgram vorn(const std::string& argument, int rows = 25) const {
@@ -74,9 +50,9 @@ struct SilentVorn : ::testing::Test {
     }
 
     static void untilPlaying(testing_support::PtySession& session) {
-        ASSERT_TRUE(testing_support::pumpUntil(
-            session, [](const auto& s) { return shows(s, "Playing") && elapsedSeconds(s) >= 0; }))
-            << testing_support::dump(session.screen);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "Playing") && elapsedSeconds(s) >= 0;
+        })) << testing_support::dump(session.screen);
     }
 };
 
@@ -90,7 +66,7 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
           std::string("bass"), std::string("noise drum"), std::string("/ 0:06"),
           std::string("No sound (open: No such file or directory)"), std::string("pipewire-alsa"),
           std::string("VORN_PLAYER"), std::string("Space Pause"), std::string("Esc")})
-        EXPECT_TRUE(shows(screen, text)) << text << "\n" << testing_support::dump(screen);
+        EXPECT_TRUE(screenContains(screen, text)) << text << "\n" << testing_support::dump(screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
@@ -103,8 +79,9 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
         << testing_support::dump(session.screen);
 
     testing_support::sendBytes(session, " ");
-    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) { return shows(s, "Paused"); }))
-        << testing_support::dump(session.screen);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "Paused");
+    })) << testing_support::dump(session.screen);
     const std::string held = testing_support::rowText(session.screen, 15);
     const int heldSeconds = elapsedSeconds(session.screen);
     testing_support::pumpFor(session, 1200ms);
@@ -114,15 +91,16 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     testing_support::sendBytes(session, " ");
     testing_support::sendBytes(session, "\x1b[C"); // 5 s on
     ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-        return shows(s, "Playing") && elapsedSeconds(s) >= heldSeconds + 5;
+        return screenContains(s, "Playing") && elapsedSeconds(s) >= heldSeconds + 5;
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b[H"); // Home: from the start
     ASSERT_TRUE(testing_support::pumpUntil(
         session, [&](const auto& s) { return elapsedSeconds(s) < heldSeconds + 2; }))
         << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "+");
-    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) { return shows(s, "+1.0 dB"); }))
-        << testing_support::dump(session.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "+1.0 dB");
+    })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
     EXPECT_TRUE(testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
@@ -150,10 +128,11 @@ TEST_F(SilentVorn, EscEnterAndQGoBackAndTheSongsEndEndsVorn) {
 TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
     testing_support::PtySession session(vorn(mods.string() + "/DRIFT.MOD", 20));
     untilPlaying(session);
-    EXPECT_FALSE(shows(session.screen, "Space Pause")) << "row 25 shown on 20 rows";
+    EXPECT_FALSE(screenContains(session.screen, "Space Pause")) << "row 25 shown on 20 rows";
     testing_support::resizeTerminal(session, 25, 80);
     EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return shows(s, "Space Pause") && shows(s, "slow drift") && shows(s, "No sound (");
+        return screenContains(s, "Space Pause") && screenContains(s, "slow drift") &&
+               screenContains(s, "No sound (");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);

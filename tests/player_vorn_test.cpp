@@ -3,6 +3,8 @@
 
 #include "player/vorn_main.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/files.h"
 #include "tests/support/no_free_handles.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <random>
 #include <sstream>
@@ -34,24 +35,6 @@ using namespace std::chrono_literals;
 
 const std::string fakePlayer = std::string(TEST_PROGRAMS_DIR) + "/fake_player";
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-const tools::DemoTune& tuneNamed(std::string_view fileName) {
-    for (const tools::DemoTune& tune : tools::demoTunes())
-        if (tune.fileName == fileName) return tune;
-    throw std::logic_error("no such demo tune");
-}
-
 // A module folder with the demo modules and a few files that only look like modules.
 struct ModuleFolder : ::testing::Test {
     testing_support::ScratchDirectory scratch;
@@ -67,18 +50,18 @@ struct ModuleFolder : ::testing::Test {
         fs::create_directories(emptyPath);
         log = scratch.path / "player.log";
         for (const tools::DemoTune& tune : tools::demoTunes())
-            writeFile(mods / tune.fileName, tools::moduleBytes(tune));
-        const std::string night = tools::moduleBytes(tuneNamed("NIGHTRUN.MOD"));
-        writeFile(mods / "CUT.MOD", night.substr(0, 1000)); // within the header
+            testing_support::writeBytes(mods / tune.fileName, tools::moduleBytes(tune));
+        const std::string night = tools::moduleBytes(testing_support::tuneNamed("NIGHTRUN.MOD"));
+        testing_support::writeBytes(mods / "CUT.MOD", night.substr(0, 1000)); // within the header
         // Larger than any module, without taking the disk's space.
-        std::ofstream(mods / "HUGE.MOD").close();
+        testing_support::makeFile(mods / "HUGE.MOD");
         fs::resize_file(mods / "HUGE.MOD", std::uintmax_t{4} << 30);
         std::mt19937 random(11);
         std::string noise(3000, '\0');
         for (char& c : noise)
             c = static_cast<char>(random());
-        writeFile(mods / "RANDOM.MOD", noise);
-        writeFile(mods / "EMPTY.MOD", "");
+        testing_support::writeBytes(mods / "RANDOM.MOD", noise);
+        testing_support::writeBytes(mods / "EMPTY.MOD", "");
         testing_support::routeSoundToMissingCard(scratch.path);
         fs::create_directories(mods / "FOLDER.MOD");
         ::mkfifo((mods / "PIPE.MOD").c_str(), 0644);
@@ -194,7 +177,7 @@ TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlay
         testing_support::PtySession session(vorn({modPath() + c.name}));
         expectMessageThenKey(session, c.texts, player::exitBadFile, c.absent);
     }
-    EXPECT_FALSE(fs::exists(log)) << readFile(log);
+    EXPECT_FALSE(fs::exists(log)) << testing_support::fileBytes(log);
 }
 
 TEST_F(ModuleFolder, AMissingFolderAndAMissingArgumentAreExplained) {
@@ -272,10 +255,10 @@ TEST_F(ModuleFolder, AHandTypedHostNameIsPlayedAsItIs) {
         testing_support::PtySession session(vorn({path.string()}));
         EXPECT_EQ(testing_support::waitForExit(session), 0)
             << testing_support::dump(session.screen);
-        EXPECT_EQ(readFile(log), path.string() + "\n");
+        EXPECT_EQ(testing_support::fileBytes(log), path.string() + "\n");
     }
     // Its message breaks the long path to fit the screen.
-    writeFile(longName, "not a module");
+    testing_support::writeBytes(longName, "not a module");
     testing_support::PtySession session(vorn({longName.string()}));
     expectMessageThenKey(session, {"could never", "hold.mod is not a module"}, player::exitBadFile);
 }
@@ -287,7 +270,8 @@ TEST_F(ModuleFolder, ARelativeFolderBeginningWithADashReachesThePlayerAsAnAbsolu
     program.workingDirectory = scratch.path.string();
     testing_support::PtySession session(program);
     EXPECT_EQ(testing_support::waitForExit(session), 0) << testing_support::dump(session.screen);
-    EXPECT_EQ(readFile(log), (fs::canonical(scratch.path) / "-h" / "DRIFT.MOD").string() + "\n");
+    EXPECT_EQ(testing_support::fileBytes(log),
+              (fs::canonical(scratch.path) / "-h" / "DRIFT.MOD").string() + "\n");
 }
 
 TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsStatus) {
@@ -295,7 +279,7 @@ TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsSta
         testing_support::PtySession session(vorn({modPath() + "SPACET~1.MOD"}));
         EXPECT_EQ(testing_support::waitForExit(session), 0)
             << testing_support::dump(session.screen);
-        EXPECT_EQ(readFile(log), (mods / "Space Trek.mod").string() + "\n");
+        EXPECT_EQ(testing_support::fileBytes(log), (mods / "Space Trek.mod").string() + "\n");
     }
     fs::remove(log);
     {
@@ -303,7 +287,7 @@ TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsSta
         testing_support::PtySession session(vorn({modPath() + "bounce", ".mod"}));
         EXPECT_EQ(testing_support::waitForExit(session), 0)
             << testing_support::dump(session.screen);
-        EXPECT_EQ(readFile(log), (mods / "bounce.mod").string() + "\n");
+        EXPECT_EQ(testing_support::fileBytes(log), (mods / "bounce.mod").string() + "\n");
     }
     {
         testing_support::PtyProgram program = vorn({modPath() + "DRIFT   .MOD"});

@@ -6,13 +6,14 @@
 #include "loader/directory_listing.h"
 #include "platform/dos_names.h"
 #include "player/host_file.h"
+#include "tests/fuzz/check.h"
+#include "tests/support/files.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -21,14 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fuzzing::check;
 
 // Room on the listing's screen for every entry without scrolling.
 constexpr std::size_t maximumFiles = 16;
 constexpr int fieldStep = 18;
-
-void check(bool holds) {
-    if (!holds) __builtin_trap();
-}
 
 std::vector<std::string> namesOf(std::string_view bytes) {
     std::vector<std::string> names;
@@ -41,13 +39,6 @@ std::vector<std::string> namesOf(std::string_view bytes) {
         at = end + 1;
     }
     return names;
-}
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace
@@ -92,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(file.found);
             const std::string hostName = fs::path(file.hostPath).filename().string();
             check(created.count(hostName) == 1);
-            check(contentOf(file.hostPath) == hostName);
+            check(testing_support::fileBytes(file.hostPath) == hostName);
             check(reached.insert(hostName).second);
         }
         if (listedNames.size() == created.size()) break;

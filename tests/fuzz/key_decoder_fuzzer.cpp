@@ -4,16 +4,17 @@
 // the reads split them.
 
 #include "platform/key_decoder.h"
+#include "tests/fuzz/check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
+using fuzzing::check;
 using Keys = std::vector<std::string>;
 
 void takeKeys(platform::KeyDecoder& decoder, std::int64_t nowMs, Keys& keys) {
@@ -21,10 +22,10 @@ void takeKeys(platform::KeyDecoder& decoder, std::int64_t nowMs, Keys& keys) {
          key = platform::takeKey(decoder, nowMs)) {
         const bool ordinary = key.size() == 1 && key[0] != 0;
         const bool extended = key.size() == 2 && key[0] == 0 && key[1] != 0;
-        if (!ordinary && !extended) std::abort();
+        check(ordinary || extended);
         keys.push_back(std::move(key));
     }
-    if (decoder.pending.size() > 64) std::abort();
+    check(decoder.pending.size() <= 64);
 }
 
 // The input in pieces with pauses: a length byte and a pause byte before each piece.
@@ -69,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paused(data, size);
     if (size < 1) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (unpaused(input, data[0], false) != unpaused(input, data[0], true)) std::abort();
+    check(unpaused(input, data[0], false) == unpaused(input, data[0], true));
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "config/settings.h"
 #include "console/program_end.h"
+#include "tests/fuzz/check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 namespace {
 
+using fuzzing::check;
+
 // Neither stage of the reader changes such a value.
 bool readsBackExactly(std::string_view value) {
     if (value.find_first_of(std::string_view(",\0\n\r\x1a", 5)) != std::string_view::npos)
@@ -18,10 +21,6 @@ bool readsBackExactly(std::string_view value) {
     if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '"'))
         return false;
     return value.empty() || value.back() != ' ';
-}
-
-void check(bool holds) {
-    if (!holds) __builtin_trap();
 }
 
 } // namespace

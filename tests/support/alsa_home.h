@@ -5,24 +5,16 @@
 // render of openmpt123, an independent program on the same decoder, to compare with.
 
 #include "tests/support/browser_session.h"
+#include "tests/support/files.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace testing_support {
-
-inline std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Writes home/.asoundrc: "default" writes its raw samples to pcmFile.
 inline void routeSoundToFile(const std::filesystem::path& home,

@@ -2,22 +2,17 @@
 // The loader brought to its browser screen in a pseudo-terminal: its settings file, its
 // module files, and where the highlight stands as a user sees it.
 
+#include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace testing_support {
-
-inline void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // "vornload.cfg" in folder, as the configuration program writes it.
 inline void writeLoaderSettings(const std::filesystem::path& folder, std::string_view modPath,
