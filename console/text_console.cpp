@@ -2,6 +2,7 @@
 
 #include "console/failure_numbers.h"
 #include "console/program_end.h"
+#include "platform/lines_at_cursor.h"
 
 #include <algorithm>
 
@@ -101,6 +102,10 @@ void checkBound(bool inBounds, CodePlace where = {}) {
 
 void openConsole(TextConsole& console) {
     platform::openTerminal(console.terminal);
+}
+
+bool detached(const TextConsole& console) {
+    return console.terminal.fd < 0;
 }
 
 void clearScreen(TextConsole& console) {
@@ -214,6 +219,10 @@ std::string awaitKey(TextConsole& console) {
         // The wait also ends for a resize or a resume, which the screen is drawn again for.
         platform::repaintIfDisturbed(console.terminal);
     }
+}
+
+void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines) {
+    platform::writeLinesAt(console.terminal, console.row, console.column, lines);
 }
 
 void discardKeys(TextConsole& console) {

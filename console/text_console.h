@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -45,6 +46,8 @@ struct TextConsole {
 // Takes the controlling terminal for the screen and the keyboard, until the program ends.
 // Without one the console runs detached: nothing is drawn, keys come from standard input.
 void openConsole(TextConsole& console);
+// Whether the console runs without a terminal, so that nothing it draws is seen.
+bool detached(const TextConsole& console);
 
 void clearScreen(TextConsole& console);
 // At least one of the three must be given.
@@ -69,6 +72,11 @@ std::string pollKey(TextConsole& console);
 std::string waitForKey(TextConsole& console);
 // The same, leaving the terminal as it is: for waits after text was written past the console.
 std::string awaitKey(TextConsole& console);
+
+// Writes lines of code page 437 text on the terminal from the console cursor on, a row of
+// the screen at a time, past the cell buffer, which knows nothing of them: for words below
+// what a child process left, before the full redraw that follows it.
+void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines);
 // Throws away every key typed ahead.
 void discardKeys(TextConsole& console);
 

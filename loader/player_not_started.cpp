@@ -1,13 +1,10 @@
 #include "loader/player_not_started.h"
 
 #include "console/text_console.h"
-#include "platform/code_page_437.h"
-#include "platform/write_all.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace loader {
 namespace {
@@ -39,19 +36,6 @@ bool foundToRun(const std::string& program) {
     }
 }
 
-// The terminal does not wrap the lines while the console has it, so each line is cut into
-// rows of the screen's width before its code page 437 text goes out as UTF-8.
-std::string terminalText(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines)
-        for (std::size_t at = 0; at == 0 || at < line.size(); at += console::screenColumns) {
-            for (const char c : line.substr(at, console::screenColumns))
-                platform::appendUtf8(out, platform::glyphOf(static_cast<std::uint8_t>(c)));
-            out += "\r\n";
-        }
-    return out;
-}
-
 } // namespace
 
 bool playerNotStarted(int status, const std::string& hostProgram) {
@@ -63,16 +47,15 @@ void reportPlayerNotStarted(console::TextConsole& console, std::string_view prog
     // The cell buffer knows nothing of what the interpreter wrote, so the lines go to the
     // terminal past it, from where the interpreter left the cursor; the redraw after the key
     // brings the browser screen back.
-    std::string out = "\x1b[" + std::to_string(console.row) + ";" + std::to_string(console.column) +
-                      "H" + (console.column > 1 ? "\r\n" : "");
-    out += terminalText({
-        "vornload: the player " + std::string(program) + " could not be started.",
-        "What to do: run vorncfg again. Its second answer, the path where Vornblaster is,",
-        "must be the folder that holds vorn, ending with \"/\". Now it is \"" +
-            std::string(playerPath) + "\".",
-        "Press any key to return to the list of modules.",
-    });
-    if (console.terminal.fd >= 0) platform::writeAllBestEffort(console.terminal.fd, out);
+    console::writeLinesPastScreen(
+        console,
+        {
+            "vornload: the player " + std::string(program) + " could not be started.",
+            "What to do: run vorncfg again. Its second answer, the path where Vornblaster is,",
+            "must be the folder that holds vorn, ending with \"/\". Now it is \"" +
+                std::string(playerPath) + "\".",
+            "Press any key to return to the list of modules.",
+        });
     console::discardKeys(console);
     console::awaitKey(console);
 }

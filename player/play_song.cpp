@@ -172,7 +172,7 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
     player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) + ".",
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
-    if (console.terminal.fd < 0) {
+    if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them.
         platform::writeAllBestEffort(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
     } else {
