@@ -181,7 +181,7 @@ void readKeys(Terminal& terminal, std::deque<std::string>& keys) {
 // Accepts only a complete ESC [ row ; column R; every other byte in the wait is dropped,
 // since it arrived before the terminal gave the program the keyboard back.
 bool readCursorReport(int fd, int& row, int& column) {
-    enum class Part { none, escape, row, column } part = Part::none;
+    enum class Part { none, escape, rowDigits, columnDigits } part = Part::none;
     int numbers[2] = {0, 0};
     int digits = 0;
     const std::int64_t deadline = nowMs() + cursorReportWaitMs;
@@ -198,16 +198,17 @@ bool readCursorReport(int fd, int& row, int& column) {
             if (byte == '\x1b') {
                 part = Part::escape;
             } else if (part == Part::escape && byte == '[') {
-                part = Part::row;
+                part = Part::rowDigits;
                 numbers[0] = numbers[1] = digits = 0;
-            } else if ((part == Part::row || part == Part::column) && digit && digits < 4) {
-                int& number = numbers[part == Part::row ? 0 : 1];
+            } else if ((part == Part::rowDigits || part == Part::columnDigits) && digit &&
+                       digits < 4) {
+                int& number = numbers[part == Part::rowDigits ? 0 : 1];
                 number = number * 10 + (byte - '0');
                 ++digits;
-            } else if (part == Part::row && byte == ';' && digits > 0) {
-                part = Part::column;
+            } else if (part == Part::rowDigits && byte == ';' && digits > 0) {
+                part = Part::columnDigits;
                 digits = 0;
-            } else if (part == Part::column && byte == 'R' && digits > 0) {
+            } else if (part == Part::columnDigits && byte == 'R' && digits > 0) {
                 row = numbers[0];
                 column = numbers[1];
                 return true;
@@ -341,7 +342,8 @@ void soundTone(Terminal& terminal, int frequency, int milliseconds) {
     if (::ioctl(terminal.fd, KDGKBTYPE, &keyboardType) == 0) {
         unsigned long tone = 0;
         if (frequency > 0) {
-            const unsigned long period = std::clamp(1193180 / frequency, 1, 65535);
+            const auto period =
+                static_cast<unsigned long>(std::clamp(1193180 / frequency, 1, 65535));
             const unsigned long length =
                 static_cast<unsigned long>(std::clamp(milliseconds, 0, 65535));
             tone = (length << 16) | period;
