@@ -28,11 +28,13 @@ struct TitleScreen : ::testing::Test {
 void expectText(const VtermScreen& screen, int row, int column, std::string_view text,
                 int attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const ShownCell shown = cell(screen, row, column + static_cast<int>(i));
+        const int at = column + static_cast<int>(i);
+        const ShownCell shown = cell(screen, row, at);
         EXPECT_EQ(shown.character, static_cast<std::uint8_t>(text[i]))
-            << "row " << row << " column " << column + i << "\n"
+            << "row " << row << " column " << at << "\n"
             << dump(screen);
-        EXPECT_EQ(attributeOf(shown), attribute) << "row " << row << " column " << column + i;
+        EXPECT_TRUE(showsAs(shown, static_cast<std::uint8_t>(text[i]), attribute))
+            << "row " << row << " column " << at << " attribute " << attributeOf(shown);
     }
 }
 
@@ -42,8 +44,8 @@ TEST_F(TitleScreen, ShowsItsThreeTextsInTheirColoursWithTheCursorBelow) {
     expectText(screen, 1, 35, "VORN LOADER", 0x13);
     expectText(screen, 2, 32, "BY HALVENMOORWICK", 0x0F);
     expectText(screen, 23, 38, "<KEY>", 0x0F);
-    EXPECT_EQ(attributeOf(cell(screen, 1, 34)), 0x07) << "the rest keeps the cleared colours";
-    EXPECT_EQ(attributeOf(cell(screen, 1, 46)), 0x07);
+    EXPECT_TRUE(showsAs(cell(screen, 1, 34), ' ', 0x07)) << "the rest keeps the cleared colours";
+    EXPECT_TRUE(showsAs(cell(screen, 1, 46), ' ', 0x07));
     EXPECT_EQ(rowCodes(screen, 12), std::string(80, ' '));
     EXPECT_EQ(cursorRow(screen), 24);
     EXPECT_EQ(cursorColumn(screen), 1);
