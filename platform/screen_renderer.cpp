@@ -4,9 +4,10 @@
 //
 //   ESC [ m              SGR reset: default colours, no blink (start of a full redraw)
 //   ESC [ H              CUP home (start of a full redraw)
-//   ESC [ 2 J            ED: erase the whole screen (start of a full redraw), in the
+//   ESC [ 2 J            ED: erase the whole screen (start of a full redraw): in the
 //                        background most blanks have where the terminal erases in the
-//                        background set (terminfo's "bce"), else in its default colours
+//                        background set (terminfo's "bce") and is at most 80 columns wide,
+//                        else in its default colours
 //   ESC [ 1 J            ED: erase from the top to the cursor, for a full redraw on a
 //                        terminal of more than 25 rows that erases in the background set:
 //                        only the top 25 rows take that colour
