@@ -1,11 +1,15 @@
-// What the renderer costs: the bytes of one highlight move in the listing, and the time to
+// What the renderer costs: the bytes of the loader's title and browser screens as its
+// terminal receives them, the bytes of one highlight move in the listing, and the time to
 // draw a full screen and to find the few changed cells of an update.
 
 #include "console/screen_cell.h"
 #include "platform/screen_renderer.h"
+#include "tests/support/browser_session.h"
+#include "tests/support/scratch_directory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -60,13 +64,15 @@ std::size_t highlightMoveBytes(bool truecolour) {
     return out.size();
 }
 
+// Arguments: truecolour, and whether the terminal erases in the background set.
 void BM_FullRedraw(benchmark::State& state) {
     const ScreenCells cells = listingScreen();
     std::string out;
     std::size_t bytes = 0;
     for (auto _ : state) {
         RenderedScreen shown;
-        const platform::TerminalTraits traits{.truecolour = state.range(0) != 0};
+        const platform::TerminalTraits traits{.truecolour = state.range(0) != 0,
+                                              .erasesWithBackground = state.range(1) != 0};
         out.clear();
         platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
         bytes = out.size();
@@ -74,7 +80,7 @@ void BM_FullRedraw(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1);
+BENCHMARK(BM_FullRedraw)->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_HighlightMove(benchmark::State& state) {
     ScreenCells cells = listingScreen();
@@ -94,9 +100,51 @@ void BM_HighlightMove(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightMove);
 
+// The bytes the loader sends in a pseudo-terminal of that type, up to the finished title
+// screen (its first frame), from the title key to the finished browser screen of the 10-file
+// example, and for that screen drawn again in full (after a resize back to 80 x 25).
+struct LoaderFrames {
+    std::size_t title = 0;
+    std::size_t browser = 0;
+    std::size_t browserRedraw = 0;
+};
+
+LoaderFrames loaderFrames(const std::string& terminalType) {
+    using namespace testing_support;
+    ScratchDirectory folder;
+    makeModules(folder.path / "mods", numberedModules(10));
+    writeLoaderSettings(folder.path, (folder.path / "mods").string() + "/",
+                        (folder.path / "player").string() + "/");
+    PtySession session(loaderIn(folder.path, {"TERM=" + terminalType, "COLORTERM"}));
+    constexpr std::chrono::milliseconds settle{50}; // anything after the frame counts too
+    LoaderFrames frames;
+    if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }))
+        return frames;
+    pumpFor(session, settle);
+    frames.title = session.output.size();
+    sendBytes(session, " ");
+    if (!pumpUntil(session, showsHelpText)) return frames;
+    pumpFor(session, settle);
+    frames.browser = session.output.size() - frames.title;
+    resizeTerminal(session, 26, 80);
+    pumpFor(session, settle);
+    const std::size_t resized = session.output.size();
+    resizeTerminal(session, 25, 80);
+    pumpFor(session, settle);
+    if (showsHelpText(session.screen)) frames.browserRedraw = session.output.size() - resized;
+    return frames;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (const char* terminalType : {"xterm-256color", "screen"}) {
+        const LoaderFrames frames = loaderFrames(terminalType);
+        std::printf("loader frames, TERM=%s: title screen %zu bytes (goal for xterm-256color "
+                    "887), title key to browser screen %zu bytes, browser screen redrawn in "
+                    "full %zu bytes\n",
+                    terminalType, frames.title, frames.browser, frames.browserRedraw);
+    }
     std::printf("highlight move (2,1) -> (2,19), cursor hidden: %zu bytes in 16 colours "
                 "(budget 55), %zu bytes in truecolour\n",
                 highlightMoveBytes(false), highlightMoveBytes(true));

@@ -29,11 +29,14 @@ struct TerminalTraits {
     int columns = screenColumns;
     bool truecolour = false;   // the exact VGA palette instead of the 16 terminal colours
     bool linuxConsole = false; // cursor shapes in the Linux console's own form
+    // Erased cells take the background of the pen (terminfo's "bce"); without it they take
+    // the terminal's default colours, which the program cannot know, so every cell is sent.
+    bool erasesWithBackground = false;
 };
 
 // What the terminal shows, as far as it is known.
 struct RenderedScreen {
-    Cells cells{};
+    Cells cells{};      // what each cell shows (a blank in the pen it was written or erased with)
     bool known = false; // false: the next update redraws everything
     int cursorRow = 1;
     int cursorColumn = 1; // 0 when not known (after a write in the terminal's last column)

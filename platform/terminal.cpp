@@ -222,6 +222,14 @@ bool readCursorReport(int fd, int& row, int& column) {
 
 } // namespace
 
+bool erasesWithBackground(std::string_view terminalType) {
+    constexpr std::string_view families[] = {"xterm",     "rxvt", "linux",
+                                             "alacritty", "foot", "kitty"};
+    for (const std::string_view family : families)
+        if (terminalType.starts_with(family)) return true;
+    return false;
+}
+
 Terminal::~Terminal() {
     restoreTerminal(*this);
     if (ownsFd && fd >= 0) {
@@ -253,8 +261,9 @@ void openTerminal(Terminal& terminal) {
         colourTerm != nullptr &&
         (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
     const char* terminalType = std::getenv("TERM");
-    terminal.traits.linuxConsole =
-        terminalType != nullptr && std::string_view(terminalType).starts_with("linux");
+    const std::string_view type = terminalType != nullptr ? terminalType : "";
+    terminal.traits.linuxConsole = type.starts_with("linux");
+    terminal.traits.erasesWithBackground = erasesWithBackground(type);
     watchSignals();
     enterRawMode(terminal);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <termios.h>
 
 namespace platform {
@@ -37,6 +38,12 @@ struct Terminal {
     Terminal& operator=(const Terminal&) = delete;
     ~Terminal(); // restores the terminal if it is still in raw mode
 };
+
+// Whether a terminal of this type (TERM) fills the cells it erases with the background
+// colour set. Only types known to do so: xterm and the many terminals that take its name,
+// rxvt, the Linux console, alacritty, foot and kitty; not GNU screen, nor tmux, whose
+// terminal description does not promise it.
+bool erasesWithBackground(std::string_view terminalType);
 
 // Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
 // signal handlers that restore it. Without a terminal the console runs detached and reads

@@ -58,12 +58,15 @@ void pressKeyAtTheEnd(PtySession& session) {
     sendBytes(session, "x");
 }
 
-// Attribute of every cell of a row's text, and of none of its blanks behind.
+// Attribute of every cell of a row's text (of a blank in it, the background), and of none
+// of its blanks behind.
 void expectRowColour(const VtermScreen& screen, int row, int length, int attribute) {
-    for (int column = 1; column <= length; ++column)
-        EXPECT_EQ(attributeOf(cell(screen, row, column)), attribute)
-            << "row " << row << " column " << column << '\n'
+    for (int column = 1; column <= length; ++column) {
+        const ShownCell shown = cell(screen, row, column);
+        EXPECT_TRUE(showsAs(shown, shown.character, attribute))
+            << "row " << row << " column " << column << " attribute " << attributeOf(shown) << '\n'
             << dump(screen);
+    }
 }
 
 TEST(Vorncfg, NormalRunShowsTheDialogueAndWritesTheFile) {

@@ -14,30 +14,35 @@ namespace {
 
 using namespace testing_support;
 
-// One letter a cell for the attributes the screen uses; '?' for any other.
+// One letter a cell for the attributes the screen uses, as a user sees them; '?' for any
+// other. A blank shows only its background, so a blank on black is '.' whatever colours it
+// was written in, and a blank on another background has the letter of the text on it.
 const std::map<int, char> attributeLetters = {
-    {0x00, '.'}, // never written since the clear: black on black
+    {0x00, '.'}, // a blank on black
     {0x07, 'w'}, // light grey on black: the listing
-    {0x30, 'h'}, // black on cyan: the highlight and "Esc"
+    {0x30, 'h'}, // black on cyan: the highlight and "Esc", and blanks on cyan
     {0x02, 'g'}, // green on black: the help text
     {0x57, 'e'}, // light grey on magenta: "Enter"
+    {0x50, 'e'}, //   and the blank in it
     {0x20, 'k'}, // black on green: "highlighted"
     {0x17, 'a'}, // light grey on blue: the arrows
+    {0x10, 'a'}, //   and the blanks between them
 };
 
-// A row's colour letters without the trailing never-written cells. A row whose width
-// depends on the machine (the header, the free space) must be of one colour: it is shown as
-// that letter and "*".
+// A row's colour letters without the trailing blanks on black. A row whose width depends on
+// the machine (the header, the free space) must be of one colour: it is shown as that letter
+// and "*".
 std::string attributeRow(const VtermScreen& screen, int row, bool machineWidth) {
     std::string letters;
     for (int column = 1; column <= 80; ++column) {
-        const auto found = attributeLetters.find(attributeOf(cell(screen, row, column)));
+        const auto found = attributeLetters.find(visibleAttributeOf(cell(screen, row, column)));
         letters += found == attributeLetters.end() ? '?' : found->second;
     }
     letters.erase(letters.find_last_not_of('.') + 1);
-    if (machineWidth && !letters.empty() &&
-        letters.find_first_not_of(letters[0]) == std::string::npos)
-        letters = letters.substr(0, 1) + "*";
+    const std::size_t first = letters.find_first_not_of('.');
+    if (machineWidth && first != std::string::npos &&
+        letters.find_first_not_of({letters[first], '.'}) == std::string::npos)
+        letters = letters.substr(first, 1) + "*";
     return letters;
 }
 
@@ -118,14 +123,14 @@ M09     .MOD      M10     .MOD
 
 const char* const expectedColours = 1 + R"(
 w*
-hhhhhhhhhhhhwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
-wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
-wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+hhhhhhhhhhhh......www.....wwww......www.....wwww......www.....wwww
+www.....wwww......www.....wwww......www.....wwww......www.....wwww
+www.....wwww......www.....wwww
 w*
 
-wwwwggggggggeeeeeeeeegggggggggkkkkkkkkkkkggggggggggggggaaaaaaaggggg
-gggggggggggggggggggggggggggggggggggggggggggggggggggggg
-gggggggggggggggggggggggggggggghhhggggggggggggggggggggg
+......ggggg.eeeeeeeee.gg.gggg.kkkkkkkkkkkgggggg.gg.ggg.aaaaaaa.gggg
+.....................gg.gggg.gg.g.ggggggggg.gggg.ggggg
+........................ggggg.hhh.gg.gggg.gggg.ggggggg
 
 
 

@@ -68,25 +68,21 @@ struct Segment {
     int attribute;
 };
 
-// One row, cell by cell: the segments from column 1, then cells never written since the
-// screen was cleared black on black.
+// One row, cell by cell as a user sees it: the segments from column 1, then cells never
+// written since the screen was cleared black on black.
 void expectRow(const VtermScreen& screen, int row, const std::vector<Segment>& segments) {
+    const auto expectCell = [&](int column, char c, int attribute) {
+        const ShownCell shown = cell(screen, row, column);
+        EXPECT_TRUE(showsAs(shown, static_cast<std::uint8_t>(c), attribute))
+            << "row " << row << " column " << column << ": code " << int{shown.character}
+            << " attribute " << attributeOf(shown) << ", want " << int{c} << " in " << attribute;
+    };
     int column = 1;
     for (const Segment& segment : segments)
-        for (const char c : segment.text) {
-            const ShownCell shown = cell(screen, row, column);
-            EXPECT_EQ(shown.character, static_cast<std::uint8_t>(c))
-                << "row " << row << " column " << column;
-            EXPECT_EQ(attributeOf(shown), segment.attribute)
-                << "row " << row << " column " << column;
-            ++column;
-        }
-    for (; column <= 80; ++column) {
-        EXPECT_EQ(cell(screen, row, column).character, ' ')
-            << "row " << row << " column " << column;
-        EXPECT_EQ(attributeOf(cell(screen, row, column)), 0x00)
-            << "row " << row << " column " << column;
-    }
+        for (const char c : segment.text)
+            expectCell(column++, c, segment.attribute);
+    for (; column <= 80; ++column)
+        expectCell(column, ' ', 0x00);
 }
 
 std::string entry(const std::string& name) {
@@ -123,15 +119,19 @@ void expectHelpText(const VtermScreen& screen, int first) {
         {{std::string(24, ' ') + "Press ", 0x02}, {"Esc", 0x30}, {" to exit Vorn Loader.", 0x02}});
 }
 
-// Every row's characters and colours, to see that nothing changed.
+// One row's characters and colours as a user sees them.
+std::string snapshotRow(const VtermScreen& screen, int row) {
+    std::string all = rowCodes(screen, row);
+    for (int column = 1; column <= 80; ++column)
+        all += std::to_string(visibleAttributeOf(cell(screen, row, column))) + ",";
+    return all + "\n";
+}
+
+// Every row, to see that nothing changed.
 std::string snapshot(const VtermScreen& screen) {
     std::string all;
-    for (int row = 1; row <= 25; ++row) {
-        all += rowCodes(screen, row);
-        for (int column = 1; column <= 80; ++column)
-            all += std::to_string(attributeOf(cell(screen, row, column))) + ",";
-        all += "\n";
-    }
+    for (int row = 1; row <= 25; ++row)
+        all += snapshotRow(screen, row);
     return all;
 }
 
@@ -164,17 +164,16 @@ TEST(BrowserScreen, EightEntriesGiveTheSameRowsWithAnEmptyRowBeforeTheFreeSpace)
     expectRow(screen, 6, {});
     expectHelpText(screen, 7);
 
-    // Down from row 3 reaches the empty row 4 and steps straight back, without a tone: the
-    // only trace is the 12 blanks rewritten there in the listing's colours.
+    // Down from row 3 reaches the empty row 4 and steps straight back, without a tone and
+    // without a trace a user could see: the 12 blanks it rewrites there in the listing's
+    // colours look as the blanks of the clear did. The move left shows that the step is done.
     run.move(right, 2, 19, 0);
     run.move(down, 3, 19, 0);
-    run.press(
-        down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 19)) == 0x07; },
-        "the step onto row 4");
-    for (int column = 19; column < 31; ++column)
-        EXPECT_EQ(attributeOf(cell(screen, 4, column)), 0x07) << column;
-    EXPECT_EQ(attributeOf(cell(screen, 4, 31)), 0x00);
-    run.move(down + down + up + up, 2, 19, 1); // the third up is refused: the first bell
+    const std::string rowFour = snapshotRow(screen, 4);
+    run.move(down + left, 3, 1, 0);
+    EXPECT_EQ(snapshotRow(screen, 4), rowFour);
+    expectRow(screen, 4, {});
+    run.move(right + down + down + up + up, 2, 19, 1); // the third up is refused: a bell
     EXPECT_EQ(run.pressEscAndWait(), 0);
     EXPECT_EQ(cursorRow(screen), 10) << "savedRow";
     EXPECT_EQ(cursorColumn(screen), 1);
@@ -197,15 +196,12 @@ TEST(BrowserKeys, EveryMoveOfTheTenEntryExample) {
     run.move(down, 3, 55, 2);
     run.move(left, 3, 37, 2);
 
-    // Down from (3, 37) onto the empty (4, 37) and back.
-    EXPECT_EQ(attributeOf(cell(screen, 4, 37)), 0x00);
-    run.press(
-        down, [](const VtermScreen& s) { return attributeOf(cell(s, 4, 48)) == 0x07; },
-        "the step onto (4, 37)");
-    EXPECT_TRUE(onlyHighlightAt(screen, 3, 37)) << dump(screen);
-    EXPECT_EQ(screen.bells, 2);
+    // Down from (3, 37) onto the empty (4, 37) and back, without a tone and without a trace a
+    // user could see; the move left shows that the step is done.
+    const std::string rowFour = snapshotRow(screen, 4);
+    run.move(down + left, 3, 19, 2);
+    EXPECT_EQ(snapshotRow(screen, 4), rowFour);
 
-    run.move(left, 3, 19, 2);
     run.move(down, 4, 19, 2);
     // Right from (4, 19) onto the empty (4, 37) and back; then down on row 4 is refused with
     // playTone(300, 4).

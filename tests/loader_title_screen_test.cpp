@@ -32,7 +32,8 @@ void expectText(const VtermScreen& screen, int row, int column, std::string_view
         EXPECT_EQ(shown.character, static_cast<std::uint8_t>(text[i]))
             << "row " << row << " column " << at << "\n"
             << dump(screen);
-        EXPECT_EQ(attributeOf(shown), attribute) << "row " << row << " column " << at;
+        EXPECT_TRUE(showsAs(shown, static_cast<std::uint8_t>(text[i]), attribute))
+            << "row " << row << " column " << at << " attribute " << attributeOf(shown);
     }
 }
 
@@ -42,8 +43,8 @@ TEST_F(TitleScreen, ShowsItsThreeTextsInTheirColoursWithTheCursorBelow) {
     expectText(screen, 1, 35, "VORN LOADER", 0x13);
     expectText(screen, 2, 32, "BY HALVENMOORWICK", 0x0F);
     expectText(screen, 23, 38, "<KEY>", 0x0F);
-    EXPECT_EQ(attributeOf(cell(screen, 1, 34)), 0x07) << "the rest keeps the cleared colours";
-    EXPECT_EQ(attributeOf(cell(screen, 1, 46)), 0x07);
+    EXPECT_TRUE(showsAs(cell(screen, 1, 34), ' ', 0x07)) << "the rest keeps the cleared colours";
+    EXPECT_TRUE(showsAs(cell(screen, 1, 46), ' ', 0x07));
     EXPECT_EQ(rowCodes(screen, 12), std::string(80, ' '));
     EXPECT_EQ(cursorRow(screen), 24);
     EXPECT_EQ(cursorColumn(screen), 1);

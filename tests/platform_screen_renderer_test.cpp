@@ -1,12 +1,12 @@
 // The renderer's bytes, replayed in a terminal emulator, must show exactly the cell buffer.
 
 #include "console/text_console.h"
-#include "platform/code_page_437.h"
 #include "platform/screen_renderer.h"
 #include "tests/support/vterm_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -19,11 +19,6 @@ using platform::RenderedScreen;
 using platform::ScreenView;
 using testing_support::VtermScreen;
 
-// What a terminal can show of a code: 0 and 32 are both a blank.
-std::uint8_t shownCode(std::uint8_t code) {
-    return platform::codeOf(platform::glyphOf(code)).value_or('?');
-}
-
 ScreenView viewOf(const TextConsole& console) {
     const bool pendingWrap = console.column == console::pendingWrapColumn;
     return ScreenView{console.cells,
@@ -34,6 +29,23 @@ ScreenView viewOf(const TextConsole& console) {
                       console.pendingBells};
 }
 
+// The forms of terminal the renderer draws for.
+struct Kind {
+    bool truecolour;
+    bool erasesWithBackground;
+};
+
+const Kind kinds[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+std::string nameOf(const Kind& kind) {
+    return std::string(kind.truecolour ? "truecolour" : "sixteen") +
+           (kind.erasesWithBackground ? "_bce" : "");
+}
+
+std::string parameterName(const testing::TestParamInfo<Kind>& info) {
+    return nameOf(info.param);
+}
+
 // A terminal as openTerminal leaves it: autowrap off, cursor hidden.
 struct Display {
     VtermScreen screen;
@@ -41,51 +53,78 @@ struct Display {
     RenderedScreen shown;
     std::string lastBytes;
 
-    Display(int rows, int columns, bool truecolour) : screen(rows, columns) {
+    Display(int rows, int columns, Kind kind) : screen(rows, columns) {
         testing_support::feed(screen, "\x1b[?7l\x1b[?25l");
         traits.rows = rows;
         traits.columns = columns;
-        traits.truecolour = truecolour;
+        traits.truecolour = kind.truecolour;
+        traits.erasesWithBackground = kind.erasesWithBackground;
         shown.cursorVisible = false;
     }
 };
+
+// Whether every erase in bytes is made in the terminal's default colours. The emulator
+// erases in the pen's background, as "bce" terminals do; one without bce would show the
+// cells it erases in its default colours, so a renderer for it may erase only with those set.
+bool erasesOnlyInDefaultColours(std::string_view bytes) {
+    bool defaultColours = false; // what an earlier update left is not known here
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
+            ++end;
+        if (end == bytes.size()) break;
+        const std::string_view parameters = bytes.substr(at + 2, end - at - 2);
+        const char final = bytes[end];
+        if (final == 'm') defaultColours = parameters.empty() || parameters == "0";
+        if ((final == 'J' || final == 'K' || final == 'X') && !defaultColours) return false;
+    }
+    return true;
+}
 
 void render(Display& display, const ScreenView& view) {
     display.lastBytes.clear();
     platform::renderDifferences(display.shown, display.traits, view, display.lastBytes);
     testing_support::feed(display.screen, display.lastBytes);
+    if (!display.traits.erasesWithBackground) {
+        EXPECT_TRUE(erasesOnlyInDefaultColours(display.lastBytes)) << display.lastBytes;
+    }
 }
 
-// Every visible cell, the cursor and its visibility must match the view.
+// Every visible cell as a user sees it, the cursor and its visibility must match the view.
+// Under a visible cursor the foreground counts too: many terminals draw the cursor in it.
 void expectShows(const Display& display, const ScreenView& view) {
     const VtermScreen& screen = display.screen;
+    const int cursorRow = std::min(view.cursorRow, screen.rows);
+    const int cursorColumn = std::min(view.cursorColumn, screen.columns);
     int wrong = 0;
     for (int row = 1; row <= screen.rows && row <= console::screenRows; ++row) {
         for (int column = 1; column <= screen.columns && column <= console::screenColumns;
              ++column) {
             const ScreenCell& want = view.cells[console::cellIndex(row, column)];
             const testing_support::ShownCell got = testing_support::cell(screen, row, column);
-            if (got.character != shownCode(want.character) ||
-                testing_support::attributeOf(got) != want.attribute) {
+            const bool underCursor =
+                view.cursorVisible && row == cursorRow && column == cursorColumn;
+            if (!testing_support::showsAs(got, want.character, want.attribute) ||
+                (underCursor && testing_support::attributeOf(got) != want.attribute)) {
                 if (++wrong <= 5)
                     ADD_FAILURE() << "cell " << row << "," << column << ": code "
                                   << int{got.character} << " attribute "
                                   << testing_support::attributeOf(got) << ", want code "
-                                  << int{shownCode(want.character)} << " attribute "
-                                  << int{want.attribute};
+                                  << int{want.character} << " attribute " << int{want.attribute}
+                                  << (underCursor ? " (cursor)" : "");
             }
         }
     }
     EXPECT_EQ(screen.cursorVisible, view.cursorVisible);
     if (view.cursorVisible) {
-        EXPECT_EQ(testing_support::cursorRow(screen), std::min(view.cursorRow, screen.rows));
-        EXPECT_EQ(testing_support::cursorColumn(screen),
-                  std::min(view.cursorColumn, screen.columns));
+        EXPECT_EQ(testing_support::cursorRow(screen), cursorRow);
+        EXPECT_EQ(testing_support::cursorColumn(screen), cursorColumn);
     }
     if (wrong > 0 || testing::Test::HasFailure()) ADD_FAILURE() << testing_support::dump(screen);
 }
 
-class RendererProperty : public testing::TestWithParam<bool> {};
+class RendererProperty : public testing::TestWithParam<Kind> {};
 
 // Random console work, shown step by step: the terminal must always equal the buffer.
 TEST_P(RendererProperty, IncrementalUpdatesShowTheBuffer) {
@@ -140,10 +179,9 @@ TEST_P(RendererProperty, IncrementalUpdatesShowTheBuffer) {
     EXPECT_EQ(display.screen.bells, bellsAsked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, RendererProperty, testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "truecolour" : "sixteen"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, RendererProperty, testing::ValuesIn(kinds), parameterName);
 
-class RendererColours : public testing::TestWithParam<bool> {};
+class RendererColours : public testing::TestWithParam<Kind> {};
 
 // All 16 x 8 colour pairs, with and without blink; each cell differs from its neighbour, so
 // every cell needs its own colour change.
@@ -166,14 +204,13 @@ TEST_P(RendererColours, EveryAttributeShowsAsItself) {
     expectShows(display, second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, RendererColours, testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "truecolour" : "sixteen"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, RendererColours, testing::ValuesIn(kinds), parameterName);
 
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     TextConsole console;
     console::clearScreen(console);
     console::putText(console, "Hello");
-    Display display(console::screenRows, console::screenColumns, false);
+    Display display(console::screenRows, console::screenColumns, Kind{false, false});
     render(display, viewOf(console));
     render(display, viewOf(console));
     EXPECT_EQ(display.lastBytes, "");
@@ -190,7 +227,7 @@ TEST(Renderer, LongUpdatesAreBracketedAsSynchronizedUpdates) {
     TextConsole console;
     console::clearScreen(console);
     console::putText(console, "Hello");
-    Display display(console::screenRows, console::screenColumns, false);
+    Display display(console::screenRows, console::screenColumns, Kind{false, false});
     render(display, viewOf(console));
     EXPECT_TRUE(display.lastBytes.starts_with(platform::beginSynchronizedUpdate));
     EXPECT_TRUE(display.lastBytes.ends_with(platform::endSynchronizedUpdate));
@@ -210,38 +247,162 @@ TEST(Renderer, DrawsTheLastCellAndEveryGlyph) {
         cells[console::cellIndex(10, 1) + static_cast<std::size_t>(code)] =
             ScreenCell{static_cast<std::uint8_t>(code), 0x1E};
     cells[console::cellIndex(25, 80)] = ScreenCell{219, 0x4F};
-    Display display(console::screenRows, console::screenColumns, false);
-    const ScreenView view{cells, 25, 80, true, CursorShape::original, 0};
-    render(display, view);
-    expectShows(display, view);
-    EXPECT_EQ(testing_support::cell(display.screen, 10, 18).character, 17); // the left triangle
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(nameOf(kind));
+        Display display(console::screenRows, console::screenColumns, kind);
+        const ScreenView view{cells, 25, 80, true, CursorShape::original, 0};
+        render(display, view);
+        expectShows(display, view);
+        EXPECT_EQ(testing_support::cell(display.screen, 10, 18).character, 17); // left triangle
+    }
 }
 
-// A terminal smaller than the screen shows its top-left part, and nothing scrolls.
+// A terminal smaller than the screen shows its top-left part, and nothing scrolls; an erase
+// to the end of its rows stops at its edge.
 TEST(Renderer, ClipsToASmallTerminal) {
-    TextConsole console;
-    console::clearScreen(console);
-    for (int row = 1; row <= 25; ++row) {
-        console::locate(console, row, 1);
-        console::setColour(console, row % 16, row % 8);
-        console::putText(console, std::string(row == 25 ? 79 : 80, static_cast<char>('A' + row)));
-    }
-    console::locate(console, 20, 60, 1);
-    Display display(10, 40, false);
-    render(display, viewOf(console));
-    expectShows(display, viewOf(console)); // compares only what fits; the cursor is clamped
-    EXPECT_EQ(testing_support::cursorRow(display.screen), 10);
-    EXPECT_EQ(testing_support::cursorColumn(display.screen), 40);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(nameOf(kind));
+        TextConsole console;
+        console::clearScreen(console);
+        for (int row = 1; row <= 25; ++row) {
+            console::locate(console, row, 1);
+            console::setColour(console, row % 16, row % 8);
+            console::putText(console,
+                             std::string(row == 25 ? 79 : 80, static_cast<char>('A' + row)));
+        }
+        console::locate(console, 20, 60, 1);
+        Display display(10, 40, kind);
+        render(display, viewOf(console));
+        expectShows(display, viewOf(console)); // compares only what fits; the cursor is clamped
+        EXPECT_EQ(testing_support::cursorRow(display.screen), 10);
+        EXPECT_EQ(testing_support::cursorColumn(display.screen), 40);
 
-    console::locate(console, 1, 1);
-    console::putText(console, "changed");
-    render(display, viewOf(console));
-    expectShows(display, viewOf(console));
+        console::locate(console, 1, 1);
+        console::putText(console, "changed");
+        console::locate(console, 3, 5);
+        console::setColour(console, 7, 2);
+        console::putText(console, std::string(50, ' '));
+        render(display, viewOf(console));
+        expectShows(display, viewOf(console));
+    }
+}
+
+// Blanks of one background look alike whatever their code, foreground or blink.
+TEST(Renderer, BlanksThatLookAlikeAreNotSentAgain) {
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(nameOf(kind));
+        console::ScreenCells cells{};
+        cells.fill(ScreenCell{' ', 0x07});
+        Display display(console::screenRows, console::screenColumns, kind);
+        render(display, ScreenView{cells, 1, 1, false, CursorShape::original, 0});
+        for (std::size_t index = 0; index < cells.size(); ++index)
+            cells[index] = index % 3 == 0   ? ScreenCell{0, 0x00}
+                           : index % 3 == 1 ? ScreenCell{255, 0x0F}
+                                            : ScreenCell{' ', 0x8C};
+        const ScreenView view{cells, 1, 1, false, CursorShape::original, 0};
+        render(display, view);
+        EXPECT_EQ(display.lastBytes, "");
+        expectShows(display, view);
+    }
+}
+
+// On a terminal that erases in the background set, a full redraw erases in the background
+// of most blanks and sends only the other cells; where the terminal is wider than the
+// screen, it erases the runs of blanks on each row instead.
+TEST(Renderer, AFullRedrawSendsNoBlankAnEraseShows) {
+    struct Case {
+        int rows;
+        int columns;
+        std::size_t bytesBelow;
+    };
+    const Case cases[] = {{25, 80, 80}, {30, 80, 100}, {25, 100, 400}};
+    console::ScreenCells cells{};
+    cells.fill(ScreenCell{' ', 0x17});
+    cells[console::cellIndex(12, 40)] = ScreenCell{'A', 0x1E};
+    cells[console::cellIndex(13, 40)] = ScreenCell{' ', 0x47};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+        Display display(c.rows, c.columns, Kind{false, true});
+        const ScreenView view{cells, 1, 1, false, CursorShape::original, 0};
+        render(display, view);
+        expectShows(display, view);
+        EXPECT_EQ(std::count(display.lastBytes.begin(), display.lastBytes.end(), ' '), 1)
+            << display.lastBytes;
+        EXPECT_LT(display.lastBytes.size(), c.bytesBelow) << display.lastBytes;
+    }
+}
+
+// Many terminals draw the cursor in the foreground of its cell, as the PC does: there a
+// blank is sent in its own colours, also where an erase or another blank already shows it.
+TEST(Renderer, TheCellUnderTheCursorHasItsOwnForeground) {
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(nameOf(kind));
+        console::ScreenCells cells{};
+        cells.fill(ScreenCell{' ', 0x07});
+        cells[console::cellIndex(5, 10)] = ScreenCell{0, 0x0E};
+        cells[console::cellIndex(5, 11)] = ScreenCell{' ', 0x8C};
+        cells[console::cellIndex(6, 1)] = ScreenCell{255, 0x01};
+        Display display(console::screenRows, console::screenColumns, kind);
+        for (const auto& [row, column] : {std::pair{5, 10}, {5, 11}, {6, 1}, {5, 10}}) {
+            const ScreenView view{cells, row, column, true, CursorShape::original, 0};
+            render(display, view);
+            expectShows(display, view);
+        }
+    }
+}
+
+// Runs of blanks are erased where that is shorter: to the end of a row, or a run inside
+// one. Cells beyond the top-left 80 x 25 keep the terminal's default colours.
+TEST(Renderer, ErasesShowTheBufferAndNothingBeyondIt) {
+    struct Case {
+        int rows;
+        int columns;
+        std::string_view control; // the erase the change of row 3 takes
+    };
+    const Case cases[] = {
+        {25, 80, "\x1b[K"}, {30, 80, "\x1b[K"}, {25, 100, "\x1b[35X"}, {10, 60, "\x1b[K"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+        TextConsole console;
+        console::setColour(console, 14, 1);
+        console::clearScreen(console);
+        for (int row = 1; row <= 25; ++row) {
+            console::locate(console, row, 1);
+            console::putText(console, std::string(row == 25 ? 79 : 80, 'x'));
+        }
+        Display display(c.rows, c.columns, Kind{false, true});
+        const auto expectShowsAlone = [&] {
+            expectShows(display, viewOf(console));
+            for (int row = 1; row <= c.rows; ++row)
+                for (int column = 1; column <= c.columns; ++column)
+                    if (row > console::screenRows || column > console::screenColumns) {
+                        ASSERT_EQ(testing_support::cell(display.screen, row, column).background, -1)
+                            << row << "," << column << "\n"
+                            << testing_support::dump(display.screen);
+                    }
+        };
+        render(display, viewOf(console));
+        expectShowsAlone();
+
+        console::locate(console, 3, 46);
+        console::setColour(console, 7, 4);
+        console::putText(console, std::string(35, ' '));
+        console::locate(console, 4, 20);
+        console::putText(console, std::string(20, ' '));
+        render(display, viewOf(console));
+        expectShowsAlone();
+        EXPECT_NE(display.lastBytes.find(c.control), std::string::npos) << display.lastBytes;
+        EXPECT_NE(display.lastBytes.find("\x1b[20X"), std::string::npos) << display.lastBytes;
+
+        display.shown.known = false; // a full redraw
+        render(display, viewOf(console));
+        expectShowsAlone();
+    }
 }
 
 TEST(Renderer, CursorShapesAndBells) {
     console::ScreenCells cells{};
-    Display display(console::screenRows, console::screenColumns, false);
+    Display display(console::screenRows, console::screenColumns, Kind{false, false});
     struct Case {
         CursorShape shape;
         int libvtermShape;
@@ -264,7 +425,7 @@ TEST(Renderer, CursorShapesAndBells) {
 // The Linux console knows no DECSCUSR; its own control sizes the cursor.
 TEST(Renderer, CursorShapesOnTheLinuxConsole) {
     console::ScreenCells cells{};
-    Display display(console::screenRows, console::screenColumns, false);
+    Display display(console::screenRows, console::screenColumns, Kind{false, false});
     display.traits.linuxConsole = true;
     const std::pair<CursorShape, std::string_view> cases[] = {{CursorShape::underline, "\x1b[?2c"},
                                                               {CursorShape::block, "\x1b[?4c"},

@@ -1,11 +1,13 @@
 // The terminal as a user meets it: a real program in a pseudo-terminal, its screen replayed
 // in libvterm, its mode read from the terminal before, during and after.
 
+#include "platform/terminal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <poll.h>
@@ -29,9 +31,10 @@ auto rowShows(int row, std::string text) {
 }
 
 struct Probe {
-    PtySession session{PtyProgram{probePath, {}, {"COLORTERM"}, {}, 25, 80}};
+    PtySession session;
 
-    Probe() {
+    explicit Probe(std::string terminalType = "xterm-256color")
+        : session(PtyProgram{probePath, {}, {"COLORTERM", "TERM=" + terminalType}, {}, 25, 80}) {
         EXPECT_TRUE(testing_support::pumpUntil(session, rowShows(1, "READY")))
             << testing_support::dump(session.screen);
     }
@@ -158,6 +161,39 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
     EXPECT_EQ(testing_support::terminalMode(session).c_lflag & ICANON, 0u);
     testing_support::sendBytes(session, "x");
     EXPECT_TRUE(testing_support::pumpUntil(session, rowShows(2, "78 ")));
+}
+
+TEST(Terminal, TheTerminalTypeSaysWhetherErasesTakeTheBackgroundSet) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"xterm", true},          {"xterm-256color", true},
+        {"xterm-kitty", true},    {"rxvt-unicode", true},
+        {"linux", true},          {"alacritty", true},
+        {"foot", true},           {"kitty", true},
+        {"screen", false},        {"screen-256color", false},
+        {"tmux-256color", false}, {"vt100", false},
+        {"dumb", false},          {"", false},
+        {"XTERM", false}};
+    for (const auto& [type, erases] : cases)
+        EXPECT_EQ(platform::erasesWithBackground(type), erases) << type;
+}
+
+// The probe's screen is blank but for READY: where erases take the background set, the
+// first frame sends none of its blanks; elsewhere it must send every one.
+TEST(Terminal, TheFirstFrameSendsBlanksOnlyWhereAnEraseCannotShowThem) {
+    for (const auto& [type, bce] : {std::pair{"xterm-256color", true}, {"screen", false}}) {
+        Probe probe(type);
+        const PtySession& session = probe.session;
+        const auto blanks = std::count(session.output.begin(), session.output.end(), ' ');
+        if (bce) {
+            EXPECT_EQ(blanks, 0) << type;
+        } else {
+            EXPECT_GE(blanks, 80 * 25 - 5) << type;
+        }
+        EXPECT_EQ(testing_support::attributeOf(testing_support::cell(session.screen, 1, 1)), 0x1E);
+        EXPECT_TRUE(
+            testing_support::showsAs(testing_support::cell(session.screen, 25, 80), ' ', 0x07))
+            << type;
+    }
 }
 
 TEST(Terminal, ResizeRedrawsEverything) {

@@ -34,8 +34,13 @@ inline std::vector<std::string> numberedModules(int count) {
     const std::size_t digits = std::max<std::size_t>(2, std::to_string(count).size());
     std::vector<std::string> names;
     for (int i = 1; i <= count; ++i) {
-        std::string number = std::to_string(i);
-        names.push_back("M" + std::string(digits - number.size(), '0') + number + ".MOD");
+        const std::string number = std::to_string(i);
+        // Appended piece by piece: GCC 12 warns of a false overlap in "M" + std::string(...).
+        std::string name = "M";
+        name.append(digits - number.size(), '0');
+        name += number;
+        name += ".MOD";
+        names.push_back(std::move(name));
     }
     return names;
 }

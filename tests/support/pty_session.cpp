@@ -24,10 +24,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds pollSlice{20};
 
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+std::vector<std::string> environmentWith(std::vector<std::string> changes) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry)
         result.emplace_back(*entry);
+    changes.insert(changes.begin(), "TERM=" + std::string(defaultTerminalType));
     for (const std::string& change : changes) {
         const std::string name = change.substr(0, change.find('='));
         std::erase_if(result, [&](const std::string& entry) {

@@ -17,10 +17,15 @@ namespace testing_support {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{5000};
 
+// The terminal type a program sees unless its environment says otherwise, whatever the
+// tests were started in: the emulator erases in the background set, as this type promises.
+inline constexpr std::string_view defaultTerminalType = "xterm-256color";
+
 struct PtyProgram {
     std::string path;                     // run as given (no PATH search)
     std::vector<std::string> arguments;   // after argv[0], which is path
-    std::vector<std::string> environment; // "NAME=value" sets or replaces, "NAME" removes
+    std::vector<std::string> environment; // "NAME=value" sets or replaces, "NAME" removes,
+                                          // after TERM=defaultTerminalType
     std::string workingDirectory;         // empty: the test's own
     int rows = 25;
     int columns = 80;

@@ -86,6 +86,10 @@ const VTermScreenCallbacks screenCallbacks = [] {
     return callbacks;
 }();
 
+bool isBlank(std::uint8_t code) {
+    return code == 0 || code == ' ' || code == 255;
+}
+
 VTermScreenCell rawCell(const VtermScreen& screen, int row, int column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen.screen, VTermPos{row - 1, column - 1}, &cell);
@@ -132,6 +136,17 @@ ShownCell cell(const VtermScreen& screen, int row, int column) {
 int attributeOf(const ShownCell& cell) {
     if (cell.foreground < 0 || cell.background < 0 || cell.background > 7) return -1;
     return (cell.blink ? 0x80 : 0) | cell.background << 4 | cell.foreground;
+}
+
+int visibleAttributeOf(const ShownCell& cell) {
+    if (!isBlank(cell.character)) return attributeOf(cell);
+    return cell.background >= 0 && cell.background <= 7 ? cell.background << 4 : -1;
+}
+
+bool showsAs(const ShownCell& cell, std::uint8_t code, int attribute) {
+    if (isBlank(code))
+        return isBlank(cell.character) && visibleAttributeOf(cell) == (attribute & 0x70);
+    return cell.character == code && attributeOf(cell) == attribute;
 }
 
 int cursorRow(const VtermScreen& screen) {

@@ -48,6 +48,14 @@ std::string takeAnswers(VtermScreen& screen);
 ShownCell cell(const VtermScreen& screen, int row, int column);
 // The cell's attribute byte as the console stores it, or -1 when a colour is not a PC one.
 int attributeOf(const ShownCell& cell);
+// The attribute as a user sees it. A blank (code 32 or 255) shows only its background: its
+// foreground and blink do not show, so it is the background alone (foreground black, no
+// blink). -1 when a colour that shows is not a PC one (a terminal's default background is
+// not black).
+int visibleAttributeOf(const ShownCell& cell);
+// Whether a user sees the cell as a buffer cell of that code and attribute: a blank (code 0,
+// 32 or 255) as a blank in the attribute's background.
+bool showsAs(const ShownCell& cell, std::uint8_t code, int attribute);
 int cursorRow(const VtermScreen& screen);
 int cursorColumn(const VtermScreen& screen);
 
