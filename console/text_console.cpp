@@ -230,12 +230,15 @@ void discardKeys(TextConsole& console) {
     console.keys.clear();
 }
 
-void flushScreen(TextConsole& console) {
+platform::ScreenView screenViewOf(const TextConsole& console) {
     const bool pendingWrap = console.column == pendingWrapColumn;
-    const platform::ScreenView view{
+    return platform::ScreenView{
         console.cells,         console.row,         pendingWrap ? screenColumns : console.column,
         console.cursorVisible, console.cursorShape, console.pendingBells};
-    platform::presentScreen(console.terminal, view);
+}
+
+void flushScreen(TextConsole& console) {
+    platform::presentScreen(console.terminal, screenViewOf(console));
     console.pendingBells = 0;
 }
 

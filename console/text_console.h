@@ -80,6 +80,10 @@ void writeLinesPastScreen(const TextConsole& console, const std::vector<std::str
 // Throws away every key typed ahead.
 void discardKeys(TextConsole& console);
 
+// The cell buffer and cursor as the terminal is to show them: the cursor at column 80 while
+// a wrap is pending.
+platform::ScreenView screenViewOf(const TextConsole& console);
+
 // Shows the cell buffer and cursor on the terminal, sending only what changed.
 void flushScreen(TextConsole& console);
 

@@ -19,16 +19,6 @@ using platform::RenderedScreen;
 using platform::ScreenView;
 using testing_support::VtermScreen;
 
-ScreenView viewOf(const TextConsole& console) {
-    const bool pendingWrap = console.column == console::pendingWrapColumn;
-    return ScreenView{console.cells,
-                      console.row,
-                      pendingWrap ? console::screenColumns : console.column,
-                      console.cursorVisible,
-                      console.cursorShape,
-                      console.pendingBells};
-}
-
 // The forms of terminal the renderer draws for.
 struct Kind {
     bool truecolour;
@@ -172,9 +162,9 @@ TEST_P(RendererProperty, IncrementalUpdatesShowTheBuffer) {
         }
         if (upTo(30) == 0) display.shown.known = false; // a resize or a child in between
         bellsAsked += console.pendingBells;
-        render(display, viewOf(console));
+        render(display, console::screenViewOf(console));
         console.pendingBells = 0;
-        expectShows(display, viewOf(console));
+        expectShows(display, console::screenViewOf(console));
     }
     EXPECT_EQ(display.screen.bells, bellsAsked);
 }
@@ -211,13 +201,13 @@ TEST(Renderer, SendsNothingWhenNothingChanged) {
     console::clearScreen(console);
     console::putText(console, "Hello");
     Display display(console::screenRows, console::screenColumns, Kind{false, false});
-    render(display, viewOf(console));
-    render(display, viewOf(console));
+    render(display, console::screenViewOf(console));
+    render(display, console::screenViewOf(console));
     EXPECT_EQ(display.lastBytes, "");
 
     console::locate(console, 3, 4, 1);
-    render(display, viewOf(console));
-    render(display, viewOf(console));
+    render(display, console::screenViewOf(console));
+    render(display, console::screenViewOf(console));
     EXPECT_EQ(display.lastBytes, "");
 }
 
@@ -228,16 +218,16 @@ TEST(Renderer, LongUpdatesAreBracketedAsSynchronizedUpdates) {
     console::clearScreen(console);
     console::putText(console, "Hello");
     Display display(console::screenRows, console::screenColumns, Kind{false, false});
-    render(display, viewOf(console));
+    render(display, console::screenViewOf(console));
     EXPECT_TRUE(display.lastBytes.starts_with(platform::beginSynchronizedUpdate));
     EXPECT_TRUE(display.lastBytes.ends_with(platform::endSynchronizedUpdate));
 
     console::locate(console, 2, 1);
     console::putText(console, "a short change");
-    render(display, viewOf(console));
+    render(display, console::screenViewOf(console));
     EXPECT_LE(display.lastBytes.size(), platform::synchronizedUpdateThreshold);
     EXPECT_EQ(display.lastBytes.find("\x1b[?2026"), std::string::npos) << display.lastBytes;
-    expectShows(display, viewOf(console));
+    expectShows(display, console::screenViewOf(console));
 }
 
 // The bottom-right cell, glyphs of control codes and the top half of code page 437.
@@ -272,8 +262,8 @@ TEST(Renderer, ClipsToASmallTerminal) {
         }
         console::locate(console, 20, 60, 1);
         Display display(10, 40, kind);
-        render(display, viewOf(console));
-        expectShows(display, viewOf(console)); // compares only what fits; the cursor is clamped
+        render(display, console::screenViewOf(console));
+        expectShows(display, console::screenViewOf(console)); // compares only what fits; the cursor is clamped
         EXPECT_EQ(testing_support::cursorRow(display.screen), 10);
         EXPECT_EQ(testing_support::cursorColumn(display.screen), 40);
 
@@ -282,8 +272,8 @@ TEST(Renderer, ClipsToASmallTerminal) {
         console::locate(console, 3, 5);
         console::setColour(console, 7, 2);
         console::putText(console, std::string(50, ' '));
-        render(display, viewOf(console));
-        expectShows(display, viewOf(console));
+        render(display, console::screenViewOf(console));
+        expectShows(display, console::screenViewOf(console));
     }
 }
 
@@ -372,7 +362,7 @@ TEST(Renderer, ErasesShowTheBufferAndNothingBeyondIt) {
         }
         Display display(c.rows, c.columns, Kind{false, true});
         const auto expectShowsAlone = [&] {
-            expectShows(display, viewOf(console));
+            expectShows(display, console::screenViewOf(console));
             for (int row = 1; row <= c.rows; ++row)
                 for (int column = 1; column <= c.columns; ++column)
                     if (row > console::screenRows || column > console::screenColumns) {
@@ -381,7 +371,7 @@ TEST(Renderer, ErasesShowTheBufferAndNothingBeyondIt) {
                             << testing_support::dump(display.screen);
                     }
         };
-        render(display, viewOf(console));
+        render(display, console::screenViewOf(console));
         expectShowsAlone();
 
         console::locate(console, 3, 46);
@@ -389,13 +379,13 @@ TEST(Renderer, ErasesShowTheBufferAndNothingBeyondIt) {
         console::putText(console, std::string(35, ' '));
         console::locate(console, 4, 20);
         console::putText(console, std::string(20, ' '));
-        render(display, viewOf(console));
+        render(display, console::screenViewOf(console));
         expectShowsAlone();
         EXPECT_NE(display.lastBytes.find(c.control), std::string::npos) << display.lastBytes;
         EXPECT_NE(display.lastBytes.find("\x1b[20X"), std::string::npos) << display.lastBytes;
 
         display.shown.known = false; // a full redraw
-        render(display, viewOf(console));
+        render(display, console::screenViewOf(console));
         expectShowsAlone();
     }
 }
