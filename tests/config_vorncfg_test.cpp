@@ -224,11 +224,12 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
         ScratchDirectory directory;
         const fs::path settings = directory.path / config::settingsFileName;
         writeBytes(settings, "old\r\nsettings\r\n");
-        PtySession session{PtyProgram{VORNCFG_PATH,
-                                      {},
-                                      {"COLORTERM", std::string("LD_PRELOAD=") + STOP_AT_RENAME_PATH,
-                                       "ASAN_OPTIONS=verify_asan_link_order=0"},
-                                      directory.path.string()}};
+        const std::string preload = linkInside(directory, STOP_AT_RENAME_PATH);
+        PtySession session{PtyProgram{
+            VORNCFG_PATH,
+            {},
+            {"COLORTERM", "LD_PRELOAD=" + preload, "ASAN_OPTIONS=verify_asan_link_order=0"},
+            directory.path.string()}};
         ASSERT_TRUE(showsOnRow(session, 6, firstPrompt)) << dump(session.screen);
         sendBytes(session, "a\r");
         ASSERT_TRUE(showsOnRow(session, 7, secondPrompt)) << dump(session.screen);

@@ -362,15 +362,15 @@ TEST(Launch, ASignalThatEndsTheLoaderEndsThePlayerFirst) {
         LaunchRun run("mods", "player", {"A.MOD"});
         const fs::path pidFile = run.folder.path / "player.pid";
         fs::create_directories(run.playerPath);
-        writeBytes(run.playerPath + "vorn", "#!/bin/sh\nstty -echo\necho $$ > '" +
-                                                pidFile.string() + ".new'\nmv '" +
-                                                pidFile.string() + ".new' '" + pidFile.string() +
-                                                "'\nexec sleep 30\n");
+        writeBytes(run.playerPath + "vorn",
+                   "#!/bin/sh\nstty -echo\necho $$ > '" + pidFile.string() + ".new'\nmv '" +
+                       pidFile.string() + ".new' '" + pidFile.string() + "'\nexec sleep 30\n");
         fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
         run.start();
         sendBytes(*run.session, "\r");
-        ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen&) { return fs::exists(pidFile); }))
-            << dump(run.session->screen);
+        ASSERT_TRUE(pumpUntil(*run.session, [&](const VtermScreen&) {
+            return fs::exists(pidFile);
+        })) << dump(run.session->screen);
         const pid_t player = std::stoi(fileBytes(pidFile));
         ::kill(run.session->child, signal); // the loader alone, as `kill` from another terminal
         EXPECT_EQ(waitForExit(*run.session), 128 + signal);
@@ -414,9 +414,8 @@ std::string sentFor(VtermScreen& screen, const std::function<void(VTerm*)>& even
 TEST(Launch, ModesThePlayerLeftOnAreOffAfterTheLoader) {
     const auto key = [](VTermKey which) {
         return [which](VtermScreen& screen) {
-            return sentFor(screen, [which](VTerm* vt) {
-                vterm_keyboard_key(vt, which, VTERM_MOD_NONE);
-            });
+            return sentFor(screen,
+                           [which](VTerm* vt) { vterm_keyboard_key(vt, which, VTERM_MOD_NONE); });
         };
     };
     // The report of a click once a program asks for clicks again: in the encoding of the
@@ -437,11 +436,10 @@ TEST(Launch, ModesThePlayerLeftOnAreOffAfterTheLoader) {
         std::string modeOff; // what observe gives with the mode off
     } cases[] = {
         {"\\033[?1h", key(VTERM_KEY_UP), "\x1b[A"}, // on: ESC O A
-        {"\\033=", key(VTERM_KEY_KP_1), "1"},        // on: ESC O q
-        {"\\033[20h", key(VTERM_KEY_ENTER), "\r"},   // on: CR LF
+        {"\\033=", key(VTERM_KEY_KP_1), "1"},       // on: ESC O q
+        {"\\033[20h", key(VTERM_KEY_ENTER), "\r"},  // on: CR LF
         {"\\033[?2004h",
-         [](VtermScreen& screen) { return sentFor(screen, vterm_keyboard_start_paste); },
-         ""},
+         [](VtermScreen& screen) { return sentFor(screen, vterm_keyboard_start_paste); }, ""},
         {"\\033[?1004h",
          [](VtermScreen& screen) {
              return sentFor(screen,
@@ -614,13 +612,14 @@ TEST(Launch, AModuleFolderBelowSearchOnlyFoldersIsListedAndPlayedByAnotherUser) 
     writeBytes(run.log, "");
     fs::permissions(run.log, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                  ~fs::perms::others_exec);
-    const fs::perms searchOnly = fs::perms::owner_all | fs::perms::group_exec |
-                                 fs::perms::others_exec;
+    const fs::perms searchOnly =
+        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
     fs::permissions(run.folder.path, searchOnly);
     fs::permissions(run.folder.path / "Home", searchOnly);
 
-    PtyProgram program = loaderIn(run.folder.path, {"ARGV_RECORDER_LOG=" + run.log.string(),
-                                                    "VORN_PLAYER=" + recorderPath});
+    const std::string player = linkInside(run.folder, recorderPath);
+    PtyProgram program = loaderIn(
+        run.folder.path, {"ARGV_RECORDER_LOG=" + run.log.string(), "VORN_PLAYER=" + player});
     program.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program.path};
     program.path = "/usr/bin/setpriv";
     run.session = std::make_unique<PtySession>(program);
@@ -628,7 +627,7 @@ TEST(Launch, AModuleFolderBelowSearchOnlyFoldersIsListedAndPlayedByAnotherUser) 
     EXPECT_EQ(entryAt(run.session->screen, 2, 1), "SPACET~1.MOD");
     EXPECT_EQ(entryAt(run.session->screen, 2, 19), "SONG    .MOD");
     run.launchAndWaitForRedraw();
-    const std::vector<Call> expected{{recorderPath, run.modPath + "Space Trek.mod"}};
+    const std::vector<Call> expected{{player, run.modPath + "Space Trek.mod"}};
     EXPECT_EQ(recordedCalls(run.log), expected);
     EXPECT_EQ(run.escape(), 0);
 }

@@ -41,6 +41,7 @@ struct ModuleFolder : ::testing::Test {
     fs::path mods;
     fs::path log;
     fs::path emptyPath; // PATH without any player
+    std::string player; // fakePlayer, by a path without blanks
 
     void SetUp() override {
         fs::permissions(scratch.path, fs::perms::all, fs::perm_options::replace);
@@ -49,6 +50,7 @@ struct ModuleFolder : ::testing::Test {
         fs::create_directories(mods);
         fs::create_directories(emptyPath);
         log = scratch.path / "player.log";
+        player = testing_support::linkInside(scratch, fakePlayer);
         for (const tools::DemoTune& tune : tools::demoTunes())
             testing_support::writeBytes(mods / tune.fileName, tools::moduleBytes(tune));
         const std::string night = tools::moduleBytes(testing_support::tuneNamed("NIGHTRUN.MOD"));
@@ -83,7 +85,7 @@ struct ModuleFolder : ::testing::Test {
         testing_support::PtyProgram program{VORN_PATH, std::move(arguments), {}, {}, 25, 80};
         program.environment = {"PATH=" + emptyPath.string(), "FAKE_PLAYER_LOG=" + log.string(),
                                "HOME=" + scratch.path.string()};
-        program.environment.push_back("VORN_PLAYER=" + fakePlayer);
+        program.environment.push_back("VORN_PLAYER=" + player);
         return program;
     }
 };

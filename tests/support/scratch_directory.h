@@ -34,4 +34,12 @@ inline void enter(ScratchDirectory& directory, const std::filesystem::path& insi
     std::filesystem::current_path(directory.path / inside);
 }
 
+// A link in the directory to a file of the build: VORN_PLAYER and LD_PRELOAD split their
+// values at blanks, and the checkout's own path may hold some.
+inline std::string linkInside(const ScratchDirectory& directory, const std::string& target) {
+    const std::filesystem::path link = directory.path / std::filesystem::path(target).filename();
+    std::filesystem::create_symlink(target, link);
+    return link.string();
+}
+
 } // namespace testing_support
