@@ -50,6 +50,7 @@ RestorePlan makeRestorePlan(const TerminalState& state) {
     plan.original = state.original;
     plan.raw = state.raw;
     plan.rawMode = state.rawMode;
+    plan.resumes = state.rawMode && !state.releasing;
     if (state.rawMode && !state.plainText && state.cursorRow > 0) {
         append(plan.restore, "\x1b[");
         appendNumber(plan.restore, state.cursorRow);

@@ -22,6 +22,8 @@ struct TerminalState {
     termios raw{};          // the mode while the program has the terminal
     bool rawMode = false;   // raw is on now; false before the program took the terminal,
                             // while a child has it, and after the end
+    bool releasing = false; // raw is being given back: a stop still restores, but a continue
+                            // must not take the terminal again behind the program's back
     bool plainText = false; // the program writes plain text below its last screen
     int cursorRow = 0;      // the console cursor of the last update; 0 before the first
     int cursorColumn = 0;
@@ -41,7 +43,8 @@ struct RestorePlan {
     int fd = -1; // -1: there is nothing to put back
     termios original{};
     termios raw{};
-    bool rawMode = false;  // a stop gives the terminal back and a continue takes it again
+    bool rawMode = false;  // a stop gives the terminal back
+    bool resumes = false;  // a continue takes it again
     PreparedBytes restore; // written before original is set again
     PreparedBytes resume;  // written after raw is set again
 };

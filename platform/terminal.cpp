@@ -91,8 +91,9 @@ void readSize(Terminal& terminal) {
 
 // Prepares and publishes what an end or a stop must do, after every change of mode, cursor
 // or plain text.
-void preparePlan(Terminal& terminal) {
+void preparePlan(Terminal& terminal, bool releasing = false) {
     TerminalState state;
+    state.releasing = releasing;
     state.fd = terminal.fd;
     state.original = terminal.original;
     state.raw = rawModeOf(terminal.original);
@@ -120,6 +121,9 @@ void enterRawMode(Terminal& terminal) {
 // The one way back to the mode the terminal was found in.
 void leaveRawMode(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode) return;
+    // Published first: a stop and a continue between the mode change and the plan's
+    // publication would otherwise set raw mode again after it was given back.
+    preparePlan(terminal, true);
     writeAllBestEffort(terminal.fd, terminal.plan.restore.view());
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.original);
     terminal.rawMode = false;
@@ -335,10 +339,12 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
 
 void beginPlainText(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
-    writeAllBestEffort(terminal.fd, plainTextStart);
-    terminal.shown.pen = -1;
+    // Published before the bytes: a continue in between would switch autowrap off and hide
+    // the cursor for the report.
     terminal.plainText = true;
     preparePlan(terminal);
+    writeAllBestEffort(terminal.fd, plainTextStart);
+    terminal.shown.pen = -1;
 }
 
 void restoreTerminal(Terminal& terminal) {

@@ -104,7 +104,7 @@ void onStop(int) {
 void onContinue(int) {
     const int savedErrno = errno;
     const RestorePlan& plan = publishedPlan();
-    if (plan.rawMode) {
+    if (plan.resumes) {
         ::tcsetattr(plan.fd, TCSANOW, &plan.raw);
         writeAllBestEffort(plan.fd, plan.resume.view());
         wake();

@@ -102,22 +102,28 @@ void waitForAnyKey(const PlayerTerminal& terminal) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    // A signal that ends or stops vorn during the wait must not leave the terminal raw; what
+    // is on the screen is plain text, which the handlers leave as it is.
+    platform::TerminalState state;
+    state.fd = terminal.fd;
+    state.original = terminal.settings;
+    state.raw = raw;
+    state.rawMode = true;
+    state.plainText = true;
     if (terminal.saved) {
-        // A signal that ends or stops vorn during the wait must not leave the terminal raw;
-        // what is on the screen is plain text, which the handlers leave as it is.
-        platform::TerminalState state;
-        state.fd = terminal.fd;
-        state.original = terminal.settings;
-        state.raw = raw;
-        state.rawMode = true;
-        state.plainText = true;
         platform::watchSignals();
         platform::publishRestorePlan(platform::makeRestorePlan(state));
         ::tcsetattr(terminal.fd, TCSADRAIN, &raw);
     }
     readOneKey(terminal.fd);
-    if (terminal.saved) platform::publishRestorePlan(platform::RestorePlan{});
-    restoreSettings(terminal);
+    if (terminal.saved) {
+        // The handlers keep the plan until the mode is back: an end in between restores it,
+        // and a continue does not make the terminal raw again.
+        state.releasing = true;
+        platform::publishRestorePlan(platform::makeRestorePlan(state));
+        restoreSettings(terminal);
+        platform::publishRestorePlan(platform::RestorePlan{});
+    }
     writeMessage(terminal, "\n");
 }
 

@@ -2,6 +2,7 @@
 // in libvterm, its mode read from the terminal before, during and after.
 
 #include "platform/terminal.h"
+#include "platform/terminal_signals.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -111,13 +113,13 @@ class FatalSignal : public testing::TestWithParam<int> {};
 TEST_P(FatalSignal, LeavesEverySettingOfTheTerminalAsFound) {
     testing_support::ScratchDirectory folder;
     const std::string before = (folder.path / "before").string();
-    PtySession session{PtyProgram{"/bin/sh",
-                                  {"-c", "ulimit -c 0; stty -g > '" + before + "'; exec '" +
-                                             probePath + "'"},
-                                  {"COLORTERM"},
-                                  {},
-                                  25,
-                                  80}};
+    PtySession session{
+        PtyProgram{"/bin/sh",
+                   {"-c", "ulimit -c 0; stty -g > '" + before + "'; exec '" + probePath + "'"},
+                   {"COLORTERM"},
+                   {},
+                   25,
+                   80}};
     ASSERT_TRUE(testing_support::pumpUntil(session, rowShows(1, "READY")))
         << testing_support::dump(session.screen);
     testing_support::signalProgram(session, GetParam());
@@ -161,6 +163,33 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
     EXPECT_EQ(testing_support::terminalMode(session).c_lflag & ICANON, 0u);
     testing_support::sendBytes(session, "x");
     EXPECT_TRUE(testing_support::pumpUntil(session, rowShows(2, "78 ")));
+}
+
+// While raw mode is given back, the plan in force is the one a stop restores by but a
+// continue does not resume by: a stop and continue just after the mode came back would
+// otherwise make the terminal raw again behind the program's back.
+TEST(Terminal, AContinueWhileTheTerminalIsGivenBackLeavesTheFoundMode) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios found{};
+    ASSERT_EQ(::tcgetattr(slave, &found), 0);
+    platform::TerminalState state;
+    state.fd = slave;
+    state.original = found;
+    state.raw = found;
+    ::cfmakeraw(&state.raw);
+    state.rawMode = true;
+    state.releasing = true;
+    platform::watchSignals();
+    platform::publishRestorePlan(platform::makeRestorePlan(state));
+    ::raise(SIGCONT);
+    termios after{};
+    ::tcgetattr(slave, &after);
+    platform::publishRestorePlan(platform::RestorePlan{});
+    EXPECT_TRUE(testing_support::sameMode(after, found));
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(Terminal, TheTerminalTypeSaysWhetherErasesTakeTheBackgroundSet) {
