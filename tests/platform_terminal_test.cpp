@@ -192,6 +192,28 @@ TEST(Terminal, AContinueWhileTheTerminalIsGivenBackLeavesTheFoundMode) {
     ::close(master);
 }
 
+// Stops and continues that come while the terminal is handed back and forth, as a user's
+// Ctrl+Z and fg around a player may: given back, the terminal is never raw.
+TEST(Terminal, StopsAndContinuesWhileTheTerminalIsHandedOverNeverLeaveItRaw) {
+    Probe probe;
+    PtySession& session = probe.session;
+    testing_support::sendBytes(session, "l");
+    for (int stops = 0; stops < 8000 && !rowShows(4, "RAW")(session.screen); ++stops) {
+        testing_support::signalProgram(session, SIGTSTP);
+        int status = 0;
+        pid_t stopped = 0;
+        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
+            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
+            if (stopped == 0) testing_support::pumpFor(session, std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(stopped, session.child);
+        testing_support::signalProgram(session, SIGCONT);
+        testing_support::pumpFor(session, std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(testing_support::pumpUntil(session, rowShows(4, "RAW")));
+    EXPECT_TRUE(rowShows(4, "RAW 0 ")(session.screen)) << testing_support::dump(session.screen);
+}
+
 TEST(Terminal, TheTerminalTypeSaysWhetherErasesTakeTheBackgroundSet) {
     const std::pair<std::string_view, bool> cases[] = {
         {"xterm", true},          {"xterm-256color", true},

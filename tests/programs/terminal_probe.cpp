@@ -1,12 +1,14 @@
 // Drives platform::Terminal directly for the terminal tests: shows "READY", then prints the
 // bytes of every key on row 2. "c" hands the terminal to a shell that moves the cursor and
-// shows where the terminal reports it afterwards on row 3; "q" ends.
+// shows where the terminal reports it afterwards on row 3; "l" gives the terminal back and
+// takes it again 5000 times and shows on row 4 how often it was raw once given back; "q" ends.
 
 #include "platform/terminal.h"
 
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,20 @@ int main() {
             if (key == "q") {
                 platform::restoreTerminal(terminal);
                 return 0;
+            }
+            if (key == "l") {
+                int rawAfterRelease = 0;
+                for (int turn = 0; turn < 5000; ++turn) {
+                    platform::releaseTerminal(terminal);
+                    termios mode{};
+                    ::tcgetattr(terminal.fd, &mode);
+                    if ((mode.c_lflag & ICANON) == 0) ++rawAfterRelease;
+                    int row = 0;
+                    int column = 0;
+                    platform::reclaimTerminal(terminal, row, column);
+                }
+                write(4, 1, "RAW " + std::to_string(rawAfterRelease) + " ", 0x07);
+                continue;
             }
             if (key == "c") {
                 platform::releaseTerminal(terminal);
