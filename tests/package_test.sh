@@ -25,6 +25,16 @@ if ! (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
 fi
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/out")"
 
+# From a folder whose path holds [ or ], cpack would make a package without files: refused.
+odd="$work/a b[c]/out"
+if (cd "$build" && cpack -G DEB -B "$odd") >"$work/odd.log" 2>&1; then
+    fail "cpack made a package in a folder with brackets: $(ls "$odd")"
+fi
+if ! tr -s ' \n' '  ' <"$work/odd.log" | grep -q "whose path holds \[ or \]"; then
+    cat "$work/odd.log"
+    fail "cpack gave no reason for the refusal"
+fi
+
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }')
 echo "$contents"
 expect_entry() { # mode path
