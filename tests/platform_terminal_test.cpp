@@ -214,6 +214,43 @@ TEST(Terminal, StopsAndContinuesWhileTheTerminalIsHandedOverNeverLeaveItRaw) {
     EXPECT_TRUE(rowShows(4, "RAW 0 ")(session.screen)) << testing_support::dump(session.screen);
 }
 
+// Stops and continues just as plain text begins: a continue never switches autowrap off (nor
+// hides the cursor) between the start of plain text and the restore at its end.
+TEST(Terminal, StopsAndContinuesAsPlainTextBeginsNeverTakeItsAutowrap) {
+    Probe probe;
+    PtySession& session = probe.session;
+    testing_support::sendBytes(session, "p");
+    for (int stops = 0; stops < 8000 && !rowShows(5, "PLAIN")(session.screen); ++stops) {
+        testing_support::signalProgram(session, SIGTSTP);
+        int status = 0;
+        pid_t stopped = 0;
+        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
+            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
+            if (stopped == 0) testing_support::pumpFor(session, std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(stopped, session.child);
+        testing_support::signalProgram(session, SIGCONT);
+        testing_support::pumpFor(session, std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(testing_support::pumpUntil(session, rowShows(5, "PLAIN")));
+    // Plain text starts with these bytes, and the probe's text follows; a restore sends them
+    // too, after its end of a synchronized update.
+    const std::string start = "\x1b[m\x1b[?7h";
+    const std::string restore = "\x1b[?2026l";
+    const std::string& out = session.output;
+    int starts = 0;
+    int autowrapTaken = 0;
+    for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
+        if (at >= restore.size() && out.compare(at - restore.size(), restore.size(), restore) == 0)
+            continue;
+        ++starts;
+        const std::size_t text = out.find("<plain>", at);
+        if (out.substr(at, text - at).find("\x1b[?7l") != std::string::npos) ++autowrapTaken;
+    }
+    EXPECT_EQ(starts, 5000);
+    EXPECT_EQ(autowrapTaken, 0);
+}
+
 TEST(Terminal, TheTerminalTypeSaysWhetherErasesTakeTheBackgroundSet) {
     const std::pair<std::string_view, bool> cases[] = {
         {"xterm", true},          {"xterm-256color", true},

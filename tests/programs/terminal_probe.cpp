@@ -1,7 +1,9 @@
 // Drives platform::Terminal directly for the terminal tests: shows "READY", then prints the
 // bytes of every key on row 2. "c" hands the terminal to a shell that moves the cursor and
 // shows where the terminal reports it afterwards on row 3; "l" gives the terminal back and
-// takes it again 5000 times and shows on row 4 how often it was raw once given back; "q" ends.
+// takes it again 5000 times and shows on row 4 how often it was raw once given back; "p"
+// opens a second terminal 5000 times, each for plain text at once that it writes "<plain>" as,
+// and then shows "PLAIN" on row 5; "q" ends.
 
 #include "platform/terminal.h"
 
@@ -63,6 +65,16 @@ int main() {
                     platform::reclaimTerminal(terminal, row, column);
                 }
                 write(4, 1, "RAW " + std::to_string(rawAfterRelease) + " ", 0x07);
+                continue;
+            }
+            if (key == "p") {
+                for (int turn = 0; turn < 5000; ++turn) {
+                    platform::Terminal plain;
+                    platform::openTerminal(plain);
+                    platform::beginPlainText(plain);
+                    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "<plain>", 7);
+                }
+                write(5, 1, "PLAIN", 0x07);
                 continue;
             }
             if (key == "c") {
