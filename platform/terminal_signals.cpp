@@ -12,7 +12,8 @@
 //                                    default action, raise again
 //   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
 //   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
-//                                    plan's resume bytes again, and a redraw
+//                                    plan's resume bytes again, and a redraw (not while the
+//                                    terminal is being given back)
 //   SIGWINCH                         a byte to the wake pipe; the next key wait redraws
 
 #include "platform/terminal_signals.h"
