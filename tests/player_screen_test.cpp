@@ -71,6 +71,20 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
+// By hand, a host path in UTF-8 is named in the title bar as it is spelt, not as its bytes
+// read as code page 437.
+TEST_F(SilentVorn, AHostNameTypedByHandIsNamedAsItIsSpelt) {
+    const std::string name = "\xc3\xb1" "and\xc3\xba song.mod";
+    fs::copy_file(mods / "DRIFT.MOD", mods / name);
+    testing_support::PtySession session(vorn((mods / name).string()));
+    untilPlaying(session);
+    EXPECT_NE(testing_support::rowText(session.screen, 1).find("now playing " + name),
+              std::string::npos)
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
     untilPlaying(session);
