@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 // longer than that, and no thread is needed.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
 constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'000 / sampleRate);
+constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
 
@@ -141,9 +142,15 @@ int playToDevice(console::TextConsole& console, Player& player) {
                 }
             } else {
                 player.silentFrames += frames;
-                std::this_thread::sleep_until(
+                const Clock::time_point due =
                     player.silentStart +
-                    std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate));
+                    std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate);
+                // Far behind the clock (vorn was stopped): the song goes on from where it
+                // is, as a device would, instead of racing through the time it missed.
+                if (Clock::now() > due + silentLagLimit)
+                    restartSilentClock(player);
+                else
+                    std::this_thread::sleep_until(due);
             }
         }
         if (const auto now = Clock::now(); now >= nextDraw) {

@@ -152,6 +152,25 @@ TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
+// Stopped and continued (a job stopped from outside), the silent song goes on from where it
+// was, as it would on a device, and does not jump by the time it was stopped.
+TEST_F(SilentVorn, AfterAStopTheSongGoesOnFromWhereItWas) {
+    testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
+    untilPlaying(session);
+    ASSERT_TRUE(testing_support::pumpUntil(
+        session, [](const auto& s) { return elapsedSeconds(s) >= 1; }))
+        << testing_support::dump(session.screen);
+    testing_support::signalProgram(session, SIGSTOP);
+    testing_support::pumpFor(session, 300ms);
+    const int stoppedAt = elapsedSeconds(session.screen);
+    testing_support::pumpFor(session, 3s);
+    testing_support::signalProgram(session, SIGCONT);
+    testing_support::pumpFor(session, 500ms);
+    EXPECT_LE(elapsedSeconds(session.screen), stoppedAt + 1) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 TEST_F(SilentVorn, ASignalWhilePlayingRestoresTheTerminal) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
