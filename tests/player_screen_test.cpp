@@ -85,6 +85,24 @@ TEST_F(SilentVorn, AHostNameTypedByHandIsNamedAsItIsSpelt) {
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
+// Composers write across all 31 sample names of a module without a message; more of them
+// are shown than the message rows would hold one a line.
+TEST_F(SilentVorn, SampleNamesBeyondTheMessageRowsAreShown) {
+    std::string bytes = tools::moduleBytes(tuneNamed("DRIFT.MOD"));
+    for (int sample = 3; sample < 20; ++sample) {
+        const std::string name = "words " + std::to_string(sample + 1);
+        bytes.replace(static_cast<std::size_t>(20 + 30 * sample), name.size(), name);
+    }
+    testing_support::writeBytes(mods / "NAMES.MOD", bytes);
+    testing_support::PtySession session(vorn(mods.string() + "/NAMES.MOD"));
+    untilPlaying(session);
+    for (const char* text : {"lead", "noise drum", "words 9", "words 20"})
+        EXPECT_TRUE(screenContains(session.screen, text)) << text << "\n"
+                                                          << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
     untilPlaying(session);
