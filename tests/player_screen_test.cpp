@@ -99,6 +99,7 @@ TEST_F(SilentVorn, SampleNamesBeyondTheMessageRowsAreShown) {
     for (const char* text : {"lead", "noise drum", "words 9", "words 20"})
         EXPECT_TRUE(screenContains(session.screen, text)) << text << "\n"
                                                           << testing_support::dump(session.screen);
+    EXPECT_FALSE(screenContains(session.screen, "21 ")) << "an empty slot after the last name";
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
