@@ -114,7 +114,7 @@ KeyAction takeKeys(console::TextConsole& console, Player& player) {
 void leaveScreen(console::TextConsole& console) {
     console::locate(console, console::screenRows, 1);
     console::setColour(console, 7, 0);
-    console::putText(console, std::string(console::screenColumns - 1, ' '));
+    console::putText(console, std::string(console::screenColumns, ' '));
     console::locate(console, console::screenRows, 1, 1);
 }
 

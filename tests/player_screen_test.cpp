@@ -69,6 +69,10 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
         EXPECT_TRUE(screenContains(screen, text)) << text << "\n" << testing_support::dump(screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
+    // The key line goes whole, its last cell too.
+    for (int column = 1; column <= 80; ++column)
+        EXPECT_TRUE(testing_support::showsAs(testing_support::cell(screen, 25, column), ' ', 0x07))
+            << column << "\n" << testing_support::dump(screen);
 }
 
 // By hand, a host path in UTF-8 is named in the title bar as it is spelt, not as its bytes
