@@ -70,6 +70,8 @@ void jumped(Player& player) {
 KeyAction handleKey(Player& player, const std::string& key) {
     Song& song = player.song;
     if (key == "\x1b" || key == "\r" || key == "q" || key == "Q") return KeyAction::leave;
+    // A WAV file holds the song as it is: a seek or a gain change would cut it up.
+    if (!player.view.outputPath.empty()) return KeyAction::none;
     if (key == " ") {
         player.paused = !player.paused;
         jumped(player);

@@ -162,6 +162,40 @@ TEST_F(SilentVorn, EscEnterAndQGoBackAndTheSongsEndEndsVorn) {
     EXPECT_TRUE(testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
 }
 
+// While a WAV file is written on the screen, the playing keys do not cut up the song: what is
+// written up to the stop is the start of the song as written without keys.
+TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
+    tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
+    for (int i = 0; i < 4; ++i) {
+        tune.melody += tune.melody;
+        tune.bassLine += tune.bassLine;
+    }
+    testing_support::writeBytes(mods / "WHOLE.MOD", tools::moduleBytes(tune));
+    const auto write = [&](const std::string& wav, std::string_view keys) {
+        testing_support::PtyProgram program = vorn(mods.string() + "/WHOLE.MOD");
+        program.arguments.insert(program.arguments.begin(),
+                                 {"--output", (scratch.path / wav).string()});
+        testing_support::PtySession session(program);
+        if (!keys.empty()) {
+            EXPECT_TRUE(testing_support::pumpUntil(
+                session, [](const auto& s) { return screenContains(s, "Writing the song"); }))
+                << testing_support::dump(session.screen);
+            testing_support::sendBytes(session, keys);
+            // Taken while the writing goes on, not with the stop in one go.
+            testing_support::pumpFor(session, 100ms);
+            testing_support::sendBytes(session, "q");
+        }
+        EXPECT_EQ(testing_support::waitForExit(session, 60s), 0)
+            << testing_support::dump(session.screen);
+        return testing_support::readWave(testing_support::fileBytes(scratch.path / wav));
+    };
+    const auto whole = write("whole.wav", "");
+    const auto stopped = write("stopped.wav", "\x1b[H--\x1b[C\x1b[A ");
+    ASSERT_TRUE(whole && stopped);
+    ASSERT_FALSE(stopped->samples.empty());
+    EXPECT_TRUE(whole->samples.starts_with(stopped->samples));
+}
+
 TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
     testing_support::PtySession session(vorn(mods.string() + "/DRIFT.MOD", 20));
     untilPlaying(session);
@@ -189,7 +223,8 @@ TEST_F(SilentVorn, AfterAStopTheSongGoesOnFromWhereItWas) {
     testing_support::pumpFor(session, 3s);
     testing_support::signalProgram(session, SIGCONT);
     testing_support::pumpFor(session, 500ms);
-    EXPECT_LE(elapsedSeconds(session.screen), stoppedAt + 1) << testing_support::dump(session.screen);
+    EXPECT_LE(elapsedSeconds(session.screen), stoppedAt + 1)
+        << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
