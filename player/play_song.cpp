@@ -182,8 +182,12 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
     if (console::detached(console)) {
-        // Without a terminal nothing is drawn: the words go where a script reads them.
-        platform::writeAllBestEffort(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
+        // Without a terminal nothing is drawn: the words go where a script reads them, with
+        // the file named, as a script may write many.
+        platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
+                                                        displayHostText(request.outputPath) +
+                                                        ": " + std::strerror(wave.error) + ".\n" +
+                                                        player.view.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);
