@@ -97,7 +97,11 @@ std::vector<std::string> songTextLines(const SongInfo& info) {
             lines.pop_back();
         if (!lines.empty()) return lines;
     }
-    const auto& names = info.instrumentNames.empty() ? info.sampleNames : info.instrumentNames;
+    // Instruments that are all unnamed leave the words to the samples.
+    bool instrumentNamed = false;
+    for (const std::string& name : info.instrumentNames)
+        instrumentNamed = instrumentNamed || name.find_first_not_of(' ') != std::string::npos;
+    const auto& names = instrumentNamed ? info.instrumentNames : info.sampleNames;
     // Empty slots after the last name would only be numbers.
     std::size_t named = names.size();
     while (named > 0 && names[named - 1].find_first_not_of(' ') == std::string::npos)
