@@ -43,6 +43,7 @@ HostFile findHostFile(std::string_view argument) {
         const std::string parent = std::filesystem::path(literal).parent_path();
         file.directoryFound = true;
         file.found = true;
+        file.literal = true;
         file.hostDirectory = parent.empty() ? "." : parent;
         file.hostPath = literal;
     }

@@ -19,6 +19,7 @@ ModuleArgument splitArgument(std::string_view argument);
 struct HostFile {
     bool directoryFound = false;
     bool found = false;
+    bool literal = false;      // found as a host path typed by hand, not through a DOS name
     std::string hostDirectory; // when directoryFound
     std::string hostPath;      // when found
 };

@@ -97,13 +97,21 @@ std::vector<std::string> songTextLines(const SongInfo& info) {
             lines.pop_back();
         if (!lines.empty()) return lines;
     }
-    const auto& names = info.instrumentNames.empty() ? info.sampleNames : info.instrumentNames;
+    // Instruments that are all unnamed leave the words to the samples.
+    bool instrumentNamed = false;
+    for (const std::string& name : info.instrumentNames)
+        instrumentNamed = instrumentNamed || name.find_first_not_of(' ') != std::string::npos;
+    const auto& names = instrumentNamed ? info.instrumentNames : info.sampleNames;
+    // Empty slots after the last name would only be numbers.
+    std::size_t named = names.size();
+    while (named > 0 && names[named - 1].find_first_not_of(' ') == std::string::npos)
+        --named;
     constexpr std::size_t columns = 3;
     constexpr std::size_t width = 26;
-    const std::size_t rows = std::min<std::size_t>((names.size() + columns - 1) / columns, textRows);
+    const std::size_t rows = std::min<std::size_t>((named + columns - 1) / columns, textRows);
     lines.resize(rows);
-    for (std::size_t i = 0; i < names.size() && i < rows * columns; ++i) {
-        char number[8];
+    for (std::size_t i = 0; i < named && i < rows * columns; ++i) {
+        char number[24];
         std::snprintf(number, sizeof number, "%2zu ", i + 1);
         lines[i % rows] += fitted(number + shownText(names[i]), width);
     }

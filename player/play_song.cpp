@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 // longer than that, and no thread is needed.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
 constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'000 / sampleRate);
+constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
 
@@ -69,6 +70,8 @@ void jumped(Player& player) {
 KeyAction handleKey(Player& player, const std::string& key) {
     Song& song = player.song;
     if (key == "\x1b" || key == "\r" || key == "q" || key == "Q") return KeyAction::leave;
+    // A WAV file holds the song as it is: a seek or a gain change would cut it up.
+    if (!player.view.outputPath.empty()) return KeyAction::none;
     if (key == " ") {
         player.paused = !player.paused;
         jumped(player);
@@ -113,7 +116,7 @@ KeyAction takeKeys(console::TextConsole& console, Player& player) {
 void leaveScreen(console::TextConsole& console) {
     console::locate(console, console::screenRows, 1);
     console::setColour(console, 7, 0);
-    console::putText(console, std::string(console::screenColumns - 1, ' '));
+    console::putText(console, std::string(console::screenColumns, ' '));
     console::locate(console, console::screenRows, 1, 1);
 }
 
@@ -141,9 +144,15 @@ int playToDevice(console::TextConsole& console, Player& player) {
                 }
             } else {
                 player.silentFrames += frames;
-                std::this_thread::sleep_until(
+                const Clock::time_point due =
                     player.silentStart +
-                    std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate));
+                    std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate);
+                // Far behind the clock (vorn was stopped): the song goes on from where it
+                // is, as a device would, instead of racing through the time it missed.
+                if (Clock::now() > due + silentLagLimit)
+                    restartSilentClock(player);
+                else
+                    std::this_thread::sleep_until(due);
             }
         }
         if (const auto now = Clock::now(); now >= nextDraw) {
@@ -173,8 +182,12 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
     if (console::detached(console)) {
-        // Without a terminal nothing is drawn: the words go where a script reads them.
-        platform::writeAllBestEffort(STDERR_FILENO, "vorn: " + player.view.notice[0] + "\n");
+        // Without a terminal nothing is drawn: the words go where a script reads them, with
+        // the file named, as a script may write many.
+        platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
+                                                        displayHostText(request.outputPath) +
+                                                        ": " + std::strerror(wave.error) + ".\n" +
+                                                        player.view.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);

@@ -49,7 +49,9 @@ SongLoad loadSong(std::string_view bytes) {
     SongInfo& info = song.info;
     info.title = metadata(module, "title");
     info.format = metadata(module, "type_long");
-    info.message = metadata(module, "message");
+    // The raw message: the library's "message" falls back to the sample names one a line,
+    // of which a screen shows only the first few.
+    info.message = metadata(module, "message_raw");
     for (std::int32_t i = 0; i < openmpt_module_get_num_samples(module); ++i)
         info.sampleNames.push_back(takeString(openmpt_module_get_sample_name(module, i)));
     for (std::int32_t i = 0; i < openmpt_module_get_num_instruments(module); ++i)

@@ -9,6 +9,7 @@
 #include "player/sound_device.h"
 #include "platform/child_process.h"
 #include "platform/code_page_437.h"
+#include "platform/dos_names.h"
 
 #include <cerrno>
 #include <cmath>
@@ -241,7 +242,11 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
                     exitBadFile);
     }
     if (external) return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
-    const PlayRequest request{argument.name, host.hostPath, invocation.outputPath};
+    // A host name typed by hand is UTF-8, where the listing's cells are code page 437.
+    const std::string listingName =
+        host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
+                     : argument.name;
+    const PlayRequest request{listingName, host.hostPath, invocation.outputPath};
     return runBuiltInPlayer(load.song, request, device);
 }
 

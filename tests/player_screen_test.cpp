@@ -69,6 +69,43 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
         EXPECT_TRUE(screenContains(screen, text)) << text << "\n" << testing_support::dump(screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
+    // The key line goes whole, its last cell too.
+    for (int column = 1; column <= 80; ++column)
+        EXPECT_TRUE(testing_support::showsAs(testing_support::cell(screen, 25, column), ' ', 0x07))
+            << column << "\n" << testing_support::dump(screen);
+}
+
+// By hand, a host path in UTF-8 is named in the title bar as it is spelt, not as its bytes
+// read as code page 437.
+TEST_F(SilentVorn, AHostNameTypedByHandIsNamedAsItIsSpelt) {
+    const std::string name = "\xc3\xb1" "and\xc3\xba song.mod";
+    fs::copy_file(mods / "DRIFT.MOD", mods / name);
+    testing_support::PtySession session(vorn((mods / name).string()));
+    untilPlaying(session);
+    EXPECT_NE(testing_support::rowText(session.screen, 1).find("now playing " + name),
+              std::string::npos)
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// Composers write across all 31 sample names of a module without a message; more of them
+// are shown than the message rows would hold one a line.
+TEST_F(SilentVorn, SampleNamesBeyondTheMessageRowsAreShown) {
+    std::string bytes = tools::moduleBytes(tuneNamed("DRIFT.MOD"));
+    for (int sample = 3; sample < 20; ++sample) {
+        const std::string name = "words " + std::to_string(sample + 1);
+        bytes.replace(static_cast<std::size_t>(20 + 30 * sample), name.size(), name);
+    }
+    testing_support::writeBytes(mods / "NAMES.MOD", bytes);
+    testing_support::PtySession session(vorn(mods.string() + "/NAMES.MOD"));
+    untilPlaying(session);
+    for (const char* text : {"lead", "noise drum", "words 9", "words 20"})
+        EXPECT_TRUE(screenContains(session.screen, text)) << text << "\n"
+                                                          << testing_support::dump(session.screen);
+    EXPECT_FALSE(screenContains(session.screen, "21 ")) << "an empty slot after the last name";
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
 TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
@@ -125,6 +162,40 @@ TEST_F(SilentVorn, EscEnterAndQGoBackAndTheSongsEndEndsVorn) {
     EXPECT_TRUE(testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
 }
 
+// While a WAV file is written on the screen, the playing keys do not cut up the song: what is
+// written up to the stop is the start of the song as written without keys.
+TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
+    tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
+    for (int i = 0; i < 4; ++i) {
+        tune.melody += tune.melody;
+        tune.bassLine += tune.bassLine;
+    }
+    testing_support::writeBytes(mods / "WHOLE.MOD", tools::moduleBytes(tune));
+    const auto write = [&](const std::string& wav, std::string_view keys) {
+        testing_support::PtyProgram program = vorn(mods.string() + "/WHOLE.MOD");
+        program.arguments.insert(program.arguments.begin(),
+                                 {"--output", (scratch.path / wav).string()});
+        testing_support::PtySession session(program);
+        if (!keys.empty()) {
+            EXPECT_TRUE(testing_support::pumpUntil(
+                session, [](const auto& s) { return screenContains(s, "Writing the song"); }))
+                << testing_support::dump(session.screen);
+            testing_support::sendBytes(session, keys);
+            // Taken while the writing goes on, not with the stop in one go.
+            testing_support::pumpFor(session, 100ms);
+            testing_support::sendBytes(session, "q");
+        }
+        EXPECT_EQ(testing_support::waitForExit(session, 60s), 0)
+            << testing_support::dump(session.screen);
+        return testing_support::readWave(testing_support::fileBytes(scratch.path / wav));
+    };
+    const auto whole = write("whole.wav", "");
+    const auto stopped = write("stopped.wav", "\x1b[H--\x1b[C\x1b[A ");
+    ASSERT_TRUE(whole && stopped);
+    ASSERT_FALSE(stopped->samples.empty());
+    EXPECT_TRUE(whole->samples.starts_with(stopped->samples));
+}
+
 TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
     testing_support::PtySession session(vorn(mods.string() + "/DRIFT.MOD", 20));
     untilPlaying(session);
@@ -134,6 +205,26 @@ TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
         return screenContains(s, "Space Pause") && screenContains(s, "slow drift") &&
                screenContains(s, "No sound (");
     })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// Stopped and continued (a job stopped from outside), the silent song goes on from where it
+// was, as it would on a device, and does not jump by the time it was stopped.
+TEST_F(SilentVorn, AfterAStopTheSongGoesOnFromWhereItWas) {
+    testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
+    untilPlaying(session);
+    ASSERT_TRUE(testing_support::pumpUntil(
+        session, [](const auto& s) { return elapsedSeconds(s) >= 1; }))
+        << testing_support::dump(session.screen);
+    testing_support::signalProgram(session, SIGSTOP);
+    testing_support::pumpFor(session, 300ms);
+    const int stoppedAt = elapsedSeconds(session.screen);
+    testing_support::pumpFor(session, 3s);
+    testing_support::signalProgram(session, SIGCONT);
+    testing_support::pumpFor(session, 500ms);
+    EXPECT_LE(elapsedSeconds(session.screen), stoppedAt + 1)
+        << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }

@@ -71,6 +71,21 @@ TEST_F(RenderedModules, AWavFileThatCannotBeWrittenIsSaidSoWithAFailingStatus) {
     EXPECT_EQ(runVorn("--output"), 2);
 }
 
+// Without a terminal the failure goes to standard error and names the file, as a script may
+// write many.
+TEST_F(RenderedModules, AWavFileThatCannotBeWrittenIsNamedOnStandardError) {
+    testing_support::writeBytes(scratch.path / "song.mod",
+                                tools::moduleBytes(tools::demoTunes()[0]));
+    fs::create_directories(scratch.path / "taken.wav");
+    const std::string command = "cd '" + scratch.path.string() + "' && VORN_PLAYER= timeout 60 "
+                                "setsid '" + VORN_PATH + "' --output taken.wav song.mod "
+                                "</dev/null >/dev/null 2>errors.txt";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing_support::fileBytes(scratch.path / "errors.txt"),
+              "vorn: cannot write the WAV file taken.wav: Is a directory.\n"
+              "What to do: choose a folder you may write to, with space left.\n");
+}
+
 TEST_F(RenderedModules, OutputMayStandAfterTheModuleAndTwoDashesEndTheOptions) {
     const std::string module = tools::moduleBytes(tools::demoTunes()[0]);
     testing_support::writeBytes(scratch.path / "song.mod", module);

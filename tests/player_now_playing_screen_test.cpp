@@ -1,0 +1,64 @@
+// The now-playing screen drawn into a detached console, from song details made up to the
+// case, and read back cell by cell.
+
+#include "console/text_console.h"
+#include "player/now_playing_screen.h"
+#include "tests/support/console_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The rows where the song message or the names go, as one text.
+std::string songTextRows(const player::SongInfo& info) {
+    console::TextConsole console;
+    player::NowPlaying view;
+    view.info = &info;
+    player::drawNowPlaying(console, view);
+    std::string rows;
+    for (int row = 6; row <= 13; ++row)
+        rows += testing_support::rowCodes(console, row) + "\n";
+    return rows;
+}
+
+// Modules whose instruments are there but unnamed keep their words in the sample names.
+TEST(NowPlayingScreen, NamesComeFromTheInstrumentsOnlyWhenOneHasAName) {
+    const struct {
+        std::vector<std::string> instruments;
+        std::vector<std::string> samples;
+        const char* shown;
+        const char* hidden;
+    } cases[] = {
+        {{"", ""}, {"by someone", "in 1994"}, "by someone", nullptr},
+        {{"lead", ""}, {"by someone"}, "lead", "by someone"},
+        {{}, {"in 1994"}, "in 1994", nullptr},
+    };
+    for (const auto& c : cases) {
+        player::SongInfo info;
+        info.instrumentNames = c.instruments;
+        info.sampleNames = c.samples;
+        const std::string rows = songTextRows(info);
+        EXPECT_NE(rows.find(c.shown), std::string::npos) << c.shown << "\n" << rows;
+        if (c.hidden) {
+            EXPECT_EQ(rows.find(c.hidden), std::string::npos) << c.hidden << "\n" << rows;
+        }
+    }
+}
+
+// More than 32 channels fold onto the 32 meters: channel 33 shows on meter 1.
+TEST(NowPlayingScreen, ChannelsBeyondThirtyTwoFoldOntoTheMeters) {
+    player::SongInfo info;
+    console::TextConsole console;
+    player::NowPlaying view;
+    view.info = &info;
+    view.levels.assign(40, 0.0f);
+    view.levels[32] = 1.0f;
+    player::drawNowPlaying(console, view);
+    const std::string full(7, static_cast<char>(219));
+    EXPECT_EQ(testing_support::rowCodes(console, 19).substr(0, 10), "01" + full + " ");
+    EXPECT_EQ(testing_support::rowCodes(console, 19).substr(10, 10),
+              "02" + std::string(7, static_cast<char>(176)) + " ");
+    EXPECT_EQ(testing_support::rowCodes(console, 22).substr(70, 2), "32");
+}
+
+} // namespace
