@@ -1,11 +1,12 @@
 #include "player/play_song.h"
 
 #include "console/text_console.h"
+#include "platform/scan_codes.h"
+#include "platform/write_all.h"
 #include "player/now_playing_screen.h"
 #include "player/sound_device.h"
-#include "player/wave_file.h"
 #include "player/vorn_main.h"
-#include "platform/write_all.h"
+#include "player/wave_file.h"
 
 #include <chrono>
 #include <cstring>
@@ -26,12 +27,6 @@ constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'0
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
-
-constexpr char scanLeft = 75;
-constexpr char scanRight = 77;
-constexpr char scanUp = 72;
-constexpr char scanDown = 80;
-constexpr char scanHome = 71;
 
 enum class KeyAction { none, leave };
 
@@ -69,7 +64,9 @@ void jumped(Player& player) {
 
 KeyAction handleKey(Player& player, const std::string& key) {
     Song& song = player.song;
-    if (key == "\x1b" || key == "\r" || key == "q" || key == "Q") return KeyAction::leave;
+    // Ctrl+C too: in raw mode it is only a key, and the one a user tries first to stop.
+    if (key == "\x1b" || key == "\r" || key == "q" || key == "Q" || key == "\x03")
+        return KeyAction::leave;
     // A WAV file holds the song as it is: a seek or a gain change would cut it up.
     if (!player.view.outputPath.empty()) return KeyAction::none;
     if (key == " ") {
@@ -81,13 +78,24 @@ KeyAction handleKey(Player& player, const std::string& key) {
         setGain(song, song.gainMillibel - gainStep);
     } else if (key.size() == 2 && key[0] == '\0') {
         const double now = songPosition(song).seconds;
-        switch (key[1]) {
-        case scanLeft: seekSeconds(song, now - seekSecondsStep); break;
-        case scanRight: seekSeconds(song, now + seekSecondsStep); break;
-        case scanUp: seekOrders(song, 1); break;
-        case scanDown: seekOrders(song, -1); break;
-        case scanHome: seekSeconds(song, 0); break;
-        default: return KeyAction::none;
+        switch (static_cast<std::uint8_t>(key[1])) {
+        case platform::scanLeft:
+            seekSeconds(song, now - seekSecondsStep);
+            break;
+        case platform::scanRight:
+            seekSeconds(song, now + seekSecondsStep);
+            break;
+        case platform::scanUp:
+            seekOrders(song, 1);
+            break;
+        case platform::scanDown:
+            seekOrders(song, -1);
+            break;
+        case platform::scanHome:
+            seekSeconds(song, 0);
+            break;
+        default:
+            return KeyAction::none;
         }
         jumped(player);
     }
@@ -178,15 +186,16 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
         }
     }
     if (written && finishWaveFile(wave)) return 0;
-    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) + ".",
+    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) +
+                              ".",
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
     if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them, with
         // the file named, as a script may write many.
         platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
-                                                        displayHostText(request.outputPath) +
-                                                        ": " + std::strerror(wave.error) + ".\n" +
+                                                        displayHostText(request.outputPath) + ": " +
+                                                        std::strerror(wave.error) + ".\n" +
                                                         player.view.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);

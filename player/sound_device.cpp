@@ -5,8 +5,10 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
+#include <thread>
 
 namespace player {
 
@@ -51,13 +53,12 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
         (error = snd_pcm_hw_params_set_format(device.pcm, hardware, SND_PCM_FORMAT_FLOAT)) < 0 ||
         (error = snd_pcm_hw_params_set_channels(device.pcm, hardware, outputChannels)) < 0 ||
         (error = snd_pcm_hw_params_set_rate_near(device.pcm, hardware, &rate, nullptr)) < 0 ||
-        (error = snd_pcm_hw_params_set_period_size_near(device.pcm, hardware, &period,
-                                                        nullptr)) < 0 ||
+        (error = snd_pcm_hw_params_set_period_size_near(device.pcm, hardware, &period, nullptr)) <
+            0 ||
         (error = snd_pcm_hw_params_set_buffer_size_near(device.pcm, hardware, &buffer)) < 0 ||
         (error = snd_pcm_hw_params(device.pcm, hardware)) < 0)
         return failWith(device, "48 kHz stereo refused", error);
-    if (rate != sampleRate)
-        return failWith(device, "48 kHz stereo refused", -EINVAL);
+    if (rate != sampleRate) return failWith(device, "48 kHz stereo refused", -EINVAL);
     return true;
 }
 
@@ -106,8 +107,14 @@ void silenceDevice(SoundDevice& device) {
 
 void drainDevice(SoundDevice& device) {
     if (!device.pcm) return;
-    snd_pcm_nonblock(device.pcm, 0);
-    snd_pcm_drain(device.pcm);
+    // Without blocking, so that a device or server that stops answering at the song's end
+    // holds vorn no longer than a write would.
+    if (snd_pcm_drain(device.pcm) != -EAGAIN) return;
+    constexpr int stepMs = 10;
+    for (int waited = 0;
+         waited < deviceTimeoutMs && snd_pcm_state(device.pcm) == SND_PCM_STATE_DRAINING;
+         waited += stepMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
 }
 
 void closeSoundDevice(SoundDevice& device) {

@@ -2,14 +2,14 @@
 
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "platform/child_process.h"
+#include "platform/code_page_437.h"
+#include "platform/dos_names.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
 #include "player/play_song.h"
 #include "player/song.h"
 #include "player/sound_device.h"
-#include "platform/child_process.h"
-#include "platform/code_page_437.h"
-#include "platform/dos_names.h"
 
 #include <cerrno>
 #include <cmath>
@@ -119,6 +119,9 @@ int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device
     console::TextConsole console;
     try {
         console::openConsole(console);
+        // What was typed before the screen shows was meant for the list: a second Enter would
+        // end the song at once.
+        if (!console::detached(console)) console::discardKeys(console);
         const int status = playSong(console, song, request, device);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
@@ -163,8 +166,9 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
              const PlayerTerminal& terminal) {
     const Invocation invocation = invocationOf(arguments);
     if (invocation.outputWithoutFile)
-        return fail(terminal, std::string("vorn: --output needs the name of a WAV file.\n") +
-                                  usageAdvice, exitUsage);
+        return fail(terminal,
+                    std::string("vorn: --output needs the name of a WAV file.\n") + usageAdvice,
+                    exitUsage);
     const std::string& joined = invocation.module;
     if (joined.find_first_not_of(' ') == std::string::npos)
         return fail(terminal, std::string("vorn: no module file was given.\n") + usageAdvice,

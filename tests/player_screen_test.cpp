@@ -61,29 +61,49 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
     untilPlaying(session);
     const auto& screen = session.screen;
     for (const std::string& text :
-         {std::string("SPACET~1.MOD"), (mods / "Space Trek.mod").string(), std::string("space trek"),
-          std::string("ProTracker MOD"), std::string("Channels: 4"), std::string("lead"),
-          std::string("bass"), std::string("noise drum"), std::string("/ 0:06"),
-          std::string("No sound (open: No such file or directory)"), std::string("pipewire-alsa"),
-          std::string("VORN_PLAYER"), std::string("Space Pause"), std::string("Esc")})
+         {std::string("SPACET~1.MOD"), (mods / "Space Trek.mod").string(),
+          std::string("space trek"), std::string("ProTracker MOD"), std::string("Channels: 4"),
+          std::string("lead"), std::string("bass"), std::string("noise drum"),
+          std::string("/ 0:06"), std::string("No sound (open: No such file or directory)"),
+          std::string("pipewire-alsa"), std::string("VORN_PLAYER"), std::string("Space Pause"),
+          std::string("Esc")})
         EXPECT_TRUE(screenContains(screen, text)) << text << "\n" << testing_support::dump(screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
     // The key line goes whole, its last cell too.
     for (int column = 1; column <= 80; ++column)
         EXPECT_TRUE(testing_support::showsAs(testing_support::cell(screen, 25, column), ' ', 0x07))
-            << column << "\n" << testing_support::dump(screen);
+            << column << "\n"
+            << testing_support::dump(screen);
 }
 
 // By hand, a host path in UTF-8 is named in the title bar as it is spelt, not as its bytes
 // read as code page 437.
 TEST_F(SilentVorn, AHostNameTypedByHandIsNamedAsItIsSpelt) {
-    const std::string name = "\xc3\xb1" "and\xc3\xba song.mod";
+    const std::string name = "\xc3\xb1"
+                             "and\xc3\xba song.mod";
     fs::copy_file(mods / "DRIFT.MOD", mods / name);
     testing_support::PtySession session(vorn((mods / name).string()));
     untilPlaying(session);
     EXPECT_NE(testing_support::rowText(session.screen, 1).find("now playing " + name),
               std::string::npos)
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// A key typed before vorn has its screen (a second Enter in the list) was meant for the list:
+// the song plays on. The shell waits before vorn starts, so that the key is surely typed
+// ahead; Q, since the line discipline of the waiting terminal would turn Enter into 10.
+TEST_F(SilentVorn, AKeyTypedBeforeTheScreenShowsIsNotTakenForTheSong) {
+    testing_support::PtyProgram program = vorn(mods.string() + "/LONG.MOD");
+    program.arguments = {"-c", "sleep 0.6; exec \"$0\" \"$1\"", program.path, program.arguments[0]};
+    program.path = "/bin/sh";
+    testing_support::PtySession session(program);
+    testing_support::pumpFor(session, 100ms); // the shell has the terminal
+    testing_support::sendBytes(session, "q");
+    untilPlaying(session);
+    EXPECT_EQ(testing_support::waitForExit(session, 500ms), -1)
         << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
@@ -111,9 +131,9 @@ TEST_F(SilentVorn, SampleNamesBeyondTheMessageRowsAreShown) {
 TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
     untilPlaying(session);
-    ASSERT_TRUE(testing_support::pumpUntil(
-        session, [](const auto& s) { return elapsedSeconds(s) >= 1 && barCells(s) > 0; }))
-        << testing_support::dump(session.screen);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return elapsedSeconds(s) >= 1 && barCells(s) > 0;
+    })) << testing_support::dump(session.screen);
 
     testing_support::sendBytes(session, " ");
     ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
@@ -131,21 +151,22 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
         return screenContains(s, "Playing") && elapsedSeconds(s) >= heldSeconds + 5;
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b[H"); // Home: from the start
-    ASSERT_TRUE(testing_support::pumpUntil(
-        session, [&](const auto& s) { return elapsedSeconds(s) < heldSeconds + 2; }))
-        << testing_support::dump(session.screen);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+        return elapsedSeconds(s) < heldSeconds + 2;
+    })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "+");
     EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
         return screenContains(s, "+1.0 dB");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
-    EXPECT_TRUE(testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(
+        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
     EXPECT_TRUE(session.screen.cursorVisible);
 }
 
-TEST_F(SilentVorn, EscEnterAndQGoBackAndTheSongsEndEndsVorn) {
-    for (const char* key : {"\x1b", "\r", "Q"}) {
+TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
+    for (const char* key : {"\x1b", "\r", "Q", "\x03"}) {
         SCOPED_TRACE(key);
         testing_support::PtySession session(vorn(mods.string() + "/DRIFT.MOD"));
         untilPlaying(session);
@@ -158,8 +179,10 @@ TEST_F(SilentVorn, EscEnterAndQGoBackAndTheSongsEndEndsVorn) {
     testing_support::PtySession session(vorn(mods.string() + "/SPACET~1.MOD"));
     untilPlaying(session);
     testing_support::sendBytes(session, "\x1b[C");
-    EXPECT_EQ(testing_support::waitForExit(session, 8s), 0) << testing_support::dump(session.screen);
-    EXPECT_TRUE(testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_EQ(testing_support::waitForExit(session, 8s), 0)
+        << testing_support::dump(session.screen);
+    EXPECT_TRUE(
+        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
 }
 
 // While a WAV file is written on the screen, the playing keys do not cut up the song: what is
@@ -177,9 +200,9 @@ TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
                                  {"--output", (scratch.path / wav).string()});
         testing_support::PtySession session(program);
         if (!keys.empty()) {
-            EXPECT_TRUE(testing_support::pumpUntil(
-                session, [](const auto& s) { return screenContains(s, "Writing the song"); }))
-                << testing_support::dump(session.screen);
+            EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+                return screenContains(s, "Writing the song");
+            })) << testing_support::dump(session.screen);
             testing_support::sendBytes(session, keys);
             // Taken while the writing goes on, not with the stop in one go.
             testing_support::pumpFor(session, 100ms);
@@ -214,9 +237,9 @@ TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
 TEST_F(SilentVorn, AfterAStopTheSongGoesOnFromWhereItWas) {
     testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
     untilPlaying(session);
-    ASSERT_TRUE(testing_support::pumpUntil(
-        session, [](const auto& s) { return elapsedSeconds(s) >= 1; }))
-        << testing_support::dump(session.screen);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return elapsedSeconds(s) >= 1;
+    })) << testing_support::dump(session.screen);
     testing_support::signalProgram(session, SIGSTOP);
     testing_support::pumpFor(session, 300ms);
     const int stoppedAt = elapsedSeconds(session.screen);
