@@ -234,14 +234,7 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
         sendBytes(session, "a\r");
         ASSERT_TRUE(showsOnRow(session, 7, secondPrompt)) << dump(session.screen);
         sendBytes(session, "b\r");
-        int status = 0;
-        pid_t stopped = 0;
-        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
-            pumpFor(session, std::chrono::milliseconds(10));
-            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
-        }
-        ASSERT_EQ(stopped, session.child);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_TRUE(waitForStop(session));
         EXPECT_EQ(newFilesIn(directory.path).size(), 1u) << "the new file waits to be renamed";
 
         ::kill(session.child, signal); // waits while the program is stopped
@@ -249,7 +242,7 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
         EXPECT_EQ(waitForExit(session), 128 + signal);
         EXPECT_EQ(newFilesIn(directory.path), std::vector<std::string>{});
         EXPECT_EQ(fileBytes(settings), "old\r\nsettings\r\n");
-        EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+        EXPECT_TRUE(modeAsFound(session));
     }
 }
 

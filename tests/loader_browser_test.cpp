@@ -212,7 +212,8 @@ TEST(BrowserKeys, EveryMoveOfTheTenEntryExample) {
     run.move(up, 2, 1, 4);
 
     for (int row = 2; row <= 4; ++row)
-        EXPECT_EQ(rowCodes(screen, row).substr(0, 72), listing[static_cast<std::size_t>(row - 2)].substr(0, 72))
+        EXPECT_EQ(rowCodes(screen, row).substr(0, 72),
+                  listing[static_cast<std::size_t>(row - 2)].substr(0, 72))
             << "the names stay as listed, row " << row;
     pumpFor(*run.session, std::chrono::milliseconds(50));
     EXPECT_EQ(screen.bells, 4);
@@ -259,7 +260,7 @@ TEST(BrowserKeys, EscEndsWithCodeZeroAndClearsNothing) {
     EXPECT_EQ(cursorRow(screen), 10) << "savedRow, the row below the help text";
     EXPECT_EQ(cursorColumn(screen), 1);
     EXPECT_TRUE(screen.cursorVisible);
-    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+    EXPECT_TRUE(modeAsFound(*run.session));
 }
 
 TEST(BrowserScreen, SixtySevenEntriesFillTheScreenWithoutScrolling) {
@@ -464,7 +465,7 @@ TEST(BrowserPages, AFolderEmptiedBeforeAPageTurnEndsWithFileNotFound) {
     pumpFor(*run.session, std::chrono::milliseconds(600)); // past the typed-ahead pause
     sendBytes(*run.session, "x");
     EXPECT_EQ(waitForExit(*run.session), 0);
-    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+    EXPECT_TRUE(modeAsFound(*run.session));
 }
 
 // Files come and go all the time while the pages are turned: every page drawn is a listing

@@ -177,7 +177,7 @@ TEST(Launch, ThePlayerGetsTheTerminalAsItWasFoundWithTheCursorShown) {
         return screenContains(s, "PLAYING");
     })) << dump(run.session->screen);
     EXPECT_TRUE(run.session->screen.cursorVisible);
-    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+    EXPECT_TRUE(modeAsFound(*run.session));
     writeBytes(done, "");
     ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
         return showsHelpText(s) && !screenContains(s, "PLAYING") && !s.cursorVisible;
@@ -332,7 +332,7 @@ TEST(Launch, AfterThePlayerTheListingIsReadAgainButTheSettingsAreNot) {
     run.launchAndWaitForRedraw();
     EXPECT_EQ(fileBytes(run.log), run.modPath + "B       .MOD\n" + run.modPath + "A       .MOD\n");
     EXPECT_EQ(run.escape(), 0);
-    EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+    EXPECT_TRUE(modeAsFound(*run.session));
 }
 
 TEST(Launch, APlayerThatCrashesOrIsInterruptedLeavesTheLoaderRunning) {
@@ -377,7 +377,7 @@ TEST(Launch, ASignalThatEndsTheLoaderEndsThePlayerFirst) {
         errno = 0;
         EXPECT_EQ(::kill(player, 0), -1) << "the player still runs";
         EXPECT_EQ(errno, ESRCH);
-        EXPECT_TRUE(sameMode(run.session->startMode, terminalMode(*run.session)));
+        EXPECT_TRUE(modeAsFound(*run.session));
         EXPECT_TRUE(run.session->screen.cursorVisible);
     }
 }

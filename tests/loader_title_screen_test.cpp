@@ -76,7 +76,7 @@ TEST_F(TitleScreen, AMissingSettingsFileIsReportedBelowTheTitleAfterTheKey) {
     EXPECT_FALSE(session.exited) << "the report waits for a key";
     sendBytes(session, "x");
     EXPECT_EQ(waitForExit(session), 0);
-    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    EXPECT_TRUE(modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
 }
 
@@ -88,13 +88,13 @@ TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
                                   .workingDirectory = folder.path.string()}};
         ASSERT_TRUE(
             pumpUntil(run, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }));
-        EXPECT_FALSE(sameMode(run.startMode, terminalMode(run))) << "raw mode while running";
+        EXPECT_FALSE(modeAsFound(run)) << "raw mode while running";
         const std::size_t before = run.output.size();
         signalProgram(run, signal);
         EXPECT_EQ(waitForExit(run), 128 + signal);
         EXPECT_NE(run.output.find("\x1b[?2026l", before), std::string::npos)
             << "a synchronized update the signal cut short is ended";
-        EXPECT_TRUE(sameMode(run.startMode, terminalMode(run))) << "signal " << signal;
+        EXPECT_TRUE(modeAsFound(run)) << "signal " << signal;
         EXPECT_TRUE(run.screen.cursorVisible) << "signal " << signal;
         EXPECT_TRUE(screenContains(run.screen, "VORN LOADER")) << "the screen stays";
     }
@@ -171,7 +171,7 @@ TEST_F(FailureReportOnTheTerminal, WaitsForAKeyWithTheScreenKept) {
     EXPECT_EQ(waitForExit(session), 0);
     EXPECT_EQ(cursorRow(screen), 6) << "the line end after the key";
     EXPECT_EQ(cursorColumn(screen), 1);
-    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    EXPECT_TRUE(modeAsFound(session));
 }
 
 TEST_F(FailureReportOnTheTerminal, ASignalDuringTheKeyWaitLeavesTheCursorAfterThePrompt) {
@@ -182,7 +182,7 @@ TEST_F(FailureReportOnTheTerminal, ASignalDuringTheKeyWaitLeavesTheCursorAfterTh
     EXPECT_EQ(cursorRow(session.screen), 5);
     EXPECT_EQ(cursorColumn(session.screen), 32);
     EXPECT_TRUE(session.screen.cursorVisible);
-    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    EXPECT_TRUE(modeAsFound(session));
 }
 
 TEST(FailureReport, WithStandardOutputInAFileGoesThereWithoutAKeyWait) {
@@ -202,7 +202,7 @@ TEST(FailureReport, WithStandardOutputInAFileGoesThereWithoutAKeyWait) {
     EXPECT_EQ(report.size(), std::string("\nIllegal function call in module LOCATE   at address "
                                          "XXXX:XXXX\n")
                                  .size());
-    EXPECT_TRUE(sameMode(session.startMode, terminalMode(session)));
+    EXPECT_TRUE(modeAsFound(session));
 }
 
 TEST(DetachedLoader, WithoutATerminalEndsAtTheEndOfItsInput) {

@@ -263,7 +263,8 @@ TEST(Renderer, ClipsToASmallTerminal) {
         console::locate(console, 20, 60, 1);
         Display display(10, 40, kind);
         render(display, console::screenViewOf(console));
-        expectShows(display, console::screenViewOf(console)); // compares only what fits; the cursor is clamped
+        // Compares only what fits; the cursor is clamped.
+        expectShows(display, console::screenViewOf(console));
         EXPECT_EQ(testing_support::cursorRow(display.screen), 10);
         EXPECT_EQ(testing_support::cursorColumn(display.screen), 40);
 

@@ -61,8 +61,7 @@ TEST(Terminal, RawModeWhileRunningAndTheFoundModeAfter) {
 
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
     EXPECT_TRUE(session.output.ends_with("\x1b[m\x1b[?7h\x1b[?25h")) << session.output;
 }
@@ -74,8 +73,7 @@ TEST_P(EndingSignal, PutsTheTerminalBackAndEndsBySignal) {
     PtySession& session = probe.session;
     testing_support::signalProgram(session, GetParam());
     EXPECT_EQ(testing_support::waitForExit(session), 128 + GetParam());
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
     EXPECT_NE(session.output.find("\x1b[?7h"), std::string::npos);
     EXPECT_TRUE(testing_support::rowCodes(session.screen, 1).starts_with("READY"));
@@ -144,16 +142,8 @@ TEST(Terminal, StopAndContinueRestoreThenRedraw) {
         session, [](const VtermScreen& screen) { return screen.cursorVisible; }));
     // The restore comes just before the stop itself: a SIGCONT sent in between would find
     // nothing to continue, and the mode may not be back yet while the bytes already are.
-    int status = 0;
-    pid_t stopped = 0;
-    for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
-        stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
-        if (stopped == 0) ::usleep(10'000);
-    }
-    ASSERT_EQ(stopped, session.child);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    ASSERT_TRUE(testing_support::waitForStop(session));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
 
     const std::size_t before = session.output.size();
     testing_support::signalProgram(session, SIGCONT);
@@ -200,13 +190,7 @@ TEST(Terminal, StopsAndContinuesWhileTheTerminalIsHandedOverNeverLeaveItRaw) {
     testing_support::sendBytes(session, "l");
     for (int stops = 0; stops < 8000 && !rowShows(4, "RAW")(session.screen); ++stops) {
         testing_support::signalProgram(session, SIGTSTP);
-        int status = 0;
-        pid_t stopped = 0;
-        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
-            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
-            if (stopped == 0) testing_support::pumpFor(session, std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(stopped, session.child);
+        ASSERT_TRUE(testing_support::waitForStop(session));
         testing_support::signalProgram(session, SIGCONT);
         testing_support::pumpFor(session, std::chrono::milliseconds(1));
     }
@@ -222,13 +206,7 @@ TEST(Terminal, StopsAndContinuesAsPlainTextBeginsNeverTakeItsAutowrap) {
     testing_support::sendBytes(session, "p");
     for (int stops = 0; stops < 8000 && !rowShows(5, "PLAIN")(session.screen); ++stops) {
         testing_support::signalProgram(session, SIGTSTP);
-        int status = 0;
-        pid_t stopped = 0;
-        for (int tries = 0; tries < 500 && stopped == 0; ++tries) {
-            stopped = ::waitpid(session.child, &status, WUNTRACED | WNOHANG);
-            if (stopped == 0) testing_support::pumpFor(session, std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(stopped, session.child);
+        ASSERT_TRUE(testing_support::waitForStop(session));
         testing_support::signalProgram(session, SIGCONT);
         testing_support::pumpFor(session, std::chrono::milliseconds(1));
     }

@@ -42,7 +42,8 @@ void highlightThirdEntry(testing_support::PtySession& session, int& highlighted)
     ASSERT_TRUE(testing_support::pumpUntil(session, listed))
         << testing_support::dump(session.screen);
     highlighted = testing_support::attributeOf(testing_support::cell(session.screen, 2, 1));
-    ASSERT_NE(highlighted, testing_support::attributeOf(testing_support::cell(session.screen, 2, 37)));
+    ASSERT_NE(highlighted,
+              testing_support::attributeOf(testing_support::cell(session.screen, 2, 37)));
     testing_support::sendBytes(session, "\x1b[C");
     testing_support::pumpFor(session, 100ms);
     testing_support::sendBytes(session, "\x1b[C");
@@ -73,9 +74,8 @@ TEST(PlayerEndToEnd, TheThirdEntryPlaysSampleForSampleAsRenderedAndTheLoaderDraw
     const auto render = testing_support::openmpt123Render(mods / names.at(2), scratch.path);
     ASSERT_TRUE(render);
 
-    testing_support::PtyProgram program{VORNLOAD_PATH, {}, {}, scratch.path.string(), 25, 80};
-    program.environment = {"VORN_PLAYER", "HOME=" + scratch.path.string()};
-    testing_support::PtySession session(program);
+    testing_support::PtySession session(
+        testing_support::loaderIn(scratch.path, {"VORN_PLAYER", "HOME=" + scratch.path.string()}));
     int highlighted = 0;
     highlightThirdEntry(session, highlighted);
     if (HasFatalFailure()) return;
@@ -83,8 +83,7 @@ TEST(PlayerEndToEnd, TheThirdEntryPlaysSampleForSampleAsRenderedAndTheLoaderDraw
     // The file device takes the song as fast as vorn renders it: the song's end brings the
     // loader back by itself.
     ASSERT_TRUE(testing_support::pumpUntil(
-                    session, [&](const auto& screen) { return listedAfresh(screen, highlighted); },
-                    30s))
+        session, [&](const auto& screen) { return listedAfresh(screen, highlighted); }, 30s))
         << testing_support::dump(session.screen);
     const std::string played = testing_support::fileBytes(pcm);
     ASSERT_GE(played.size(), render->samples.size()) << testing_support::dump(session.screen);
@@ -101,9 +100,8 @@ TEST(PlayerEndToEnd, WithoutASoundDeviceTheSongPlaysSilentlyAndEscReturnsToTheLo
     testing_support::ScratchDirectory scratch;
     makeDemoFolder(scratch);
     testing_support::routeSoundToMissingCard(scratch.path);
-    testing_support::PtyProgram program{VORNLOAD_PATH, {}, {}, scratch.path.string(), 25, 80};
-    program.environment = {"VORN_PLAYER", "HOME=" + scratch.path.string()};
-    testing_support::PtySession session(program);
+    testing_support::PtySession session(
+        testing_support::loaderIn(scratch.path, {"VORN_PLAYER", "HOME=" + scratch.path.string()}));
     int highlighted = 0;
     highlightThirdEntry(session, highlighted);
     if (HasFatalFailure()) return;
@@ -113,9 +111,9 @@ TEST(PlayerEndToEnd, WithoutASoundDeviceTheSongPlaysSilentlyAndEscReturnsToTheLo
                testing_support::screenContains(screen, "Playing");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
-    ASSERT_TRUE(testing_support::pumpUntil(
-        session, [&](const auto& screen) { return listedAfresh(screen, highlighted); }))
-        << testing_support::dump(session.screen);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& screen) {
+        return listedAfresh(screen, highlighted);
+    })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }

@@ -102,8 +102,7 @@ TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilent
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
 }
 

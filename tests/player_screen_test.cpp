@@ -160,8 +160,7 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
 }
 
@@ -172,8 +171,7 @@ TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
         untilPlaying(session);
         testing_support::sendBytes(session, key);
         EXPECT_EQ(testing_support::waitForExit(session), 0);
-        EXPECT_TRUE(
-            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(testing_support::modeAsFound(session));
     }
     // Near the end by seeking, then the song ends by itself.
     testing_support::PtySession session(vorn(mods.string() + "/SPACET~1.MOD"));
@@ -181,8 +179,7 @@ TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
     testing_support::sendBytes(session, "\x1b[C");
     EXPECT_EQ(testing_support::waitForExit(session, 8s), 0)
         << testing_support::dump(session.screen);
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
 }
 
 // While a WAV file is written on the screen, the playing keys do not cut up the song: what is
@@ -259,8 +256,7 @@ TEST_F(SilentVorn, ASignalWhilePlayingRestoresTheTerminal) {
         untilPlaying(session);
         testing_support::signalProgram(session, signal);
         EXPECT_EQ(testing_support::waitForExit(session), 128 + signal);
-        EXPECT_TRUE(
-            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(testing_support::modeAsFound(session));
         EXPECT_TRUE(session.screen.cursorVisible);
     }
 }

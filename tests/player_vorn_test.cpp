@@ -153,8 +153,7 @@ void expectMessageThenKey(testing_support::PtySession& session,
     // byte would leave "[B" to the loader, which would read it as two keys.
     testing_support::sendBytes(session, "\x1b[B");
     EXPECT_EQ(testing_support::waitForExit(session), status);
-    EXPECT_TRUE(
-        testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+    EXPECT_TRUE(testing_support::modeAsFound(session));
     EXPECT_EQ(unreadInput(session), "");
 }
 
@@ -316,8 +315,7 @@ TEST_F(ModuleFolder, TheTerminalModeIsRestoredWhateverThePlayerLeftBehind) {
         program.environment.push_back(ending);
         testing_support::PtySession session(program);
         EXPECT_GE(testing_support::waitForExit(session), 0);
-        EXPECT_TRUE(
-            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(testing_support::modeAsFound(session));
         EXPECT_TRUE(testing_support::terminalMode(session).c_lflag & ECHO);
     }
 }
@@ -333,8 +331,7 @@ TEST_F(ModuleFolder, ASignalDuringTheKeyWaitRestoresTheTerminal) {
         testing_support::pumpFor(session, 100ms); // into the raw read
         testing_support::signalProgram(session, signal);
         EXPECT_EQ(testing_support::waitForExit(session), 128 + signal);
-        EXPECT_TRUE(
-            testing_support::sameMode(testing_support::terminalMode(session), session.startMode));
+        EXPECT_TRUE(testing_support::modeAsFound(session));
         EXPECT_TRUE(shows(session.screen, "Press any key to return")) << "the message stays";
     }
 }

@@ -170,6 +170,17 @@ void pumpFor(PtySession& session, std::chrono::milliseconds duration) {
         pumpOnce(session, until(deadline));
 }
 
+bool waitForStop(PtySession& session, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(session.child, &status, WUNTRACED | WNOHANG) == session.child)
+            return WIFSTOPPED(status);
+        if (Clock::now() >= deadline) return false;
+        pumpFor(session, std::chrono::milliseconds(1));
+    }
+}
+
 int waitForExit(PtySession& session, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (!session.exited) {
@@ -190,6 +201,10 @@ termios terminalMode(const PtySession& session) {
 bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool modeAsFound(const PtySession& session) {
+    return sameMode(terminalMode(session), session.startMode);
 }
 
 void resizeTerminal(PtySession& session, int rows, int columns) {

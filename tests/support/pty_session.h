@@ -63,10 +63,16 @@ void pumpFor(PtySession& session, std::chrono::milliseconds duration);
 // timeout passed first (the program is left running; the destructor kills it).
 int waitForExit(PtySession& session, std::chrono::milliseconds timeout = defaultTimeout);
 
+// Waits for the program to stop (after a SIGTSTP), feeding its output meanwhile; false when
+// timeout passed first.
+bool waitForStop(PtySession& session, std::chrono::milliseconds timeout = defaultTimeout);
+
 // The terminal's mode now (as the program left it, once it has ended).
 termios terminalMode(const PtySession& session);
 // Whether two modes agree in every flag and control character that raw mode changes.
 bool sameMode(const termios& a, const termios& b);
+// Whether the terminal is in the mode it had before the program started.
+bool modeAsFound(const PtySession& session);
 
 // Resizes the terminal; the program gets SIGWINCH. The emulator takes the new size too.
 void resizeTerminal(PtySession& session, int rows, int columns);
