@@ -26,14 +26,17 @@ HostFile findHostFile(std::string_view argument) {
     HostFile file;
     // The listing's name first: its 12 cells may also be the literal name of another file
     // ("SONG    .MOD" beside song.mod), and the highlighted file is the one meant.
+    if (auto path = platform::hostPathOf(argument)) {
+        file.directoryFound = true;
+        file.found = true;
+        file.hostPath = std::move(*path);
+        file.hostDirectory = std::filesystem::path(file.hostPath).parent_path();
+        return file;
+    }
+    // Only a file that is not there needs its folder on its own, for the message.
     if (const auto directory = platform::hostDirectoryOf(splitArgument(argument).directory)) {
         file.directoryFound = true;
         file.hostDirectory = *directory;
-        if (auto path = platform::hostPathOf(argument)) {
-            file.found = true;
-            file.hostPath = std::move(*path);
-            return file;
-        }
     }
     // A host path typed by hand that has no DOS reading (a long name, blanks, any case) is
     // taken as it is.
