@@ -9,7 +9,7 @@
 #include "bench/median.h"
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/files.h"
 

@@ -3,7 +3,7 @@
 // draw a full screen and to find the few changed cells of an update.
 
 #include "console/screen_cell.h"
-#include "platform/screen_renderer.h"
+#include "platform/terminal/screen_renderer.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/scratch_directory.h"
 

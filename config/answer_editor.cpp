@@ -1,6 +1,6 @@
 #include "config/answer_editor.h"
 
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 
 #include <cstdint>
 

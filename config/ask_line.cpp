@@ -2,7 +2,7 @@
 
 #include "config/answer_display.h"
 #include "config/answer_editor.h"
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "console/program_end.h"
 
 namespace config {
@@ -53,7 +53,7 @@ std::string askLine(console::TextConsole& console, std::string_view prompt) {
         console::putText(console, prompt);
         console::putText(console, "? ");
         const std::string answer = readAnswer(console);
-        ScannedItem item = scanItem(answer, 0);
+        settings::ScannedItem item = settings::scanItem(answer, 0);
         if (isWholeAnswer(answer, item.next)) return std::move(item.value);
         console::putLine(console, "");
         console::putLine(console, "Redo from start");

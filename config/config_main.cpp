@@ -1,7 +1,7 @@
 #include "config/config_main.h"
 
 #include "config/ask_line.h"
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "console/program_end.h"
 
 namespace config {
@@ -23,10 +23,10 @@ void configMain(console::TextConsole& console) {
     console::putLine(console, "");
     console::setColour(console, brightWhite);
 
-    Settings settings;
-    settings.modPath = askLine(console, "Enter path for Mod files ");
-    settings.playerPath = askLine(console, "Enter path where Vornblaster is ");
-    writeSettings(settings);
+    settings::Settings answers;
+    answers.modPath = askLine(console, "Enter path for Mod files ");
+    answers.playerPath = askLine(console, "Enter path where Vornblaster is ");
+    settings::writeSettings(answers);
     console::putLine(console, "Thats it!");
     console::endProgram(0);
 }

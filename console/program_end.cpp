@@ -4,7 +4,7 @@
 
 #include "console/text_console.h"
 #include "console/tones.h"
-#include "platform/write_all.h"
+#include "platform/terminal/write_all.h"
 
 #include <array>
 #include <chrono>

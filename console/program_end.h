@@ -4,7 +4,7 @@
 // every other resource is released on the way out; closeProgram then writes the report,
 // waits for the key where it must and puts the terminal back.
 
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <cstdint>
 #include <exception>

@@ -4,7 +4,7 @@
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "console/tones.h"
-#include "platform/child_process.h"
+#include "platform/terminal/child_process.h"
 
 #include <cerrno>
 #include <cstdlib>

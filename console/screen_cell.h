@@ -2,7 +2,7 @@
 // One character cell of the 25 x 80 text screen, and the screen's geometry. The cell is the
 // record the terminal draws, so the buffer goes to the screen as it is.
 
-#include "platform/screen_cells.h"
+#include "platform/terminal/screen_cells.h"
 
 namespace console {
 

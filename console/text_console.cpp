@@ -2,7 +2,7 @@
 
 #include "console/failure_numbers.h"
 #include "console/program_end.h"
-#include "platform/lines_at_cursor.h"
+#include "platform/terminal/lines_at_cursor.h"
 
 #include <algorithm>
 

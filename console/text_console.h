@@ -3,7 +3,7 @@
 // truth of the screen, a cursor, the current colours, and a keyboard buffer.
 
 #include "console/screen_cell.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "loader/browser.h"
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "loader/browser_keys.h"
 #include "loader/browser_screen.h"
 
 namespace loader {
 
 void runBrowser(console::TextConsole& console) {
-    const config::Settings settings = config::readSettings();
+    const settings::Settings read = settings::readSettings();
     ColourTable colourA{};
     ColourTable colourB{};
     for (int i = 1; i <= 20; ++i) {
@@ -16,8 +16,8 @@ void runBrowser(console::TextConsole& console) {
     }
     BrowserState state;
     for (;;) {
-        drawBrowserScreen(console, state, settings.modPath, colourA, colourB);
-        browserKeyLoop(console, state, settings.modPath, settings.playerPath, colourA);
+        drawBrowserScreen(console, state, read.modPath, colourA, colourB);
+        browserKeyLoop(console, state, read.modPath, read.playerPath, colourA);
     }
 }
 

@@ -7,8 +7,8 @@
 #include "loader/browser_pages.h"
 #include "loader/browser_screen.h"
 #include "loader/player_not_started.h"
-#include "platform/dos_file_system.h"
-#include "platform/scan_codes.h"
+#include "platform/file_system/dos_file_system.h"
+#include "platform/terminal/scan_codes.h"
 
 #include <string>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include "console/failure_numbers.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 
 #include <limits>
 #include <string>

@@ -3,7 +3,7 @@
 // header with the current directory of the pattern's drive, the matching entries in fields
 // of 18 cells, four to a row, and the free space.
 
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "player/host_file.h"
 
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 
 #include <filesystem>
 #include <sys/stat.h>

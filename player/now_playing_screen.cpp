@@ -2,7 +2,7 @@
 
 #include "console/screen_cell.h"
 #include "console/text_console.h"
-#include "platform/dos_names.h"
+#include "platform/file_system/dos_names.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "player/play_song.h"
 
 #include "console/text_console.h"
-#include "platform/scan_codes.h"
-#include "platform/write_all.h"
+#include "platform/terminal/scan_codes.h"
+#include "platform/terminal/write_all.h"
 #include "player/now_playing_screen.h"
 #include "player/sound_device.h"
 #include "player/vorn_main.h"

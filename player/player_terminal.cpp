@@ -1,7 +1,7 @@
 #include "player/player_terminal.h"
 
-#include "platform/terminal_signals.h"
-#include "platform/write_all.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/write_all.h"
 
 #include <cerrno>
 #include <fcntl.h>

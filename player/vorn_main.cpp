@@ -2,9 +2,9 @@
 
 #include "console/program_end.h"
 #include "console/text_console.h"
-#include "platform/child_process.h"
-#include "platform/code_page_437.h"
-#include "platform/dos_names.h"
+#include "platform/terminal/child_process.h"
+#include "platform/terminal/code_page_437.h"
+#include "platform/file_system/dos_names.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
 #include "player/play_song.h"

@@ -1,7 +1,7 @@
 // vorncfg as a user sees it: run in a pseudo-terminal, its output shown by a terminal emulator,
 // keys typed as the terminal sends them.
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "tests/support/console_rows.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
@@ -35,7 +35,7 @@ struct Vorncfg {
     ScratchDirectory directory;
     PtySession session{PtyProgram{VORNCFG_PATH, {}, {"COLORTERM"}, directory.path.string()}};
 
-    fs::path settingsFile() const { return directory.path / config::settingsFileName; }
+    fs::path settingsFile() const { return directory.path / settings::settingsFileName; }
     std::string settingsBytes() const { return fileBytes(settingsFile()); }
 };
 
@@ -222,7 +222,7 @@ TEST(Vorncfg, ASignalDuringTheWriteLeavesNoNewFileBehind) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         SCOPED_TRACE(signal);
         ScratchDirectory directory;
-        const fs::path settings = directory.path / config::settingsFileName;
+        const fs::path settings = directory.path / settings::settingsFileName;
         writeBytes(settings, "old\r\nsettings\r\n");
         const std::string preload = linkInside(directory, STOP_AT_RENAME_PATH);
         PtySession session{PtyProgram{

@@ -2,7 +2,7 @@
 
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 #include "tests/support/console_rows.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/files.h"

@@ -2,7 +2,7 @@
 // and the browser screen comes back drawn afresh. The player is a stand-in that records how
 // it was called.
 
-#include "platform/dos_file_system.h"
+#include "platform/file_system/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"

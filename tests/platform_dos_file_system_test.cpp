@@ -2,8 +2,8 @@
 // free space, and the way back from a DOS path to the host file.
 
 #include "loader/directory_listing.h"
-#include "platform/dos_file_system.h"
-#include "platform/dos_names.h"
+#include "platform/file_system/dos_file_system.h"
+#include "platform/file_system/dos_names.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"

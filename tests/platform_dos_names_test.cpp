@@ -1,7 +1,7 @@
 // DOS names of host names, the resolving rule for one component, and 8 + 3 wildcards.
 
-#include "platform/dos_names.h"
-#include "platform/name_selection.h"
+#include "platform/file_system/dos_names.h"
+#include "platform/file_system/name_selection.h"
 
 #include <gtest/gtest.h>
 

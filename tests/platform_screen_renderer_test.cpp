@@ -1,7 +1,7 @@
 // The renderer's bytes, replayed in a terminal emulator, must show exactly the cell buffer.
 
 #include "console/text_console.h"
-#include "platform/screen_renderer.h"
+#include "platform/terminal/screen_renderer.h"
 #include "tests/support/vterm_screen.h"
 
 #include <gtest/gtest.h>

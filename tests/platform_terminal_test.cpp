@@ -1,8 +1,8 @@
 // The terminal as a user meets it: a real program in a pseudo-terminal, its screen replayed
 // in libvterm, its mode read from the terminal before, during and after.
 
-#include "platform/terminal.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_signals.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 

@@ -4,7 +4,7 @@
 
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
-#include "platform/dos_names.h"
+#include "platform/file_system/dos_names.h"
 #include "player/host_file.h"
 #include "tests/fuzz/check.h"
 #include "tests/support/files.h"

@@ -3,7 +3,7 @@
 // unfinished sequence. Bytes that arrive without a pause decode to the same keys however
 // the reads split them.
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "tests/fuzz/check.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Any bytes as a settings file: the reader gives two values or fails with "Input past end of
 // file", and values that the file can hold exactly read back as written.
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "console/program_end.h"
 #include "tests/fuzz/check.h"
 
@@ -27,9 +27,9 @@ bool readsBackExactly(std::string_view value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    config::Settings settings;
+    settings::Settings settings;
     try {
-        settings = config::readSettingsFrom({-1, bytes});
+        settings = settings::readSettingsFrom({-1, bytes});
     } catch (const console::ProgramEnd& end) {
         check(end.kind == console::EndKind::failure && end.failure == 62);
         return 0;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (readsBackExactly(settings.modPath) && readsBackExactly(settings.playerPath)) {
         const std::string written = settings.modPath + "\r\n" + settings.playerPath + "\r\n";
-        check(config::readSettingsFrom({-1, written}) == settings);
+        check(settings::readSettingsFrom({-1, written}) == settings);
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 // opens a second terminal 5000 times, each for plain text at once that it writes "<plain>" as,
 // and then shows "PLAIN" on row 5; "q" ends.
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <cstdio>
 #include <string>

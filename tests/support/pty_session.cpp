@@ -1,7 +1,7 @@
 #include "tests/support/pty_session.h"
 
-#include "platform/screen_renderer.h"
-#include "platform/write_all.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/write_all.h"
 
 #include <algorithm>
 #include <cerrno>

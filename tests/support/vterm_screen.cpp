@@ -1,6 +1,6 @@
 #include "tests/support/vterm_screen.h"
 
-#include "platform/code_page_437.h"
+#include "platform/terminal/code_page_437.h"
 
 #include <array>
 #include <stdexcept>

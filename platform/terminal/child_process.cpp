@@ -1,0 +1,93 @@
+#include "platform/terminal/child_process.h"
+
+#include "platform/terminal/terminal_signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Ignores the terminal's interrupt and quit signals in this process while it lives, as a
+// shell does for the command it waits for.
+struct IgnoredInterrupts {
+    struct sigaction oldInterrupt {};
+    struct sigaction oldQuit {};
+    IgnoredInterrupts() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &oldInterrupt);
+        sigaction(SIGQUIT, &ignore, &oldQuit);
+    }
+    ~IgnoredInterrupts() {
+        sigaction(SIGINT, &oldInterrupt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+    }
+    IgnoredInterrupts(const IgnoredInterrupts&) = delete;
+    IgnoredInterrupts& operator=(const IgnoredInterrupts&) = delete;
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t value{};
+    SpawnAttributes() {
+        posix_spawnattr_init(&value);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGPIPE})
+            sigaddset(&defaults, signal);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&value, &defaults);
+        posix_spawnattr_setsigmask(&value, &none);
+        posix_spawnattr_setflags(&value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+} // namespace
+
+int runChild(const std::vector<std::string>& argv) {
+    int waitStatus = 0;
+    return runChild(argv, waitStatus);
+}
+
+int runChild(const std::vector<std::string>& argv, int& waitStatus) {
+    if (argv.empty()) return EINVAL;
+    std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
+    for (const std::string& argument : argv)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+
+    const IgnoredInterrupts ignored;
+    const SpawnAttributes attributes;
+    pid_t child = 0;
+    int error = 0;
+    {
+        // An end asked for while the child starts waits until the handlers know the child.
+        const HeldEndingSignals held;
+        error = posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(),
+                             environ);
+        if (error == 0) setSignalChild(child);
+    }
+    if (error != 0) return error;
+    // Waited for without reaping at first: as long as the handlers may pass a signal on, the
+    // number must still name this child and no other process.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    setSignalChild(0);
+    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#include "platform/terminal/lines_at_cursor.h"
+
+#include "platform/terminal/code_page_437.h"
+#include "platform/terminal/screen_cells.h"
+#include "platform/terminal/write_all.h"
+
+#include <cstdint>
+
+namespace platform {
+
+void writeLinesAt(const Terminal& terminal, int row, int column,
+                  const std::vector<std::string>& lines) {
+    if (terminal.fd < 0) return;
+    std::string out = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H" +
+                      (column > 1 ? "\r\n" : "");
+    for (const std::string& line : lines)
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += screenColumns) {
+            for (const char c : line.substr(at, screenColumns))
+                appendUtf8(out, glyphOf(static_cast<std::uint8_t>(c)));
+            out += "\r\n";
+        }
+    writeAllBestEffort(terminal.fd, out);
+}
+
+} // namespace platform

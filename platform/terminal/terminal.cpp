@@ -1,0 +1,372 @@
+// The controlling terminal: raw mode, drawing, key bytes, and giving the terminal back.
+//
+// Escape sequences sent here (the renderer's own are listed in screen_renderer.cpp):
+//
+//   on taking and on giving back the terminal: the resume and restore bytes of the restore
+//                        plan (listed in restore_plan.cpp)
+//   ESC [ 6 n            DSR: where a child left the cursor; answered by ESC [ row ; col R
+//   after a child        what it may have left on, switched off (xterm's modes that change
+//                        what is drawn or what keys and the mouse send; a mode that is a
+//                        user's preference, such as the meta key's, stays as it is):
+//                          ESC [ ? 1047 l       the main screen
+//                          ESC ( B, SI          ASCII characters
+//                          ESC [ ? 6 l, ESC [ ? 69 l, ESC [ r
+//                                               no origin mode, no left and right margins,
+//                                               the whole screen scrolls
+//                          ESC [ ? 5 l          no reverse video
+//                          ESC [ 4 l, ESC [ 20 l, ESC [ 2 l
+//                                               no insert mode, no automatic new line (Enter
+//                                               would send CR LF), the keyboard not locked
+//                          ESC [ ? 1 l          cursor keys in normal mode (ESC [ A, not ESC O A)
+//                          ESC >                the numeric keypad
+//                          ESC [ ? 9 / 1000 / 1001 / 1002 / 1003 l   no mouse reports
+//                          ESC [ ? 1005 / 1006 / 1015 / 1016 l       no mouse report encodings
+//                          ESC [ ? 1004 l       no focus reports
+//                          ESC [ ? 2004 l       no paste brackets
+//                          ESC [ ? 1050 / 1051 / 1052 / 1053 / 1060 / 1061 l
+//                                               function keys in the terminal's own form
+//                          ESC [ > 4 ; 0 m      no modified keys
+//                          ESC [ = 0 ; 1 u      no keyboard protocol flags
+//   ESC [ m ESC [ ? 7 h  before plain text below the screen (a failure report)
+//   BEL                  a note where the terminal has no speaker of its own
+
+#include "platform/terminal/terminal.h"
+
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/write_all.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// What a child may leave switched on that changes how the screen is drawn or what keys
+// send (listed above). Terminals ignore the controls they do not know.
+constexpr std::string_view childModesOff =
+    "\x1b[?1047l\x1b(B\x0f\x1b[?6l\x1b[?69l\x1b[r\x1b[?5l\x1b[4l\x1b[20l\x1b[2l"
+    "\x1b[?1l\x1b>"
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l"
+    "\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l\x1b[?1004l\x1b[?2004l"
+    "\x1b[?1050l\x1b[?1051l\x1b[?1052l\x1b[?1053l\x1b[?1060l\x1b[?1061l"
+    "\x1b[>4;0m\x1b[=0;1u";
+constexpr std::int64_t cursorReportWaitMs = 100;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+termios rawModeOf(const termios& original) {
+    termios raw = original;
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    // OPOST stays: reports written to standard output with "\n" still start new lines.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void readSize(Terminal& terminal) {
+    winsize size{};
+    const bool known =
+        ::ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    terminal.traits.rows = known ? size.ws_row : screenRows;
+    terminal.traits.columns = known ? size.ws_col : screenColumns;
+}
+
+// Prepares and publishes what an end or a stop must do, after every change of mode, cursor
+// or plain text.
+void preparePlan(Terminal& terminal, bool releasing = false) {
+    TerminalState state;
+    state.releasing = releasing;
+    state.fd = terminal.fd;
+    state.original = terminal.original;
+    state.raw = rawModeOf(terminal.original);
+    state.rawMode = terminal.rawMode;
+    state.plainText = terminal.plainText;
+    if (terminal.cursorRow > 0) {
+        state.cursorRow = std::clamp(terminal.cursorRow, 1, screenRows);
+        state.cursorColumn = std::clamp(terminal.cursorColumn, 1, screenColumns);
+    }
+    if (terminal.shown.cursorShape != CursorShape::original)
+        state.shapeReset = cursorShapeControl(CursorShape::original, terminal.traits.linuxConsole);
+    terminal.plan = makeRestorePlan(state);
+    publishRestorePlan(terminal.plan);
+}
+
+void enterRawMode(Terminal& terminal) {
+    terminal.rawMode = true;
+    preparePlan(terminal);
+    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.raw);
+    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
+    terminal.shown.cursorVisible = false;
+    terminal.shown.known = false;
+}
+
+// The one way back to the mode the terminal was found in.
+void leaveRawMode(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode) return;
+    // Published first: a stop and a continue between the mode change and the plan's
+    // publication would otherwise set raw mode again after it was given back.
+    preparePlan(terminal, true);
+    writeAllBestEffort(terminal.fd, terminal.plan.restore.view());
+    ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.original);
+    terminal.rawMode = false;
+    terminal.shown.pen = -1;
+    terminal.shown.cursorVisible = true;
+    terminal.shown.cursorShape = CursorShape::original;
+    preparePlan(terminal);
+}
+
+void present(Terminal& terminal, const ScreenView& view) {
+    std::string out;
+    renderDifferences(terminal.shown, terminal.traits, view, out);
+    writeAllBestEffort(terminal.fd, out);
+    terminal.cursorRow = view.cursorRow;
+    terminal.cursorColumn = view.cursorColumn;
+    preparePlan(terminal);
+}
+
+// After a resize or a resume the terminal shows something else: size again, and draw
+// everything from what was shown last, since the console may not update soon.
+bool noteDisturbance(Terminal& terminal) {
+    if (terminal.fd < 0 || !takeScreenDisturbed()) return false;
+    readSize(terminal);
+    terminal.shown.known = false;
+    return true;
+}
+
+void readWaitingBytes(Terminal& terminal) {
+    char bytes[4096];
+    for (;;) {
+        pollfd input{terminal.inputFd, POLLIN, 0};
+        if (::poll(&input, 1, 0) <= 0) return;
+        if ((input.revents & POLLNVAL) != 0) {
+            terminal.inputEnded = true;
+            return;
+        }
+        const ssize_t n = ::read(terminal.inputFd, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) { // end of input, or EIO after a hang-up
+            terminal.inputEnded = true;
+            return;
+        }
+        pushBytes(terminal.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), nowMs());
+        if (static_cast<std::size_t>(n) < sizeof bytes) return;
+    }
+}
+
+void readKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    if (terminal.inputFd < 0)
+        terminal.inputEnded = true;
+    else if (!terminal.inputEnded)
+        readWaitingBytes(terminal);
+    const std::int64_t now = nowMs();
+    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
+         key = takeKey(terminal.decoder, now))
+        keys.push_back(std::move(key));
+}
+
+// Accepts only a complete ESC [ row ; column R; every other byte in the wait is dropped,
+// since it arrived before the terminal gave the program the keyboard back.
+bool readCursorReport(int fd, int& row, int& column) {
+    enum class Part { none, escape, rowDigits, columnDigits } part = Part::none;
+    int numbers[2] = {0, 0};
+    int digits = 0;
+    const std::int64_t deadline = nowMs() + cursorReportWaitMs;
+    for (std::int64_t left = cursorReportWaitMs; left > 0; left = deadline - nowMs()) {
+        pollfd input{fd, POLLIN, 0};
+        if (::poll(&input, 1, static_cast<int>(left)) <= 0) continue;
+        char bytes[64];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char byte = bytes[i];
+            const bool digit = byte >= '0' && byte <= '9';
+            if (byte == '\x1b') {
+                part = Part::escape;
+            } else if (part == Part::escape && byte == '[') {
+                part = Part::rowDigits;
+                numbers[0] = numbers[1] = digits = 0;
+            } else if ((part == Part::rowDigits || part == Part::columnDigits) && digit &&
+                       digits < 4) {
+                int& number = numbers[part == Part::rowDigits ? 0 : 1];
+                number = number * 10 + (byte - '0');
+                ++digits;
+            } else if (part == Part::rowDigits && byte == ';' && digits > 0) {
+                part = Part::columnDigits;
+                digits = 0;
+            } else if (part == Part::columnDigits && byte == 'R' && digits > 0) {
+                row = numbers[0];
+                column = numbers[1];
+                return true;
+            } else {
+                part = Part::none;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool erasesWithBackground(std::string_view terminalType) {
+    constexpr std::string_view families[] = {"xterm",     "rxvt", "linux",
+                                             "alacritty", "foot", "kitty"};
+    for (const std::string_view family : families)
+        if (terminalType.starts_with(family)) return true;
+    return false;
+}
+
+Terminal::~Terminal() {
+    restoreTerminal(*this);
+    if (ownsFd && fd >= 0) {
+        forgetSignalTerminal(fd);
+        ::close(fd);
+    }
+}
+
+void openTerminal(Terminal& terminal) {
+    if (terminal.fd >= 0) return;
+    // A report written to a pipe that was closed fails instead of ending the program before
+    // it has put the terminal back.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (fd < 0 || ::tcgetattr(fd, &mode) != 0) {
+        if (fd >= 0) ::close(fd);
+        terminal.inputFd = STDIN_FILENO;
+        return;
+    }
+    terminal.fd = fd;
+    terminal.inputFd = fd;
+    terminal.ownsFd = true;
+    terminal.original = mode;
+    terminal.shown = RenderedScreen{};
+    readSize(terminal);
+    const char* colourTerm = std::getenv("COLORTERM");
+    terminal.traits.truecolour =
+        colourTerm != nullptr &&
+        (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+    const char* terminalType = std::getenv("TERM");
+    const std::string_view type = terminalType != nullptr ? terminalType : "";
+    terminal.traits.linuxConsole = type.starts_with("linux");
+    terminal.traits.erasesWithBackground = erasesWithBackground(type);
+    watchSignals();
+    enterRawMode(terminal);
+}
+
+void presentScreen(Terminal& terminal, const ScreenView& view) {
+    if (terminal.fd < 0) return;
+    noteDisturbance(terminal);
+    present(terminal, view);
+}
+
+void repaintIfDisturbed(Terminal& terminal) {
+    if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
+    const Cells cells = terminal.shown.cells; // the renderer updates shown from the view
+    const ScreenView view{cells,
+                          terminal.cursorRow,
+                          terminal.cursorColumn,
+                          terminal.shown.cursorVisible,
+                          terminal.shown.cursorShape,
+                          0};
+    present(terminal, view);
+}
+
+void collectKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    constexpr auto inputCheckInterval = std::chrono::microseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < terminal.nextInputCheck) return;
+    terminal.nextInputCheck = now + inputCheckInterval;
+    readKeys(terminal, keys);
+}
+
+void discardKeys(Terminal& terminal) {
+    std::deque<std::string> typedAhead;
+    readKeys(terminal, typedAhead);
+}
+
+void waitForInput(Terminal& terminal) {
+    terminal.nextInputCheck = {};
+    pollfd waits[2];
+    nfds_t count = 0;
+    if (terminal.inputFd >= 0 && !terminal.inputEnded)
+        waits[count++] = {terminal.inputFd, POLLIN, 0};
+    if (terminal.fd >= 0 && signalWakeFd() >= 0) waits[count++] = {signalWakeFd(), POLLIN, 0};
+    const std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+    if (count == 0 && due < 0) return; // nothing could ever wake the wait
+    const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
+    if (::poll(waits, count, timeout) > 0) drainSignalWake();
+}
+
+void releaseTerminal(Terminal& terminal) {
+    leaveRawMode(terminal);
+    terminal.shown.known = false;
+}
+
+void reclaimTerminal(Terminal& terminal, int& row, int& column) {
+    if (terminal.fd < 0) return;
+    ::tcflush(terminal.fd, TCIFLUSH); // keys typed for the child are not the program's
+    enterRawMode(terminal);
+    writeAllBestEffort(terminal.fd, "\x1b[6n");
+    int reportedRow = 0;
+    int reportedColumn = 0;
+    if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
+        row = std::clamp(reportedRow, 1, screenRows);
+        column = std::clamp(reportedColumn, 1, screenColumns);
+    }
+    // After the report: some of these move the cursor, and the full redraw places it again.
+    writeAllBestEffort(terminal.fd, childModesOff);
+    readSize(terminal);
+}
+
+void beginPlainText(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode || terminal.plainText) return;
+    // Published before the bytes: a continue in between would switch autowrap off and hide
+    // the cursor for the report.
+    terminal.plainText = true;
+    preparePlan(terminal);
+    writeAllBestEffort(terminal.fd, plainTextStart);
+    terminal.shown.pen = -1;
+}
+
+void restoreTerminal(Terminal& terminal) {
+    leaveRawMode(terminal);
+}
+
+void soundTone(Terminal& terminal, int frequency, int milliseconds) {
+    if (terminal.fd < 0) return;
+    int keyboardType = 0;
+    if (::ioctl(terminal.fd, KDGKBTYPE, &keyboardType) == 0) {
+        unsigned long tone = 0;
+        if (frequency > 0) {
+            const auto period =
+                static_cast<unsigned long>(std::clamp(1193180 / frequency, 1, 65535));
+            const unsigned long length =
+                static_cast<unsigned long>(std::clamp(milliseconds, 0, 65535));
+            tone = (length << 16) | period;
+        }
+        // A console that refuses the request (no speaker, no right to it) gets the bell.
+        if (::ioctl(terminal.fd, KDMKTONE, tone) == 0 || frequency == 0) return;
+    }
+    if (frequency > 0) writeAllBestEffort(terminal.fd, "\a");
+}
+
+} // namespace platform

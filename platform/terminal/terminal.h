@@ -1,0 +1,93 @@
+#pragma once
+// The Linux terminal behind the console: raw mode, drawing the cell buffer as differences,
+// reading key bytes, handing the terminal to a child process, and restoring it at the end.
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/restore_plan.h"
+#include "platform/terminal/screen_renderer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <termios.h>
+
+namespace platform {
+
+struct Terminal {
+    int fd = -1;      // the controlling terminal; -1 when the console is detached
+    int inputFd = -1; // where key bytes come from: fd, standard input when detached, -1 for none
+    bool inputEnded = false;
+    bool ownsFd = false;
+    bool rawMode = false;
+    bool plainText = false; // the program writes plain text below its last screen
+    termios original{};
+    TerminalTraits traits;
+    RenderedScreen shown; // what the terminal shows now, as far as it is known
+    int cursorRow = 0;    // the console cursor of the last update, which a repaint shows again
+    int cursorColumn = 0; // (shown's cursor may be clipped to a smaller terminal); 0 before it
+    RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
+    KeyDecoder decoder;
+    // A program that polls in a tight loop asks the system at most this often, so that a poll
+    // with nothing typed costs no system call; a key wait asks at once when it wakes.
+    std::chrono::steady_clock::time_point nextInputCheck{};
+
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal(); // restores the terminal if it is still in raw mode
+};
+
+// Whether a terminal of this type (TERM) fills the cells it erases with the background
+// colour set. Only types known to do so: xterm and the many terminals that take its name,
+// rxvt, the Linux console, alacritty, foot and kitty; not GNU screen, nor tmux, whose
+// terminal description does not promise it.
+bool erasesWithBackground(std::string_view terminalType);
+
+// Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
+// signal handlers that restore it. Without a terminal the console runs detached and reads
+// its keys from standard input.
+void openTerminal(Terminal& terminal);
+
+// Sends the differences between the view and what the terminal shows, in one write.
+void presentScreen(Terminal& terminal, const ScreenView& view);
+// After a resize or a resume: what the terminal showed last, drawn again in full at its size
+// now (not over plain text that follows the screen). Nothing otherwise.
+void repaintIfDisturbed(Terminal& terminal);
+
+// Reads whatever key bytes are waiting, without blocking, and appends every complete key
+// text to keys (a lone Esc once it has waited long enough). Called again within 50
+// microseconds, it returns without asking the system.
+void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
+// Reads whatever key bytes are waiting, without blocking, and throws their keys away.
+void discardKeys(Terminal& terminal);
+
+// Sleeps until key bytes arrive, a pending lone Esc is due, the terminal is resized, or
+// the input ends.
+void waitForInput(Terminal& terminal);
+
+// Before a child process runs: the terminal goes back to the mode it was found in, with
+// the cursor shown.
+void releaseTerminal(Terminal& terminal);
+// After the child: raw mode again; the cursor position the child left is read from the
+// terminal where it answers (row and column stay as given otherwise); modes the child may
+// have left on (character set, scroll region, insert mode, mouse reports...) are switched
+// off; the next update is a full redraw.
+void reclaimTerminal(Terminal& terminal, int& row, int& column);
+
+// From the last screen update on, standard output goes below the screen as plain text (a
+// report): colours reset and autowrap on for it, and neither a resize nor a resume redraws
+// the screen over it or moves the cursor away from where it ends.
+void beginPlainText(Terminal& terminal);
+
+// The end of a program: the mode the terminal was found in, the cursor shown in its
+// original shape, colours reset, autowrap back on.
+void restoreTerminal(Terminal& terminal);
+
+// Rings the speaker for a note where the terminal is a Linux virtual console that accepts
+// the tone request; elsewhere an audible note rings the bell once. A frequency of 0 stops
+// the tone.
+void soundTone(Terminal& terminal, int frequency, int milliseconds);
+
+} // namespace platform

@@ -1,0 +1,185 @@
+// Signal handlers that keep the terminal usable whatever ends or stops the program.
+//
+// Handlers only read the restore plan published before they ran (platform/restore_plan.h:
+// two slots, and one atomic index naming the one in force, so that a plan being written is
+// never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
+// and, for a child and a temporary file, kill(), waitpid(), nanosleep() and unlink(), which
+// are all async-signal-safe.
+//
+//   SIGTERM SIGHUP                   passed on to the child that runs, if any, which is
+//                                    waited for up to a second; then as SIGQUIT
+//   SIGQUIT SIGINT                   the plan's restore, the removal of a temporary file,
+//                                    default action, raise again
+//   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
+//   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
+//                                    plan's resume bytes again, and a redraw (not while the
+//                                    terminal is being given back)
+//   SIGWINCH                         a byte to the wake pipe; the next key wait redraws
+
+#include "platform/terminal/terminal_signals.h"
+
+#include "platform/terminal/write_all.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+RestorePlan plans[2];
+std::atomic<int> planInForce{0};
+std::atomic<pid_t> runningChild{0};
+std::atomic<const char*> removedFile{nullptr};
+std::atomic<bool> screenDisturbed{false};
+int wakePipe[2] = {-1, -1};
+
+// SIGINT too: in raw mode no key sends it, but another program may.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT, SIGSEGV,
+                                 SIGBUS,  SIGABRT, SIGFPE,  SIGILL};
+
+const RestorePlan& publishedPlan() {
+    return plans[planInForce.load()];
+}
+
+void restoreFromHandler(const RestorePlan& plan) {
+    if (plan.fd < 0) return;
+    writeAllBestEffort(plan.fd, plan.restore.view());
+    ::tcsetattr(plan.fd, TCSANOW, &plan.original);
+}
+
+void setAction(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+void wake() {
+    const int savedErrno = errno;
+    screenDisturbed.store(true);
+    if (wakePipe[1] >= 0) {
+        const char byte = 'w';
+        [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// A child that outlived the program would go on with the terminal that the program is about
+// to restore: it gets the same request to end first.
+void endChild(int signal) {
+    const pid_t child = runningChild.load();
+    if (child <= 0 || (signal != SIGTERM && signal != SIGHUP)) return;
+    ::kill(child, signal);
+    constexpr int checks = 100;
+    constexpr timespec pause{0, 10'000'000};
+    for (int check = 0; check < checks; ++check) {
+        const pid_t ended = ::waitpid(child, nullptr, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) return;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+void onEndingSignal(int signal) {
+    endChild(signal);
+    restoreFromHandler(publishedPlan());
+    if (const char* path = removedFile.load()) ::unlink(path);
+    setAction(signal, SIG_DFL);
+    ::raise(signal); // delivered with the default action once this handler returns
+}
+
+void onStop(int) {
+    const int savedErrno = errno;
+    const RestorePlan& plan = publishedPlan();
+    if (plan.rawMode) restoreFromHandler(plan);
+    // SIGTSTP is blocked inside its own handler; SIGSTOP stops at once, until SIGCONT.
+    ::raise(SIGSTOP);
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    const int savedErrno = errno;
+    const RestorePlan& plan = publishedPlan();
+    if (plan.resumes) {
+        ::tcsetattr(plan.fd, TCSANOW, &plan.raw);
+        writeAllBestEffort(plan.fd, plan.resume.view());
+        wake();
+    }
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    wake();
+}
+
+} // namespace
+
+void watchSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    for (const int signal : endingSignals) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) setAction(signal, onEndingSignal);
+    }
+    struct sigaction current {};
+    ::sigaction(SIGTSTP, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) setAction(SIGTSTP, onStop);
+    setAction(SIGCONT, onContinue);
+    setAction(SIGWINCH, onResize);
+}
+
+void publishRestorePlan(const RestorePlan& plan) {
+    // Only this function writes a slot, and never the one in force: a handler that
+    // interrupts it reads the plan before, one that comes after reads this one.
+    const int spare = 1 - planInForce.load();
+    plans[spare] = plan;
+    planInForce.store(spare);
+}
+
+void forgetSignalTerminal(int fd) {
+    if (publishedPlan().fd == fd) publishRestorePlan(RestorePlan{});
+}
+
+void setSignalChild(pid_t child) {
+    runningChild.store(child);
+}
+
+void setSignalRemovedFile(const char* path) {
+    removedFile.store(path);
+}
+
+HeldEndingSignals::HeldEndingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+HeldEndingSignals::~HeldEndingSignals() {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+int signalWakeFd() {
+    return wakePipe[0];
+}
+
+void drainSignalWake() {
+    char bytes[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool takeScreenDisturbed() {
+    return screenDisturbed.exchange(false);
+}
+
+} // namespace platform

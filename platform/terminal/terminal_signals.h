@@ -1,0 +1,50 @@
+#pragma once
+// The signal side of the terminal: what a signal handler may do to the terminal, and how a
+// resize or a resume reaches the key wait. A handler only uses what was published here
+// before it ran.
+
+#include "platform/terminal/restore_plan.h"
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace platform {
+
+// Installs the handlers (once per process; a signal that was ignored when the program
+// started stays ignored).
+void watchSignals();
+
+// Hands the handlers the plan for the terminal's state from now on, in one step.
+void publishRestorePlan(const RestorePlan& plan);
+// Stops the handlers from touching fd, which is about to be closed.
+void forgetSignalTerminal(int fd);
+
+// The child process that an ending SIGTERM or SIGHUP is passed on to, and waited for (up to
+// a second), before the terminal is restored and the program ends; 0 for none.
+void setSignalChild(pid_t child);
+
+// A file that an ending signal removes, a temporary one that no end may leave behind; the
+// string stays alive until this is called again with nullptr.
+void setSignalRemovedFile(const char* path);
+
+// While one lives, the signals by which a user or another program asks this one to end
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT) wait, and arrive once it is gone: for steps that an end
+// must not come between.
+struct HeldEndingSignals {
+    sigset_t previous{};
+
+    HeldEndingSignals();
+    ~HeldEndingSignals();
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+};
+
+// The read end of the pipe that a resize or a resume writes a byte to; -1 before
+// watchSignals.
+int signalWakeFd();
+// Empties that pipe once a wait has woken.
+void drainSignalWake();
+// True once after every resize or resume: the terminal's content is no longer known.
+bool takeScreenDisturbed();
+
+} // namespace platform
