@@ -7,6 +7,7 @@
 #include "player/sound_device.h"
 #include "player/vorn_main.h"
 #include "player/wave_file.h"
+#include "player/wave_target.h"
 
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 // longer than that, and no thread is needed.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
 constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'000 / sampleRate);
+// How long a FIFO without a reader or a stream that takes nothing is waited for before the
+// keys are looked at again.
+constexpr auto streamWait = std::chrono::milliseconds(20);
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
@@ -128,6 +132,13 @@ void leaveScreen(console::TextConsole& console) {
     console::locate(console, console::screenRows, 1, 1);
 }
 
+void redrawWhenDue(console::TextConsole& console, Player& player, Clock::time_point& nextDraw) {
+    if (const auto now = Clock::now(); now >= nextDraw) {
+        redraw(console, player);
+        nextDraw = now + redrawInterval;
+    }
+}
+
 int playToDevice(console::TextConsole& console, Player& player) {
     if (!player.device.pcm) player.view.notice = noDeviceNotice(player.device.failure);
     std::vector<float> samples(renderBlockFrames * outputChannels);
@@ -163,30 +174,76 @@ int playToDevice(console::TextConsole& console, Player& player) {
                     std::this_thread::sleep_until(due);
             }
         }
-        if (const auto now = Clock::now(); now >= nextDraw) {
-            redraw(console, player);
-            nextDraw = now + redrawInterval;
-        }
+        redrawWhenDue(console, player, nextDraw);
     }
 }
 
-int writeToFile(console::TextConsole& console, Player& player, const PlayRequest& request) {
-    WaveFile wave;
-    std::vector<float> samples(renderBlockFrames * outputChannels);
-    bool written = createWaveFile(wave, request.outputPath);
+enum class Writing { written, stopped, failed };
+
+// A FIFO that no program reads yet is tried again and again, the stop keys acting meanwhile.
+TargetOpen openTarget(console::TextConsole& console, Player& player, WaveTarget& target,
+                      const std::string& path, int& error) {
+    TargetOpen open = openWaveTarget(target, path, error);
+    if (open != TargetOpen::waitingForReader) return open;
+    player.view.notice = {"Waiting for a program to read " + displayHostText(path) + ".",
+                          "Esc stops without writing."};
     Clock::time_point nextDraw{};
-    while (written) {
+    while (open == TargetOpen::waitingForReader) {
         if (takeKeys(console, player) == KeyAction::leave) break;
-        const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
-        if (frames == 0) break;
-        written = appendFrames(wave, samples.data(), frames);
-        if (const auto now = Clock::now(); now >= nextDraw) {
-            redraw(console, player);
-            nextDraw = now + redrawInterval;
-        }
+        redrawWhenDue(console, player, nextDraw);
+        std::this_thread::sleep_for(streamWait);
+        open = openWaveTarget(target, path, error);
     }
-    if (written && finishWaveFile(wave)) return 0;
-    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(wave.error)) +
+    player.view.notice.clear();
+    return open;
+}
+
+// Renders a block whenever the last one is taken; a stream that takes nothing for a while
+// hands back to the keys.
+Writing writeSong(console::TextConsole& console, Player& player, WaveTarget& target,
+                  int& error) {
+    WaveFile wave;
+    startWaveFile(wave, target.fd, target.stream, target.headerAt);
+    std::vector<float> samples(renderBlockFrames * outputChannels);
+    Clock::time_point nextDraw{};
+    bool songEnded = false;
+    for (;;) {
+        if (takeKeys(console, player) == KeyAction::leave) return Writing::stopped;
+        if (wave.pending.empty() && !songEnded) {
+            const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
+            songEnded = frames == 0;
+            appendFrames(wave, samples.data(), frames);
+        }
+        if (sendPending(wave, streamWait) == SendResult::failed) {
+            error = wave.error;
+            return Writing::failed;
+        }
+        if (songEnded && wave.pending.empty()) break;
+        redrawWhenDue(console, player, nextDraw);
+    }
+    if (!finishWaveFile(wave)) {
+        error = wave.error;
+        return Writing::failed;
+    }
+    return placeWaveTarget(target, error) ? Writing::written : Writing::failed;
+}
+
+// The file is written whole or not at all: a stop or a failure leaves the old one as it was,
+// and the part file is gone before anything waits for a key.
+Writing writeWave(console::TextConsole& console, Player& player, const std::string& path,
+                  int& error) {
+    WaveTarget target;
+    const TargetOpen open = openTarget(console, player, target, path, error);
+    if (open == TargetOpen::open) return writeSong(console, player, target, error);
+    return open == TargetOpen::failed ? Writing::failed : Writing::stopped;
+}
+
+int writeToFile(console::TextConsole& console, Player& player, const PlayRequest& request) {
+    int error = 0;
+    const Writing writing = writeWave(console, player, request.outputPath, error);
+    if (writing == Writing::written) return 0;
+    if (writing == Writing::stopped) return exitStopped;
+    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(error)) +
                               ".",
                           "What to do: choose a folder you may write to, with space left."};
     redraw(console, player);
@@ -195,7 +252,7 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
         // the file named, as a script may write many.
         platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
                                                         displayHostText(request.outputPath) + ": " +
-                                                        std::strerror(wave.error) + ".\n" +
+                                                        std::strerror(error) + ".\n" +
                                                         player.view.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);

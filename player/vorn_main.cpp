@@ -10,6 +10,7 @@
 #include "player/play_song.h"
 #include "player/song.h"
 #include "player/sound_device.h"
+#include "player/wave_target.h"
 
 #include <cerrno>
 #include <cmath>
@@ -147,7 +148,7 @@ Invocation invocationOf(const std::vector<std::string>& arguments) {
         if (!optionsEnded && arguments[i] == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arguments[i] == "--output") {
-            if (i + 1 == arguments.size()) {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
                 invocation.outputWithoutFile = true;
                 return invocation;
             }
@@ -227,8 +228,12 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
                         std::to_string(readLimit / (1024 * 1024)) + " MB).\n" +
                         "What to do: pick a module file.\n",
                     exitBadFile);
-    const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool toFile = !invocation.outputPath.empty();
+    if (toFile)
+        if (const std::string refusal = waveTargetRefusal(invocation.outputPath, host.hostPath);
+            !refusal.empty())
+            return fail(terminal, refusal, exitUsage);
+    const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
     // The decoder's first module takes most of the start; the device opens meanwhile.
     SoundDevice device;

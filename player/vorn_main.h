@@ -16,6 +16,7 @@ namespace player {
 inline constexpr int exitUsage = 2;
 inline constexpr int exitBadFile = 1; // missing, a folder, unreadable, not a module, unwritable
 inline constexpr int exitPlayerNotStarted = 126;
+inline constexpr int exitStopped = 3; // a WAV file stopped before the song's end: not written
 
 struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset

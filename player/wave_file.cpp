@@ -2,8 +2,10 @@
 
 #include "player/song.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <string_view>
+#include <poll.h>
+#include <unistd.h>
 
 namespace player {
 
@@ -14,17 +16,19 @@ constexpr std::uint16_t bitsPerSample = 32;
 constexpr std::uint32_t frameBytes = outputChannels * bitsPerSample / 8;
 // RIFF, fmt (with its empty extension, as float formats must have), fact, data.
 constexpr std::uint32_t headerBytes = 12 + 26 + 12 + 8;
+constexpr std::uint32_t unknownSize = 0xFFFFFFFFu;
 
 void putLittle(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-std::string header(std::uint64_t dataBytes) {
+// The header of dataBytes of samples; of a length not known yet when stream is set.
+std::string header(std::uint64_t dataBytes, bool stream) {
     // A song longer than the format can count (6 hours) keeps the largest size it can hold.
-    const std::uint64_t data = std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFu - headerBytes);
+    const std::uint64_t data = std::min<std::uint64_t>(dataBytes, unknownSize - headerBytes);
     std::string out = "RIFF";
-    putLittle(out, headerBytes - 8 + data, 4);
+    putLittle(out, stream ? unknownSize : headerBytes - 8 + data, 4);
     out += "WAVEfmt ";
     putLittle(out, 18, 4);
     putLittle(out, floatFormat, 2);
@@ -36,50 +40,64 @@ std::string header(std::uint64_t dataBytes) {
     putLittle(out, 0, 2);
     out += "fact";
     putLittle(out, 4, 4);
-    putLittle(out, data / frameBytes, 4);
+    putLittle(out, stream ? unknownSize : data / frameBytes, 4);
     out += "data";
-    putLittle(out, data, 4);
+    putLittle(out, stream ? unknownSize : data, 4);
     return out;
-}
-
-bool put(WaveFile& wave, std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), wave.file) == bytes.size()) return true;
-    wave.error = errno != 0 ? errno : EIO;
-    return false;
 }
 
 } // namespace
 
-WaveFile::~WaveFile() {
-    if (file) std::fclose(file);
+void startWaveFile(WaveFile& wave, int fd, bool stream, off_t headerAt) {
+    wave.fd = fd;
+    wave.stream = stream;
+    wave.headerAt = headerAt;
+    wave.dataBytes = 0;
+    wave.pending = header(0, stream);
 }
 
-bool createWaveFile(WaveFile& wave, const std::string& path) {
-    wave.file = std::fopen(path.c_str(), "wb");
-    if (!wave.file) {
-        wave.error = errno;
-        return false;
-    }
-    return put(wave, header(0));
-}
-
-bool appendFrames(WaveFile& wave, const float* samples, std::size_t frames) {
+void appendFrames(WaveFile& wave, const float* samples, std::size_t frames) {
     // The samples are written as they are in memory, which is little-endian float here.
     const std::size_t bytes = frames * frameBytes;
     wave.dataBytes += bytes;
-    return put(wave, std::string_view(reinterpret_cast<const char*>(samples), bytes));
+    wave.pending.append(reinterpret_cast<const char*>(samples), bytes);
+}
+
+SendResult sendPending(WaveFile& wave, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t sent = 0;
+    SendResult result = SendResult::sent;
+    while (sent < wave.pending.size()) {
+        const ssize_t count = ::write(wave.fd, wave.pending.data() + sent, wave.pending.size() - sent);
+        if (count > 0) {
+            sent += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{wave.fd, POLLOUT, 0};
+            const int woken =
+                left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+            if (woken > 0 || (woken < 0 && errno == EINTR)) continue;
+            result = SendResult::blocked;
+            break;
+        }
+        wave.error = count < 0 ? errno : EIO;
+        return SendResult::failed;
+    }
+    wave.pending.erase(0, sent);
+    return result;
 }
 
 bool finishWaveFile(WaveFile& wave) {
-    bool done = std::fseek(wave.file, 0, SEEK_SET) == 0 && put(wave, header(wave.dataBytes));
-    if (!done && wave.error == 0) wave.error = errno;
-    std::FILE* file = wave.file;
-    wave.file = nullptr;
-    if (std::fclose(file) != 0 && done) {
-        wave.error = errno;
-        done = false;
-    }
-    return done;
+    if (wave.stream) return true;
+    const std::string sizes = header(wave.dataBytes, false);
+    const ssize_t count = ::pwrite(wave.fd, sizes.data(), sizes.size(), wave.headerAt);
+    if (count == static_cast<ssize_t>(sizes.size())) return true;
+    wave.error = count < 0 ? errno : EIO;
+    return false;
 }
 
 } // namespace player

@@ -1,29 +1,36 @@
 #pragma once
-// A WAV file of 32-bit float stereo at the player's rate, written as the song is rendered;
-// its sizes are filled in when it is finished.
+// A WAV file of 32-bit float stereo at the player's rate, written as the song is rendered.
+// Into a file that can seek, its sizes are filled in when it is finished; into a stream (a
+// pipe, a FIFO, a device) they say "unknown", 0xFFFFFFFF, as streaming tools write them.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 namespace player {
 
 struct WaveFile {
-    std::FILE* file = nullptr;
+    int fd = -1;         // not owned: the target holds it
+    bool stream = false; // cannot seek back to the header
+    off_t headerAt = 0;  // where the header starts in a file that can seek
     std::uint64_t dataBytes = 0;
-    int error = 0; // errno of the first failed open or write
-
-    WaveFile() = default;
-    WaveFile(const WaveFile&) = delete;
-    WaveFile& operator=(const WaveFile&) = delete;
-    ~WaveFile(); // closes, unfinished, when finishWaveFile was not reached
+    std::string pending; // bytes not yet taken by the file
+    int error = 0;       // errno of the first failed write
 };
 
-// Creates or replaces the file and writes the header; false with error set.
-bool createWaveFile(WaveFile& wave, const std::string& path);
-bool appendFrames(WaveFile& wave, const float* samples, std::size_t frames);
-// Writes the sizes into the header and closes the file; false with error set.
+enum class SendResult { sent, blocked, failed };
+
+// Queues the header for fd; nothing is written until sendPending.
+void startWaveFile(WaveFile& wave, int fd, bool stream, off_t headerAt);
+// Queues the frames.
+void appendFrames(WaveFile& wave, const float* samples, std::size_t frames);
+// Writes what is queued. A file that does not take it (a stream whose reader is slow or
+// stopped) is waited for at most wait, so that the keys are looked at again: blocked, with
+// the rest still queued. failed with error set.
+SendResult sendPending(WaveFile& wave, std::chrono::milliseconds wait);
+// Writes the sizes into the header of a file that can seek; false with error set.
 bool finishWaveFile(WaveFile& wave);
 
 } // namespace player
