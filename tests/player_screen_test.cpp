@@ -182,8 +182,8 @@ TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
     EXPECT_TRUE(testing_support::modeAsFound(session));
 }
 
-// While a WAV file is written on the screen, the playing keys do not cut up the song: what is
-// written up to the stop is the start of the song as written without keys.
+// While a WAV file is written on the screen, the playing keys do not cut up the song: the file
+// written with them typed is the file written without. (A stop writes no file at all.)
 TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
     tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
     for (int i = 0; i < 4; ++i) {
@@ -201,19 +201,16 @@ TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
                 return screenContains(s, "Writing the song");
             })) << testing_support::dump(session.screen);
             testing_support::sendBytes(session, keys);
-            // Taken while the writing goes on, not with the stop in one go.
-            testing_support::pumpFor(session, 100ms);
-            testing_support::sendBytes(session, "q");
         }
         EXPECT_EQ(testing_support::waitForExit(session, 60s), 0)
             << testing_support::dump(session.screen);
         return testing_support::readWave(testing_support::fileBytes(scratch.path / wav));
     };
     const auto whole = write("whole.wav", "");
-    const auto stopped = write("stopped.wav", "\x1b[H--\x1b[C\x1b[A ");
-    ASSERT_TRUE(whole && stopped);
-    ASSERT_FALSE(stopped->samples.empty());
-    EXPECT_TRUE(whole->samples.starts_with(stopped->samples));
+    const auto keyed = write("keyed.wav", "\x1b[H--\x1b[C\x1b[A ");
+    ASSERT_TRUE(whole && keyed);
+    ASSERT_FALSE(keyed->samples.empty());
+    EXPECT_TRUE(whole->samples == keyed->samples);
 }
 
 TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
