@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <set>
 #include <thread>
 #include <sys/stat.h>
@@ -218,27 +219,37 @@ TEST_F(WaveOutput, StreamsTakeTheFileWithSizesUnknown) {
     EXPECT_FALSE(fs::exists(scratch.path / "fifo.part"));
 }
 
-// A FIFO that no program reads: the screen says so, and Esc or a signal ends vorn with the
-// terminal as it was.
-TEST_F(WaveOutput, AFifoWithoutAReaderWaitsWithTheKeysAndSignalsHeard) {
-    ASSERT_EQ(::mkfifo((scratch.path / "fifo").c_str(), 0600), 0);
+// A FIFO that no program reads, or whose reader takes nothing: Esc or a signal ends vorn
+// with the terminal as it was, the screen saying what it waits for.
+TEST_F(WaveOutput, AFifoThatIsNotReadLeavesTheKeysAndSignalsHeard) {
+    const fs::path fifo = scratch.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
-        int signal; // 0: Esc is typed
+        bool readerOpen; // a reader that never reads holds the FIFO open
+        int signal;      // 0: Esc is typed
         int status;
     };
-    for (const Case& c : {Case{"Esc", 0, 3}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM}}) {
+    for (const Case& c : {Case{"no reader, Esc", false, 0, 3},
+                          Case{"no reader, SIGTERM", false, SIGTERM, 128 + SIGTERM},
+                          Case{"a reader that never reads, Esc", true, 0, 3}}) {
         SCOPED_TRACE(c.name);
-        testing_support::PtySession session(vorn({"--output", "fifo", "song.mod"}));
-        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-            return screenContains(s, "Waiting for a program to read fifo.");
+        const int reader = c.readerOpen ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        testing_support::PtySession session(vorn({"--output", "fifo", "long.mod"}));
+        const std::string shown =
+            c.readerOpen ? "Writing the song" : "Waiting for a program to read fifo.";
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return screenContains(s, shown);
         })) << testing_support::dump(session.screen);
+        // Long enough for the reader's pipe to be full.
+        testing_support::pumpFor(session, 200ms);
         if (c.signal == 0)
             testing_support::sendBytes(session, "\x1b");
         else
             testing_support::signalProgram(session, c.signal);
         EXPECT_EQ(testing_support::waitForExit(session, 5s), c.status);
         EXPECT_TRUE(testing_support::modeAsFound(session));
+        if (reader >= 0) ::close(reader);
     }
     EXPECT_EQ(namesIn(scratch.path).count("fifo.part"), 0u);
 }
