@@ -140,6 +140,11 @@ TargetOpen openWaveTarget(WaveTarget& target, const std::string& path, int& erro
         return TargetOpen::failed;
     }
     if (!S_ISREG(old.st_mode)) return openStream(target, target.finalPath, error);
+    // A file the user may not write is not replaced behind their back by the rename.
+    if (::access(target.finalPath.c_str(), W_OK) != 0) {
+        error = errno;
+        return TargetOpen::failed;
+    }
     return openPartFile(target, &old, error);
 }
 

@@ -254,4 +254,30 @@ TEST_F(WaveOutput, AFifoThatIsNotReadLeavesTheKeysAndSignalsHeard) {
     EXPECT_EQ(namesIn(scratch.path).count("fifo.part"), 0u);
 }
 
+// An existing file is replaced by the complete one, keeping its permissions; a link to it is
+// followed, and stays a link.
+TEST_F(WaveOutput, AnExistingFileIsReplacedWholeThroughALink) {
+    fs::create_directories(scratch.path / "kept");
+    testing_support::writeBytes(scratch.path / "kept/old.wav", "an old file");
+    fs::permissions(scratch.path / "kept/old.wav", fs::perms(0640));
+    fs::create_symlink("kept/old.wav", scratch.path / "link.wav");
+    EXPECT_EQ(runDetached("--output link.wav song.mod"), 0) << errors();
+    EXPECT_TRUE(fs::is_symlink(scratch.path / "link.wav"));
+    EXPECT_TRUE(testing_support::fileBytes(scratch.path / "kept/old.wav") == complete);
+    EXPECT_EQ(fs::status(scratch.path / "kept/old.wav").permissions(), fs::perms(0640));
+    EXPECT_EQ(namesIn(scratch.path / "kept"), std::set<std::string>{"old.wav"});
+}
+
+// Standard output on the terminal would put the WAV's bytes on the screen: refused, and said
+// on the terminal until a key is pressed.
+TEST_F(WaveOutput, StandardOutputOnTheTerminalIsRefused) {
+    testing_support::PtySession session(vorn({"--output", "-", "song.mod"}));
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "writes the WAV file to standard output, a terminal here.");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, " ");
+    EXPECT_EQ(testing_support::waitForExit(session), 2);
+    EXPECT_TRUE(testing_support::modeAsFound(session));
+}
+
 } // namespace
