@@ -11,6 +11,7 @@
 #include <vector>
 
 struct openmpt_module;
+struct openmpt_module_ext;
 
 namespace player {
 
@@ -21,10 +22,11 @@ inline constexpr int outputChannels = 2;
 // the same samples.
 inline constexpr std::size_t renderBlockFrames = 1024;
 
+// Loaded with the library's extensions, whose interactive interface mutes channels.
 struct ModuleDeleter {
-    void operator()(openmpt_module* module) const;
+    void operator()(openmpt_module_ext* module) const;
 };
-using ModuleHandle = std::unique_ptr<openmpt_module, ModuleDeleter>;
+using ModuleHandle = std::unique_ptr<openmpt_module_ext, ModuleDeleter>;
 
 struct SongInfo {
     std::string title;     // UTF-8, as the library gives it; may be empty
@@ -33,7 +35,8 @@ struct SongInfo {
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;
-    double seconds = 0; // one pass through the song
+    double seconds = 0; // one pass through what plays: every subsong, or the one chosen
+    std::vector<double> subsongSeconds; // one pass through each subsong, in their order
 };
 
 struct SongPosition {
@@ -46,10 +49,13 @@ struct SongPosition {
     double seconds = 0;
 };
 
+inline constexpr int allSubsongs = -1;
+
 struct Song {
     ModuleHandle module;
     SongInfo info;
     int gainMillibel = 0;
+    int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
 };
 
 struct SongLoad {
@@ -57,7 +63,11 @@ struct SongLoad {
     std::string why; // the library's reason then
 };
 
+// The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
+
+// The decoder itself, for what only it can tell (the pattern cells).
+openmpt_module* decoderOf(const Song& song);
 
 SongPosition songPosition(const Song& song);
 
@@ -70,6 +80,23 @@ std::vector<float> channelLevels(const Song& song);
 void seekSeconds(Song& song, double seconds);
 // Moves by whole orders from the current one; the song starts again at order 0 row 0.
 void seekOrders(Song& song, int orders);
+
+int subsongCount(const Song& song);
+// The subsong playing now, counted from 0.
+int currentSubsong(const Song& song);
+// From now on only this subsong plays (vorn --subsong N gives N - 1), from its start; false,
+// with nothing changed, for a subsong the module does not have.
+bool playOnlySubsong(Song& song, int subsong);
+// To the start of a subsong, kept within those there are: with every subsong playing, the
+// song goes on from there through the later ones; with one chosen, that one is chosen now.
+void goToSubsong(Song& song, int subsong);
+
+// Channels counted from 0; a channel the module does not have is left alone (false).
+bool setChannelMuted(Song& song, int channel, bool muted);
+bool channelMuted(const Song& song, int channel);
+// Switches a channel off or on; false for a channel the module does not have.
+bool toggleChannelMute(Song& song, int channel);
+void unmuteAllChannels(Song& song);
 
 // The gain in millibel, kept within what is useful (-30 dB to +12 dB).
 void setGain(Song& song, int millibel);
