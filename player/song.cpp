@@ -9,9 +9,6 @@ namespace player {
 
 namespace {
 
-constexpr int lowestGain = -3000;
-constexpr int highestGain = 1200;
-
 // The library's strings are its own allocations, freed by it.
 std::string takeString(const char* text) {
     if (!text) return {};
@@ -129,7 +126,7 @@ void seekOrders(Song& song, int orders) {
 }
 
 void setGain(Song& song, int millibel) {
-    song.gainMillibel = std::clamp(millibel, lowestGain, highestGain);
+    song.gainMillibel = std::clamp(millibel, lowestGainMillibel, highestGainMillibel);
     openmpt_module_set_render_param(decoderOf(song), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
                                     song.gainMillibel);
 }

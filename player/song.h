@@ -98,7 +98,11 @@ bool channelMuted(const Song& song, int channel);
 bool toggleChannelMute(Song& song, int channel);
 void unmuteAllChannels(Song& song);
 
-// The gain in millibel, kept within what is useful (-30 dB to +12 dB).
+// What is useful of the gain: -30 dB to +12 dB.
+inline constexpr int lowestGainMillibel = -3000;
+inline constexpr int highestGainMillibel = 1200;
+
+// The gain in millibel, kept within what is useful.
 void setGain(Song& song, int millibel);
 
 } // namespace player
