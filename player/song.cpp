@@ -29,14 +29,26 @@ double subsongStart(const SongInfo& info, int subsong) {
     return start;
 }
 
-// A seek to a subsong's start may land a hair before it, on the last row of the one before.
-constexpr double subsongStartSlack = 0.001;
-
 openmpt_module_ext_interface_interactive interactiveOf(const Song& song) {
     openmpt_module_ext_interface_interactive interactive{};
     openmpt_module_ext_get_interface(song.module.get(), LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
                                      &interactive, sizeof interactive);
     return interactive;
+}
+
+// The subsong that plays at a time of every subsong played in turn.
+int subsongAt(const SongInfo& info, double seconds) {
+    int subsong = 0;
+    while (static_cast<std::size_t>(subsong) + 1 < info.subsongSeconds.size() &&
+           subsongStart(info, subsong + 1) <= seconds)
+        ++subsong;
+    return subsong;
+}
+
+// Every subsong plays on from the start of this one, vorn going from each to the next.
+void stepToSubsong(Song& song, int subsong) {
+    openmpt_module_select_subsong(decoderOf(song), subsong);
+    song.steppedSubsong = subsong;
 }
 
 bool hasChannel(const Song& song, int channel) {
@@ -85,6 +97,7 @@ SongLoad loadSong(std::string_view bytes) {
     for (std::int32_t i = 0; i < openmpt_module_get_num_subsongs(module); ++i) {
         openmpt_module_select_subsong(module, i);
         info.subsongSeconds.push_back(openmpt_module_get_duration_seconds(module));
+        info.subsongOrders.push_back(openmpt_module_get_current_order(module));
     }
     openmpt_module_select_subsong(module, allSubsongs);
     info.seconds = openmpt_module_get_duration_seconds(module);
@@ -93,15 +106,23 @@ SongLoad loadSong(std::string_view bytes) {
 
 SongPosition songPosition(const Song& song) {
     openmpt_module* module = decoderOf(song);
+    const double earlier =
+        song.steppedSubsong == allSubsongs ? 0 : subsongStart(song.info, song.steppedSubsong);
     return {openmpt_module_get_current_order(module),   openmpt_module_get_num_orders(module),
             openmpt_module_get_current_pattern(module), openmpt_module_get_current_row(module),
             openmpt_module_get_current_speed(module),   openmpt_module_get_current_tempo(module),
-            openmpt_module_get_position_seconds(module)};
+            earlier + openmpt_module_get_position_seconds(module)};
 }
 
 std::size_t renderFrames(Song& song, float* samples, std::size_t frames) {
-    return openmpt_module_read_interleaved_float_stereo(decoderOf(song), sampleRate, frames,
-                                                        samples);
+    openmpt_module* module = decoderOf(song);
+    std::size_t rendered = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, samples);
+    if (rendered == 0 && song.steppedSubsong != allSubsongs &&
+        song.steppedSubsong + 1 < subsongCount(song)) {
+        openmpt_module_select_subsong(module, ++song.steppedSubsong);
+        rendered = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, samples);
+    }
+    return rendered;
 }
 
 std::vector<float> channelLevels(const Song& song) {
@@ -114,14 +135,33 @@ std::vector<float> channelLevels(const Song& song) {
 }
 
 void seekSeconds(Song& song, double seconds) {
-    openmpt_module_set_position_seconds(decoderOf(song),
-                                        std::clamp(seconds, 0.0, song.info.seconds));
+    openmpt_module* module = decoderOf(song);
+    const double at = std::clamp(seconds, 0.0, song.info.seconds);
+    if (song.subsong != allSubsongs || subsongCount(song) <= 1) {
+        openmpt_module_set_position_seconds(module, at);
+    } else if (at == 0) {
+        openmpt_module_select_subsong(module, allSubsongs);
+        song.steppedSubsong = allSubsongs;
+    } else {
+        const int subsong = subsongAt(song.info, at);
+        stepToSubsong(song, subsong);
+        openmpt_module_set_position_seconds(module, at - subsongStart(song.info, subsong));
+    }
 }
 
 void seekOrders(Song& song, int orders) {
     openmpt_module* module = decoderOf(song);
-    const int last = std::max(openmpt_module_get_num_orders(module) - 1, 0);
-    const int order = std::clamp(openmpt_module_get_current_order(module) + orders, 0, last);
+    const int subsong = currentSubsong(song);
+    if (song.subsong == allSubsongs && song.steppedSubsong == allSubsongs && subsongCount(song) > 1)
+        stepToSubsong(song, subsong);
+    // The orders from the subsong's first to the one before the next subsong's first: those
+    // of the subsongs of an order list cut by jumps or skip markers.
+    const std::vector<int>& starts = song.info.subsongOrders;
+    const auto at = static_cast<std::size_t>(subsong);
+    const int first = at < starts.size() ? starts[at] : 0;
+    int last = std::max(openmpt_module_get_num_orders(module) - 1, first);
+    if (at + 1 < starts.size() && starts[at + 1] > first) last = starts[at + 1] - 1;
+    const int order = std::clamp(openmpt_module_get_current_order(module) + orders, first, last);
     openmpt_module_set_position_order_row(module, order, 0);
 }
 
@@ -137,11 +177,8 @@ int subsongCount(const Song& song) {
 
 int currentSubsong(const Song& song) {
     if (song.subsong != allSubsongs) return song.subsong;
-    const double now = openmpt_module_get_position_seconds(decoderOf(song)) + subsongStartSlack;
-    int subsong = 0;
-    while (subsong + 1 < subsongCount(song) && subsongStart(song.info, subsong + 1) <= now)
-        ++subsong;
-    return subsong;
+    if (song.steppedSubsong != allSubsongs) return song.steppedSubsong;
+    return subsongAt(song.info, openmpt_module_get_position_seconds(decoderOf(song)));
 }
 
 bool playOnlySubsong(Song& song, int subsong) {
@@ -158,7 +195,7 @@ void goToSubsong(Song& song, int subsong) {
         playOnlySubsong(song, chosen);
         return;
     }
-    openmpt_module_set_position_seconds(decoderOf(song), subsongStart(song.info, chosen));
+    stepToSubsong(song, chosen);
 }
 
 bool setChannelMuted(Song& song, int channel, bool muted) {

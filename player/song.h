@@ -37,6 +37,7 @@ struct SongInfo {
     int channels = 0;
     double seconds = 0; // one pass through what plays: every subsong, or the one chosen
     std::vector<double> subsongSeconds; // one pass through each subsong, in their order
+    std::vector<int> subsongOrders;     // the order each subsong starts at
 };
 
 struct SongPosition {
@@ -56,6 +57,11 @@ struct Song {
     SongInfo info;
     int gainMillibel = 0;
     int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
+    // While every subsong plays: allSubsongs as long as the decoder goes through them itself
+    // from the start (the sound openmpt123 renders); after a jump, the one subsong the
+    // decoder plays now, vorn going on to the next at its end, as the decoder finds its
+    // place by time in the first subsong only.
+    int steppedSubsong = allSubsongs;
 };
 
 struct SongLoad {
@@ -71,14 +77,16 @@ openmpt_module* decoderOf(const Song& song);
 
 SongPosition songPosition(const Song& song);
 
-// Renders up to frames frames into samples (2 floats a frame); fewer, or 0, at the song's end.
+// Renders up to frames frames into samples (2 floats a frame); fewer, or 0, at the song's end
+// (with every subsong playing, the last one's end).
 std::size_t renderFrames(Song& song, float* samples, std::size_t frames);
 
 // The level of each channel now, 0 to 1.
 std::vector<float> channelLevels(const Song& song);
 
+// To a time of what plays, kept within it; 0 starts the song again as it was loaded.
 void seekSeconds(Song& song, double seconds);
-// Moves by whole orders from the current one; the song starts again at order 0 row 0.
+// Moves by whole orders from the current one, within the subsong playing.
 void seekOrders(Song& song, int orders);
 
 int subsongCount(const Song& song);
