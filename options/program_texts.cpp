@@ -49,7 +49,7 @@ const ProgramOptions vorncfgOptions{
 
 const ProgramOptions vornOptions{
     "vorn",
-    "vorn [--output FILE.wav] [--subsong N] MODULE",
+    "vorn [OPTION]... MODULE",
     "Plays a music module with a now-playing screen, as vornload starts it for the\n"
     "highlighted file. MODULE is a file's path, or a folder and a name as the\n"
     "loader's listing shows it (\"mods/SPACET~1.MOD\", \"mods/SONG    .MOD\").\n"
