@@ -98,6 +98,12 @@ std::string cellText(std::string_view utf8) {
     return text;
 }
 
+std::string subsongLabel(const Song& song) {
+    const int count = subsongCount(song);
+    if (count <= 1) return {};
+    return "subsong " + std::to_string(currentSubsong(song) + 1) + " of " + std::to_string(count);
+}
+
 std::vector<SongText> songTextsOf(const SongInfo& info) {
     std::vector<SongText> texts;
     if (!messageRows(info.message, 80).empty()) texts.push_back(SongText::message);

@@ -2,21 +2,14 @@
 // if it had never been written, and switched on again it is back.
 
 #include "player/song.h"
+#include "tests/support/song_pcm.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string pcmOf(player::Song& song) {
-    std::vector<float> samples(player::renderBlockFrames * player::outputChannels);
-    std::string pcm;
-    while (const std::size_t frames =
-               player::renderFrames(song, samples.data(), player::renderBlockFrames))
-        pcm.append(reinterpret_cast<const char*>(samples.data()),
-                   frames * player::outputChannels * sizeof(float));
-    return pcm;
-}
+using testing_support::pcmToTheEnd;
 
 player::Song songOf(const std::string& bytes) {
     player::SongLoad load = player::loadSong(bytes);
@@ -32,9 +25,9 @@ TEST(Mute, AMutedChannelGivesThePcmOfTheModuleWrittenWithoutIt) {
     tools::ModuleVariant leadEmpty;
     leadEmpty.leadChannelEmpty = true;
     player::Song without = songOf(tools::moduleBytes(tune(), leadEmpty));
-    const std::string expected = pcmOf(without);
+    const std::string expected = pcmToTheEnd(without);
     player::Song plain = songOf(tools::moduleBytes(tune()));
-    const std::string unmuted = pcmOf(plain);
+    const std::string unmuted = pcmToTheEnd(plain);
     ASSERT_NE(unmuted, expected) << "the lead channel sounds";
 
     player::Song song = songOf(tools::moduleBytes(tune()));
@@ -42,7 +35,7 @@ TEST(Mute, AMutedChannelGivesThePcmOfTheModuleWrittenWithoutIt) {
     EXPECT_TRUE(player::channelMuted(song, 0));
     EXPECT_FALSE(player::channelMuted(song, 1));
     player::seekSeconds(song, 0); // a jump keeps the channel muted
-    EXPECT_TRUE(pcmOf(song) == expected);
+    EXPECT_TRUE(pcmToTheEnd(song) == expected);
 
     // On again, by its key or by the key for every channel.
     for (const bool oneKey : {true, false}) {
@@ -52,7 +45,7 @@ TEST(Mute, AMutedChannelGivesThePcmOfTheModuleWrittenWithoutIt) {
         if (oneKey) EXPECT_TRUE(player::toggleChannelMute(song, 0));
         else player::unmuteAllChannels(song);
         EXPECT_FALSE(player::channelMuted(song, 0));
-        EXPECT_TRUE(pcmOf(song) == unmuted);
+        EXPECT_TRUE(pcmToTheEnd(song) == unmuted);
         player::setChannelMuted(song, 0, true);
     }
 }

@@ -3,13 +3,14 @@
 // between its subsongs.
 
 #include "player/song.h"
+#include "player/song_text.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/song_pcm.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 namespace {
 
@@ -27,13 +28,8 @@ struct SubsongFiles : ::testing::Test {
         testing_support::writeBytes(scratch.path / "three.mod", threeSubsongs());
     }
 
-    // vorn without a terminal, so that nothing is drawn and no key is waited for.
     int runVorn(const std::string& arguments) const {
-        const std::string command = "cd '" + scratch.path.string() + "' && HOME='" +
-                                    scratch.path.string() + "' VORN_PLAYER= timeout 60 setsid '" +
-                                    VORN_PATH + "' " + arguments + " </dev/null >/dev/null 2>errors.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing_support::runVornIn(scratch.path, arguments, "errors.txt");
     }
 };
 
@@ -75,15 +71,7 @@ TEST_F(SubsongFiles, ANumberThatNamesNoSubsongIsRefusedAndNothingIsWritten) {
               "vorn: --subsong needs a value (usage: vorn [OPTION]... MODULE)\n");
 }
 
-std::string pcmToTheEnd(player::Song& song) {
-    std::vector<float> samples(player::renderBlockFrames * player::outputChannels);
-    std::string pcm;
-    while (const std::size_t frames =
-               player::renderFrames(song, samples.data(), player::renderBlockFrames))
-        pcm.append(reinterpret_cast<const char*>(samples.data()),
-                   frames * player::outputChannels * sizeof(float));
-    return pcm;
-}
+using testing_support::pcmToTheEnd;
 
 double secondsToTheEnd(player::Song& song) {
     return static_cast<double>(pcmToTheEnd(song).size()) /
@@ -104,12 +92,14 @@ TEST(Subsongs, EveryOneIsCountedAndTheSongMovesBetweenThem) {
                 0.1)
         << "the length is that of all three";
     EXPECT_EQ(player::currentSubsong(song), 0);
+    EXPECT_EQ(player::subsongLabel(song), "subsong 1 of 3");
 
     // Each subsong is one pattern of its own, in the order list's order.
     for (const int subsong : {1, 2, 0, 2}) {
         SCOPED_TRACE(subsong);
         player::goToSubsong(song, subsong);
         EXPECT_EQ(player::currentSubsong(song), subsong);
+        EXPECT_EQ(player::subsongLabel(song), "subsong " + std::to_string(subsong + 1) + " of 3");
         const player::SongPosition at = player::songPosition(song);
         EXPECT_EQ(at.order, subsong);
         EXPECT_EQ(at.row, 0);
@@ -180,6 +170,7 @@ TEST(Subsongs, OneChosenPlaysAloneAndTheKeysChooseAnother) {
 TEST(Subsongs, AModuleOfOneSongHasOneSubsong) {
     player::SongLoad load = player::loadSong(tools::moduleBytes(tools::demoTunes()[0]));
     EXPECT_EQ(player::subsongCount(load.song), 1);
+    EXPECT_EQ(player::subsongLabel(load.song), "") << "nothing to say of a single song";
     EXPECT_EQ(load.song.info.seconds, load.song.info.subsongSeconds[0]);
     player::goToSubsong(load.song, 1);
     EXPECT_EQ(player::currentSubsong(load.song), 0);
