@@ -89,7 +89,9 @@ std::filesystem::path stateFilePath(const char* xdgStateHome, const char* home) 
 
 PlayerState readPlayerState(const std::filesystem::path& path) {
     PlayerState state;
-    if (path.empty()) return state;
+    // Only a file: opening a pipe put in its place would wait for a writer.
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return state;
     std::ifstream in(path, std::ios::binary);
     std::string text(static_cast<std::size_t>(readLimit), '\0');
     in.read(text.data(), readLimit);

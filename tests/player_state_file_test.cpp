@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,9 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
     fs::remove(path);
     fs::create_directory(path);
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "a folder in its place";
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "a pipe, not waited on";
     EXPECT_EQ(player::readPlayerState({}), PlayerState{}) << "no path at all";
 }
 

@@ -33,8 +33,10 @@ struct SubsongFiles : ::testing::Test {
     }
 };
 
-TEST_F(SubsongFiles, TheWavFileHoldsWhatOpenmpt123RendersForTheSameChoice) {
+TEST_F(SubsongFiles, TheDeviceAndTheWavFileGetWhatOpenmpt123RendersForTheSameChoice) {
     if (!testing_support::openmpt123Installed()) GTEST_SKIP() << "openmpt123 is not installed";
+    const fs::path pcm = scratch.path / "played.raw";
+    testing_support::routeSoundToFile(scratch.path, pcm);
     struct Case {
         std::string vornOptions;
         std::string openmpt123Options; // which counts subsongs from 0
@@ -55,6 +57,14 @@ TEST_F(SubsongFiles, TheWavFileHoldsWhatOpenmpt123RendersForTheSameChoice) {
         EXPECT_TRUE(written->samples == render->samples);
         if (choice.vornOptions.empty()) allBytes = written->samples.size();
         else EXPECT_LT(written->samples.size(), allBytes / 2) << "one subsong, not all";
+
+        fs::remove(pcm);
+        ASSERT_EQ(runVorn(choice.vornOptions + " three.mod"), 0);
+        const std::string played = testing_support::fileBytes(pcm);
+        ASSERT_GE(played.size(), render->samples.size());
+        EXPECT_TRUE(played.substr(0, render->samples.size()) == render->samples);
+        EXPECT_EQ(played.find_first_not_of('\0', render->samples.size()), std::string::npos)
+            << "then only the silence that fills the last period";
     }
 }
 
