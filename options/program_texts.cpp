@@ -49,13 +49,15 @@ const ProgramOptions vorncfgOptions{
 
 const ProgramOptions vornOptions{
     "vorn",
-    "vorn [--output FILE.wav] MODULE",
+    "vorn [OPTION]... MODULE",
     "Plays a music module with a now-playing screen, as vornload starts it for the\n"
     "highlighted file. MODULE is a file's path, or a folder and a name as the\n"
     "loader's listing shows it (\"mods/SPACET~1.MOD\", \"mods/SONG    .MOD\").\n"
     "\n"
     "Options:\n"
     "  --output FILE.wav  write the song to a WAV file instead of playing it\n"
+    "  --subsong N        play (or write) only subsong N, counted from 1; without it\n"
+    "                     every subsong plays in turn\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -73,7 +75,7 @@ const ProgramOptions vornOptions{
     "Exit status: 0 when the song ends or a key returns to the list, 1 when the\n"
     "file cannot be played, 2 for a mistake in the options; with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
-    {"--output"},
+    {"--output", "--subsong"},
     true};
 
 } // namespace options

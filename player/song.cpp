@@ -1,15 +1,13 @@
 #include "player/song.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
 
 #include <algorithm>
 
 namespace player {
 
 namespace {
-
-constexpr int lowestGain = -3000;
-constexpr int highestGain = 1200;
 
 // The library's strings are its own allocations, freed by it.
 std::string takeString(const char* text) {
@@ -23,10 +21,48 @@ std::string metadata(openmpt_module* module, const char* key) {
     return takeString(openmpt_module_get_metadata(module, key));
 }
 
+// Where a subsong begins in the time of every subsong played in turn, as the library counts it.
+double subsongStart(const SongInfo& info, int subsong) {
+    double start = 0;
+    for (int i = 0; i < subsong; ++i)
+        start += info.subsongSeconds[static_cast<std::size_t>(i)];
+    return start;
+}
+
+openmpt_module_ext_interface_interactive interactiveOf(const Song& song) {
+    openmpt_module_ext_interface_interactive interactive{};
+    openmpt_module_ext_get_interface(song.module.get(), LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                     &interactive, sizeof interactive);
+    return interactive;
+}
+
+// The subsong that plays at a time of every subsong played in turn.
+int subsongAt(const SongInfo& info, double seconds) {
+    int subsong = 0;
+    while (static_cast<std::size_t>(subsong) + 1 < info.subsongSeconds.size() &&
+           subsongStart(info, subsong + 1) <= seconds)
+        ++subsong;
+    return subsong;
+}
+
+// Every subsong plays on from the start of this one, vorn going from each to the next.
+void stepToSubsong(Song& song, int subsong) {
+    openmpt_module_select_subsong(decoderOf(song), subsong);
+    song.steppedSubsong = subsong;
+}
+
+bool hasChannel(const Song& song, int channel) {
+    return channel >= 0 && channel < song.info.channels;
+}
+
 } // namespace
 
-void ModuleDeleter::operator()(openmpt_module* module) const {
-    openmpt_module_destroy(module);
+void ModuleDeleter::operator()(openmpt_module_ext* module) const {
+    openmpt_module_ext_destroy(module);
+}
+
+openmpt_module* decoderOf(const Song& song) {
+    return openmpt_module_ext_get_module(song.module.get());
 }
 
 SongLoad loadSong(std::string_view bytes) {
@@ -34,10 +70,10 @@ SongLoad loadSong(std::string_view bytes) {
     int error = 0;
     const char* errorMessage = nullptr;
     // Silent: the library's log would otherwise go to standard error, over the screen.
-    openmpt_module* module = openmpt_module_create_from_memory2(
+    openmpt_module_ext* extended = openmpt_module_ext_create_from_memory(
         bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_store,
         nullptr, &error, &errorMessage, nullptr);
-    if (!module) {
+    if (!extended) {
         load.why = errorMessage ? errorMessage : "";
         if (errorMessage) openmpt_free_string(errorMessage);
         if (load.why.empty()) load.why = takeString(openmpt_error_string(error));
@@ -45,7 +81,8 @@ SongLoad loadSong(std::string_view bytes) {
     }
     if (errorMessage) openmpt_free_string(errorMessage);
     Song& song = load.song;
-    song.module.reset(module);
+    song.module.reset(extended);
+    openmpt_module* module = decoderOf(song);
     SongInfo& info = song.info;
     info.title = metadata(module, "title");
     info.format = metadata(module, "type_long");
@@ -57,48 +94,131 @@ SongLoad loadSong(std::string_view bytes) {
     for (std::int32_t i = 0; i < openmpt_module_get_num_instruments(module); ++i)
         info.instrumentNames.push_back(takeString(openmpt_module_get_instrument_name(module, i)));
     info.channels = openmpt_module_get_num_channels(module);
+    for (std::int32_t i = 0; i < openmpt_module_get_num_subsongs(module); ++i) {
+        openmpt_module_select_subsong(module, i);
+        info.subsongSeconds.push_back(openmpt_module_get_duration_seconds(module));
+        info.subsongOrders.push_back(openmpt_module_get_current_order(module));
+    }
+    openmpt_module_select_subsong(module, allSubsongs);
     info.seconds = openmpt_module_get_duration_seconds(module);
     return load;
 }
 
 SongPosition songPosition(const Song& song) {
-    openmpt_module* module = song.module.get();
+    openmpt_module* module = decoderOf(song);
+    const double earlier =
+        song.steppedSubsong == allSubsongs ? 0 : subsongStart(song.info, song.steppedSubsong);
     return {openmpt_module_get_current_order(module),   openmpt_module_get_num_orders(module),
             openmpt_module_get_current_pattern(module), openmpt_module_get_current_row(module),
             openmpt_module_get_current_speed(module),   openmpt_module_get_current_tempo(module),
-            openmpt_module_get_position_seconds(module)};
+            earlier + openmpt_module_get_position_seconds(module)};
 }
 
 std::size_t renderFrames(Song& song, float* samples, std::size_t frames) {
-    return openmpt_module_read_interleaved_float_stereo(song.module.get(), sampleRate, frames,
-                                                        samples);
+    openmpt_module* module = decoderOf(song);
+    std::size_t rendered = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, samples);
+    if (rendered == 0 && song.steppedSubsong != allSubsongs &&
+        song.steppedSubsong + 1 < subsongCount(song)) {
+        openmpt_module_select_subsong(module, ++song.steppedSubsong);
+        rendered = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, samples);
+    }
+    return rendered;
 }
 
 std::vector<float> channelLevels(const Song& song) {
     std::vector<float> levels(static_cast<std::size_t>(std::max(song.info.channels, 0)));
     for (std::size_t i = 0; i < levels.size(); ++i)
         levels[i] = std::clamp(openmpt_module_get_current_channel_vu_mono(
-                                   song.module.get(), static_cast<std::int32_t>(i)),
+                                   decoderOf(song), static_cast<std::int32_t>(i)),
                                0.0f, 1.0f);
     return levels;
 }
 
 void seekSeconds(Song& song, double seconds) {
-    openmpt_module_set_position_seconds(song.module.get(),
-                                        std::clamp(seconds, 0.0, song.info.seconds));
+    openmpt_module* module = decoderOf(song);
+    const double at = std::clamp(seconds, 0.0, song.info.seconds);
+    if (song.subsong != allSubsongs || subsongCount(song) <= 1) {
+        openmpt_module_set_position_seconds(module, at);
+    } else if (at == 0) {
+        openmpt_module_select_subsong(module, allSubsongs);
+        song.steppedSubsong = allSubsongs;
+    } else {
+        const int subsong = subsongAt(song.info, at);
+        stepToSubsong(song, subsong);
+        openmpt_module_set_position_seconds(module, at - subsongStart(song.info, subsong));
+    }
 }
 
 void seekOrders(Song& song, int orders) {
-    openmpt_module* module = song.module.get();
-    const int last = std::max(openmpt_module_get_num_orders(module) - 1, 0);
-    const int order = std::clamp(openmpt_module_get_current_order(module) + orders, 0, last);
+    openmpt_module* module = decoderOf(song);
+    const int subsong = currentSubsong(song);
+    if (song.subsong == allSubsongs && song.steppedSubsong == allSubsongs && subsongCount(song) > 1)
+        stepToSubsong(song, subsong);
+    // The orders from the subsong's first to the one before the next subsong's first: those
+    // of the subsongs of an order list cut by jumps or skip markers.
+    const std::vector<int>& starts = song.info.subsongOrders;
+    const auto at = static_cast<std::size_t>(subsong);
+    const int first = at < starts.size() ? starts[at] : 0;
+    int last = std::max(openmpt_module_get_num_orders(module) - 1, first);
+    if (at + 1 < starts.size() && starts[at + 1] > first) last = starts[at + 1] - 1;
+    const int order = std::clamp(openmpt_module_get_current_order(module) + orders, first, last);
     openmpt_module_set_position_order_row(module, order, 0);
 }
 
 void setGain(Song& song, int millibel) {
-    song.gainMillibel = std::clamp(millibel, lowestGain, highestGain);
-    openmpt_module_set_render_param(song.module.get(), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
+    song.gainMillibel = std::clamp(millibel, lowestGainMillibel, highestGainMillibel);
+    openmpt_module_set_render_param(decoderOf(song), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
                                     song.gainMillibel);
+}
+
+int subsongCount(const Song& song) {
+    return static_cast<int>(song.info.subsongSeconds.size());
+}
+
+int currentSubsong(const Song& song) {
+    if (song.subsong != allSubsongs) return song.subsong;
+    if (song.steppedSubsong != allSubsongs) return song.steppedSubsong;
+    return subsongAt(song.info, openmpt_module_get_position_seconds(decoderOf(song)));
+}
+
+bool playOnlySubsong(Song& song, int subsong) {
+    if (subsong < 0 || subsong >= subsongCount(song)) return false;
+    openmpt_module_select_subsong(decoderOf(song), subsong);
+    song.subsong = subsong;
+    song.info.seconds = song.info.subsongSeconds[static_cast<std::size_t>(subsong)];
+    return true;
+}
+
+void goToSubsong(Song& song, int subsong) {
+    const int chosen = std::clamp(subsong, 0, std::max(subsongCount(song) - 1, 0));
+    if (song.subsong != allSubsongs) {
+        playOnlySubsong(song, chosen);
+        return;
+    }
+    stepToSubsong(song, chosen);
+}
+
+bool setChannelMuted(Song& song, int channel, bool muted) {
+    if (!hasChannel(song, channel)) return false;
+    const auto interactive = interactiveOf(song);
+    return interactive.set_channel_mute_status &&
+           interactive.set_channel_mute_status(song.module.get(), channel, muted ? 1 : 0) == 1;
+}
+
+bool channelMuted(const Song& song, int channel) {
+    if (!hasChannel(song, channel)) return false;
+    const auto interactive = interactiveOf(song);
+    return interactive.get_channel_mute_status &&
+           interactive.get_channel_mute_status(song.module.get(), channel) == 1;
+}
+
+bool toggleChannelMute(Song& song, int channel) {
+    return setChannelMuted(song, channel, !channelMuted(song, channel));
+}
+
+void unmuteAllChannels(Song& song) {
+    for (int channel = 0; channel < song.info.channels; ++channel)
+        setChannelMuted(song, channel, false);
 }
 
 } // namespace player

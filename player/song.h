@@ -11,6 +11,7 @@
 #include <vector>
 
 struct openmpt_module;
+struct openmpt_module_ext;
 
 namespace player {
 
@@ -21,10 +22,11 @@ inline constexpr int outputChannels = 2;
 // the same samples.
 inline constexpr std::size_t renderBlockFrames = 1024;
 
+// Loaded with the library's extensions, whose interactive interface mutes channels.
 struct ModuleDeleter {
-    void operator()(openmpt_module* module) const;
+    void operator()(openmpt_module_ext* module) const;
 };
-using ModuleHandle = std::unique_ptr<openmpt_module, ModuleDeleter>;
+using ModuleHandle = std::unique_ptr<openmpt_module_ext, ModuleDeleter>;
 
 struct SongInfo {
     std::string title;     // UTF-8, as the library gives it; may be empty
@@ -33,7 +35,9 @@ struct SongInfo {
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;
-    double seconds = 0; // one pass through the song
+    double seconds = 0; // one pass through what plays: every subsong, or the one chosen
+    std::vector<double> subsongSeconds; // one pass through each subsong, in their order
+    std::vector<int> subsongOrders;     // the order each subsong starts at
 };
 
 struct SongPosition {
@@ -46,10 +50,18 @@ struct SongPosition {
     double seconds = 0;
 };
 
+inline constexpr int allSubsongs = -1;
+
 struct Song {
     ModuleHandle module;
     SongInfo info;
     int gainMillibel = 0;
+    int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
+    // While every subsong plays: allSubsongs as long as the decoder goes through them itself
+    // from the start (the sound openmpt123 renders); after a jump, the one subsong the
+    // decoder plays now, vorn going on to the next at its end, as the decoder finds its
+    // place by time in the first subsong only.
+    int steppedSubsong = allSubsongs;
 };
 
 struct SongLoad {
@@ -57,21 +69,48 @@ struct SongLoad {
     std::string why; // the library's reason then
 };
 
+// The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
+
+// The decoder itself, for what only it can tell (the pattern cells).
+openmpt_module* decoderOf(const Song& song);
 
 SongPosition songPosition(const Song& song);
 
-// Renders up to frames frames into samples (2 floats a frame); fewer, or 0, at the song's end.
+// Renders up to frames frames into samples (2 floats a frame); fewer, or 0, at the song's end
+// (with every subsong playing, the last one's end).
 std::size_t renderFrames(Song& song, float* samples, std::size_t frames);
 
 // The level of each channel now, 0 to 1.
 std::vector<float> channelLevels(const Song& song);
 
+// To a time of what plays, kept within it; 0 starts the song again as it was loaded.
 void seekSeconds(Song& song, double seconds);
-// Moves by whole orders from the current one; the song starts again at order 0 row 0.
+// Moves by whole orders from the current one, within the subsong playing.
 void seekOrders(Song& song, int orders);
 
-// The gain in millibel, kept within what is useful (-30 dB to +12 dB).
+int subsongCount(const Song& song);
+// The subsong playing now, counted from 0.
+int currentSubsong(const Song& song);
+// From now on only this subsong plays (vorn --subsong N gives N - 1), from its start; false,
+// with nothing changed, for a subsong the module does not have.
+bool playOnlySubsong(Song& song, int subsong);
+// To the start of a subsong, kept within those there are: with every subsong playing, the
+// song goes on from there through the later ones; with one chosen, that one is chosen now.
+void goToSubsong(Song& song, int subsong);
+
+// Channels counted from 0; a channel the module does not have is left alone (false).
+bool setChannelMuted(Song& song, int channel, bool muted);
+bool channelMuted(const Song& song, int channel);
+// Switches a channel off or on; false for a channel the module does not have.
+bool toggleChannelMute(Song& song, int channel);
+void unmuteAllChannels(Song& song);
+
+// What is useful of the gain: -30 dB to +12 dB.
+inline constexpr int lowestGainMillibel = -3000;
+inline constexpr int highestGainMillibel = 1200;
+
+// The gain in millibel, kept within what is useful.
 void setGain(Song& song, int millibel);
 
 } // namespace player

@@ -13,6 +13,8 @@
 #include "player/wave_target.h"
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +136,9 @@ int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device
 
 struct Invocation {
     std::string outputPath; // after --output
+    std::string subsong;    // after --subsong, as typed; empty for every subsong
     std::string module;     // the rest, joined with blanks
-    bool outputWithoutFile = false;
+    std::string withoutValue; // the option given last with no value after it
 };
 
 // The options are read as the command-line check in main reads them: --output takes the next
@@ -147,12 +150,15 @@ Invocation invocationOf(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (!optionsEnded && arguments[i] == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && arguments[i] == "--output") {
-            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-                invocation.outputWithoutFile = true;
+        } else if (!optionsEnded && (arguments[i] == "--output" || arguments[i] == "--subsong")) {
+            // An empty file name is no name: it would otherwise play the song instead.
+            if (i + 1 == arguments.size() || (arguments[i] == "--output" && arguments[i + 1].empty())) {
+                invocation.withoutValue = arguments[i];
                 return invocation;
             }
-            invocation.outputPath = arguments[++i];
+            std::string& value =
+                arguments[i] == "--output" ? invocation.outputPath : invocation.subsong;
+            value = arguments[++i];
         } else {
             invocation.module += (firstPart ? "" : " ") + arguments[i];
             firstPart = false;
@@ -161,14 +167,33 @@ Invocation invocationOf(const std::vector<std::string>& arguments) {
     return invocation;
 }
 
+// The number after --subsong: 0 when none was given (every subsong plays), nothing when it is
+// not a whole number from 1 on.
+std::optional<int> subsongNumber(const std::string& text) {
+    if (text.empty()) return 0;
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || end != text.data() + text.size() || number < 1) return std::nullopt;
+    return number;
+}
+
 } // namespace
 
 int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
              const PlayerTerminal& terminal) {
     const Invocation invocation = invocationOf(arguments);
-    if (invocation.outputWithoutFile)
+    if (invocation.withoutValue == "--output")
         return fail(terminal,
                     std::string("vorn: --output needs the name of a WAV file.\n") + usageAdvice,
+                    exitUsage);
+    const std::optional<int> subsong = subsongNumber(invocation.subsong);
+    if (!invocation.withoutValue.empty() || !subsong)
+        return fail(terminal,
+                    "vorn: --subsong needs the number of a subsong, counted from 1" +
+                        (invocation.subsong.empty() ? std::string()
+                                                    : " (not " + quoted(displayHostText(invocation.subsong)) + ")") +
+                        ".\nWhat to do: for the second subsong, for example:  vorn --subsong 2 "
+                        "SONG.MOD\n",
                     exitUsage);
     const std::string& joined = invocation.module;
     if (joined.find_first_not_of(' ') == std::string::npos)
@@ -249,6 +274,17 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
                         "What to do: pick another file; vorn plays the module formats of\n"
                         "libopenmpt (MOD, S3M, XM, IT and many more).\n",
                     exitBadFile);
+    }
+    if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
+        closeSoundDevice(device);
+        const int count = subsongCount(load.song);
+        return fail(terminal,
+                    "vorn: " + shownPath + " has " + std::to_string(count) +
+                        (count == 1 ? " subsong" : " subsongs") + ", not " +
+                        std::to_string(*subsong) + ".\n" +
+                        "What to do: give --subsong a number from 1 to " + std::to_string(count) +
+                        ", or leave it out for all of them.\n",
+                    exitUsage);
     }
     if (external) return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
     // A host name typed by hand is UTF-8, where the listing's cells are code page 437.

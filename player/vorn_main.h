@@ -22,8 +22,8 @@ struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
 };
 
-// arguments are the command-line arguments after the program name: "--output FILE.wav"
-// first, optionally, then the module, several words joined with one blank. Messages go to
+// arguments are the command-line arguments after the program name: "--output FILE.wav" and
+// "--subsong N", optionally, and the module, several words joined with one blank. Messages go to
 // terminal (standard error when it has none).
 int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
              const PlayerTerminal& terminal);

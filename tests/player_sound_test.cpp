@@ -4,6 +4,7 @@
 
 #include "tests/support/alsa_home.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/song_pcm.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,8 @@ struct RenderedModules : ::testing::Test {
         testing_support::routeSoundToFile(scratch.path, pcm);
     }
 
-    // vorn without a terminal, so that nothing is drawn and no key is waited for.
     int runVorn(const std::string& arguments) const {
-        const std::string command = "cd '" + scratch.path.string() + "' && HOME='" +
-                                    scratch.path.string() + "' VORN_PLAYER= timeout 60 setsid '" +
-                                    VORN_PATH + "' " + arguments + " </dev/null >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing_support::runVornIn(scratch.path, arguments);
     }
 };
 

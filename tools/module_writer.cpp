@@ -19,6 +19,9 @@ constexpr std::size_t moduleSignatureOffset = 1080;
 constexpr std::size_t modulePatternOffset = 1084;
 constexpr std::size_t moduleRowsPerPattern = 64;
 constexpr std::size_t moduleCellSize = 4;
+constexpr std::size_t moduleChannels = 4;
+constexpr std::size_t moduleSamples = 31;
+constexpr std::size_t moduleSampleNameLength = 22;
 
 constexpr int leadSample = 1;
 constexpr int bassSample = 2;
@@ -123,23 +126,70 @@ double tuneSeconds(const DemoTune& tune) {
     return static_cast<double>(totalRows(tune)) * tune.speed * 2.5 / tune.tempo;
 }
 
-std::string moduleBytes(const DemoTune& tune) {
-    const std::vector<Sample> samples = {instrument("lead", tune.lead, 32, 48),
-                                         instrument("bass", tune.bass, 64, 56), drum()};
+namespace {
+
+enum class TuneEnd {
+    songEnd,      // a pattern break after the last step: the next order, or the song's end
+    loopToItself, // a jump back to the tune's first order: the end of a subsong
+};
+
+std::size_t patternsOf(const DemoTune& tune) {
+    return (totalRows(tune) + moduleRowsPerPattern - 1) / moduleRowsPerPattern;
+}
+
+// Writes the tune's steps into the patterns from firstPattern on.
+void putTune(std::string& out, const DemoTune& tune, std::size_t firstPattern, TuneEnd end,
+             const ModuleVariant& variant) {
     const auto melody = words(tune.melody);
     const auto bass = words(tune.bassLine);
     const std::size_t rows = totalRows(tune);
-    const std::size_t patterns = (rows + moduleRowsPerPattern - 1) / moduleRowsPerPattern;
-    const std::size_t channels = 4;
-    const std::size_t rowBytes = channels * moduleCellSize;
+    const std::size_t rowBytes = moduleChannels * moduleCellSize;
+    const std::size_t first = modulePatternOffset + firstPattern * moduleRowsPerPattern * rowBytes;
+    for (std::size_t step = 0; step < melody.size(); ++step) {
+        std::size_t at = first + step * static_cast<std::size_t>(tune.stepRows) * rowBytes;
+        if (int period = periodOf(melody[step]); period && !variant.leadChannelEmpty)
+            putCell(out, at, leadSample, period, 0, 0);
+        if (!bass.empty())
+            if (int period = periodOf(bass[step % bass.size()]))
+                putCell(out, at + moduleCellSize, bassSample, period, 0, 0);
+        if (!tune.drums.empty() && tune.drums[step % tune.drums.size()] == 'x')
+            putCell(out, at + drumChannel * moduleCellSize, drumSample, drumPeriod, 0, 0);
+    }
+    out[first + drumChannel * moduleCellSize + 2] |= 0x0F;
+    out[first + drumChannel * moduleCellSize + 3] = static_cast<char>(tune.tempo);
+    putCell(out, first + controlChannel * moduleCellSize, 0, 0, 0x0F, tune.speed);
+    const std::size_t last = first + (rows - 1) * rowBytes + controlChannel * moduleCellSize;
+    if (end == TuneEnd::loopToItself)
+        putCell(out, last, 0, 0, 0x0B, static_cast<int>(firstPattern));
+    else if (rows % moduleRowsPerPattern != 0)
+        putCell(out, last, 0, 0, 0x0D, 0);
+}
+
+std::string moduleOf(const std::vector<DemoTune>& tunes, TuneEnd end,
+                     const ModuleVariant& variant) {
+    const DemoTune& lead = tunes.front();
+    std::vector<Sample> samples = {instrument("lead", lead.lead, 32, 48),
+                                   instrument("bass", lead.bass, 64, 56), drum()};
+    std::size_t patterns = 0;
+    for (const DemoTune& tune : tunes)
+        patterns += patternsOf(tune);
+    const std::size_t rowBytes = moduleChannels * moduleCellSize;
 
     std::string out(modulePatternOffset + patterns * moduleRowsPerPattern * rowBytes, '\0');
-    out.replace(0, std::min(tune.title.size(), moduleTitleLength), tune.title, 0,
+    out.replace(0, std::min(lead.title.size(), moduleTitleLength), lead.title, 0,
                 moduleTitleLength);
+    const std::size_t named = variant.sampleNames.empty() ? samples.size()
+                                                          : variant.sampleNames.size();
+    for (std::size_t i = 0; i < std::min(named, moduleSamples); ++i) {
+        const std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize;
+        const std::string& name =
+            variant.sampleNames.empty() ? samples[i].name : variant.sampleNames[i];
+        out.replace(at, std::min(name.size(), moduleSampleNameLength), name, 0,
+                    moduleSampleNameLength);
+    }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
         std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize;
-        out.replace(at, sample.name.size(), sample.name);
         putWord(out, at + 22, sample.data.size() / 2);
         out[at + 25] = static_cast<char>(sample.volume);
         putWord(out, at + 26, sample.loopStart / 2);
@@ -151,25 +201,25 @@ std::string moduleBytes(const DemoTune& tune) {
         out[moduleOrderTableOffset + i] = static_cast<char>(i);
     out.replace(moduleSignatureOffset, 4, "M.K.");
 
-    for (std::size_t step = 0; step < melody.size(); ++step) {
-        std::size_t at = modulePatternOffset + step * static_cast<std::size_t>(tune.stepRows) * rowBytes;
-        if (int period = periodOf(melody[step])) putCell(out, at, leadSample, period, 0, 0);
-        if (!bass.empty())
-            if (int period = periodOf(bass[step % bass.size()]))
-                putCell(out, at + moduleCellSize, bassSample, period, 0, 0);
-        if (!tune.drums.empty() && tune.drums[step % tune.drums.size()] == 'x')
-            putCell(out, at + drumChannel * moduleCellSize, drumSample, drumPeriod, 0, 0);
+    std::size_t firstPattern = 0;
+    for (const DemoTune& tune : tunes) {
+        putTune(out, tune, firstPattern, end, variant);
+        firstPattern += patternsOf(tune);
     }
-    out[modulePatternOffset + drumChannel * moduleCellSize + 2] |= 0x0F;
-    out[modulePatternOffset + drumChannel * moduleCellSize + 3] = static_cast<char>(tune.tempo);
-    putCell(out, modulePatternOffset + controlChannel * moduleCellSize, 0, 0, 0x0F, tune.speed);
-    if (rows % moduleRowsPerPattern != 0)
-        putCell(out, modulePatternOffset + (rows - 1) * rowBytes + controlChannel * moduleCellSize,
-                0, 0, 0x0D, 0);
-
     for (const Sample& sample : samples)
         out += sample.data;
     return out;
+}
+
+} // namespace
+
+std::string moduleBytes(const DemoTune& tune, const ModuleVariant& variant) {
+    return moduleOf({tune}, TuneEnd::songEnd, variant);
+}
+
+std::string subsongModuleBytes(const std::vector<DemoTune>& tunes) {
+    if (tunes.empty()) throw std::invalid_argument("a module needs a tune");
+    return moduleOf(tunes, TuneEnd::loopToItself, {});
 }
 
 const std::vector<DemoTune>& demoTunes() {

@@ -30,9 +30,22 @@ struct DemoTune {
 // a few file names are long or lower case so that the listing shows short names.
 const std::vector<DemoTune>& demoTunes();
 
+// What a test may change in a module beside its tune.
+struct ModuleVariant {
+    bool leadChannelEmpty = false; // channel 1 written without its notes
+    // Names for the 31 sample slots, at most 22 characters each; the slots past the three
+    // sounding samples stay empty. Empty: the writer's own three names.
+    std::vector<std::string> sampleNames;
+};
+
 // The bytes of the module: title, 31 sample headers, order table, "M.K.", patterns of 64
 // rows, sample data. The song ends with a pattern break after its last step.
-std::string moduleBytes(const DemoTune& tune);
+std::string moduleBytes(const DemoTune& tune, const ModuleVariant& variant = {});
+
+// One module holding each tune as a subsong of its own, in turn: each tune's last row jumps
+// back to its own first order, which ends a subsong, so the orders of the next tune are only
+// reached as the next subsong. Title, samples and waveforms are the first tune's.
+std::string subsongModuleBytes(const std::vector<DemoTune>& tunes);
 
 // How long one pass through the tune plays, from its steps, speed and tempo.
 double tuneSeconds(const DemoTune& tune);

@@ -71,13 +71,15 @@ inline bool openmpt123Installed() {
 }
 
 // What openmpt123 renders for the module with its defaults (48 kHz stereo float, the
-// library's render settings), written to a copy of the module in folder.
+// library's render settings, every subsong), written to a copy of the module in folder;
+// options are more of openmpt123's, such as "--subsong 0".
 inline std::optional<WaveData> openmpt123Render(const std::filesystem::path& module,
-                                                const std::filesystem::path& folder) {
+                                                const std::filesystem::path& folder,
+                                                const std::string& options = "") {
     const std::filesystem::path copy = folder / "render.mod";
     std::filesystem::copy_file(module, copy, std::filesystem::copy_options::overwrite_existing);
     const std::string command = "timeout 60 openmpt123 --quiet --render --force --samplerate 48000 "
-                                "--channels 2 --float '" + copy.string() + "' >/dev/null 2>&1";
+                                "--channels 2 --float " + options + " '" + copy.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return readWave(fileBytes(copy.string() + ".wav"));
 }

@@ -1,0 +1,44 @@
+#pragma once
+// What vorn remembers between runs: the volume and what happens at a song's end. Kept in
+// $XDG_STATE_HOME/vorn/state (~/.local/state/vorn/state without it) as lines of
+// "name=value"; a file that is missing, unreadable or broken gives the defaults, and a state
+// that cannot be written is only not remembered.
+
+#include <filesystem>
+#include <string>
+
+namespace player {
+
+enum class SongEnd {
+    backToList, // vorn ends and the loader shows its listing
+    playOn,     // the next entry of the listing; after the last, back to the list
+    repeat,     // the same song again
+    shuffle,    // every entry once in a random order, then back to the list
+};
+
+struct PlayerState {
+    int gainMillibel = 0;
+    SongEnd songEnd = SongEnd::backToList;
+    friend bool operator==(const PlayerState&, const PlayerState&) = default;
+};
+
+// The state file's path from the environment's XDG_STATE_HOME and HOME (either may be
+// nullptr); a relative XDG_STATE_HOME is not taken, as the base directory rules say. Empty
+// when neither gives an absolute folder: nothing is then read or written.
+std::filesystem::path stateFilePath(const char* xdgStateHome, const char* home);
+
+// Each line that is understood is taken; anything else leaves its default.
+PlayerState readPlayerState(const std::filesystem::path& path);
+
+// Written whole to a new file beside the old one, synced and renamed over it, so that the
+// file is always either the old state or the new one; the folders are made as needed.
+// False when that could not be done, with the old file left as it was.
+bool writePlayerState(const std::filesystem::path& path, const PlayerState& state);
+
+// M's turn: back to the list, play on, repeat, shuffle, and round again.
+SongEnd nextSongEnd(SongEnd songEnd);
+
+// The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle".
+std::string songEndName(SongEnd songEnd);
+
+} // namespace player
