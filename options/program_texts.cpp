@@ -6,10 +6,15 @@ namespace options {
 
 const ProgramOptions vornloadOptions{
     "vornload",
-    "vornload [--help | --version]",
+    "vornload [--all] [--help | --version]",
     "Shows a title screen, then lists the *.mod files of the module folder as DOS\n"
     "names (SONG.MOD, SPACET~1.MOD) on an 80 x 25 colour screen, and plays the\n"
-    "highlighted one with vorn from the player folder.\n"
+    "highlighted one with vorn from the player folder. Row 25 shows the file's own\n"
+    "name where its DOS name differs from it.\n"
+    "\n"
+    "Options:\n"
+    "  -a, --all     list every module file vorn plays (TUNE.XM, BATTLE.S3M,\n"
+    "                SORCER~1.IT), not only *.mod; vorn is started with --all\n"
     "\n"
     "Keys: any key leaves the title screen; the arrow keys move the highlight,\n"
     "PgDn and PgUp turn the pages of a folder of more than 67 modules, Enter\n"
@@ -25,7 +30,8 @@ const ProgramOptions vornloadOptions{
     "Other arguments are ignored. The exit status is 0, also after a failure report.\n"
     "See vornload(1).\n",
     {},
-    false};
+    false,
+    {"--all", "-a"}};
 
 const ProgramOptions vorncfgOptions{
     "vorncfg",
@@ -49,13 +55,14 @@ const ProgramOptions vorncfgOptions{
 
 const ProgramOptions vornOptions{
     "vorn",
-    "vorn [--output FILE.wav] MODULE",
+    "vorn [--all] [--output FILE.wav] MODULE",
     "Plays a music module with a now-playing screen, as vornload starts it for the\n"
     "highlighted file. MODULE is a file's path, or a folder and a name as the\n"
     "loader's listing shows it (\"mods/SPACET~1.MOD\", \"mods/SONG    .MOD\").\n"
     "\n"
     "Options:\n"
     "  --output FILE.wav  write the song to a WAV file instead of playing it\n"
+    "  -a, --all          as vornload --all passes it on; no effect on the song\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -74,6 +81,7 @@ const ProgramOptions vornOptions{
     "file cannot be played, 2 for a mistake in the options; with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
     {"--output"},
-    true};
+    true,
+    {"--all", "-a"}};
 
 } // namespace options
