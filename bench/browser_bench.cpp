@@ -1,8 +1,12 @@
 // Figures for the browser as a user's terminal sees it, the loader running in a
 // pseudo-terminal: bytes sent for one move and for a refused one, the time from a key to the
 // finished screen update (against raw `cat` in the same terminal, the floor any program
-// has), the processor time taken while waiting for a key, and the time to the finished
-// browser screen after the title key for 1,000 files.
+// has), on a folder of 8.3 names and on one of long names, where every move also rewrites
+// row 25 with the file's own name, the processor time taken while waiting for a key, and the
+// time to the finished browser screen after the title key for 1,000 files.
+//
+// Usage: browser_bench [OTHER_VORNLOAD] - with another build of the loader, its moves are
+// measured in the same run, for a ratio that the machine's noise does not skew.
 
 #include "bench/median.h"
 #include "tests/support/browser_session.h"
@@ -91,11 +95,14 @@ struct Loader {
     ScratchDirectory folder;
     std::unique_ptr<PtySession> session;
 
-    explicit Loader(int files) {
-        makeModules(folder.path / "mods", numberedModules(files));
+    explicit Loader(const std::vector<std::string>& names,
+                    const std::string& program = VORNLOAD_PATH) {
+        makeModules(folder.path / "mods", names);
         writeLoaderSettings(folder.path, (folder.path / "mods").string() + "/",
                             (folder.path / "player").string() + "/");
-        session = std::make_unique<PtySession>(loaderIn(folder.path));
+        PtyProgram loader = loaderIn(folder.path);
+        loader.path = program;
+        session = std::make_unique<PtySession>(loader);
         if (!pumpUntil(*session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); })) {
             std::fprintf(stderr, "no title screen\n%s", dump(session->screen).c_str());
             std::exit(1);
@@ -136,25 +143,74 @@ bool anyByte(const PtySession& session, std::size_t since) {
     return session.output.size() > since;
 }
 
-} // namespace
+constexpr int moves = 200;
 
-int main() {
-    constexpr int moves = 200;
-    constexpr int draws = 21;
-
-    // Moves in the 10-entry example, back and forth between the first two entries.
-    Loader browser(10);
-    sendBytes(*browser.session, " ");
-    if (!pumpUntil(*browser.session, showsHelpText)) return 1;
+struct Moves {
     std::vector<double> latencies;
-    std::vector<double> moveBytes;
+    std::vector<double> bytes;
+};
+
+// Back and forth between the first two entries of a folder of ten.
+void measureMoves(Loader& browser, Moves& into) {
     for (int i = 0; i < moves; ++i) {
         const bool toRight = i % 2 == 0;
         const Update update = timedKey(*browser.session, toRight ? right : left,
                                        toRight ? highlightOnSecondEntry : highlightOnFirstEntry);
-        latencies.push_back(update.microseconds);
-        moveBytes.push_back(static_cast<double>(update.bytes));
+        into.latencies.push_back(update.microseconds);
+        into.bytes.push_back(static_cast<double>(update.bytes));
     }
+}
+
+bool startBrowser(Loader& browser) {
+    sendBytes(*browser.session, " ");
+    return pumpUntil(*browser.session, showsHelpText);
+}
+
+// Ten long names of different lengths: each move changes what row 25 shows.
+std::vector<std::string> longNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i)
+        names.push_back("Track " + std::to_string(i) + std::string(static_cast<std::size_t>(5 * i), '-') +
+                        " of the long album.mod");
+    return names;
+}
+
+void printMoves(const char* what, const Moves& measured) {
+    std::printf("%-34s bytes median %.0f, max %.0f; key to update median %.1f us, p90 %.1f us\n",
+                what, median(measured.bytes),
+                *std::max_element(measured.bytes.begin(), measured.bytes.end()),
+                median(measured.latencies), percentile90(measured.latencies));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    constexpr int draws = 21;
+    const std::string other = argc > 1 ? argv[1] : "";
+
+    // Moves in the 10-entry example; on long names; and the same with the other loader, the
+    // folders taking turns so that the machine's load falls on each alike.
+    Loader browser(numberedModules(10));
+    Loader named(longNames());
+    std::unique_ptr<Loader> otherBrowser;
+    std::unique_ptr<Loader> otherNamed;
+    if (!other.empty()) {
+        otherBrowser = std::make_unique<Loader>(numberedModules(10), other);
+        otherNamed = std::make_unique<Loader>(longNames(), other);
+    }
+    for (Loader* loader : {&browser, &named, otherBrowser.get(), otherNamed.get()})
+        if (loader != nullptr && !startBrowser(*loader)) return 1;
+    Moves shortMoves, longMoves, otherShortMoves, otherLongMoves;
+    for (int round = 0; round < 5; ++round) {
+        measureMoves(browser, shortMoves);
+        measureMoves(named, longMoves);
+        if (!other.empty()) {
+            measureMoves(*otherBrowser, otherShortMoves);
+            measureMoves(*otherNamed, otherLongMoves);
+        }
+    }
+    const std::vector<double>& latencies = shortMoves.latencies;
+    const std::vector<double>& moveBytes = shortMoves.bytes;
 
     // A refused move: up on the first row.
     const std::size_t bellsBefore = static_cast<std::size_t>(browser.session->screen.bells);
@@ -189,13 +245,13 @@ int main() {
     std::vector<double> thousandCpu;
     std::vector<double> ten;
     for (int i = 0; i < draws; ++i) {
-        Loader big(1000);
+        Loader big(numberedModules(1000));
         const CpuTime before = cpuTimeOf(big.session->child);
         thousand.push_back(timedKey(*big.session, " ", showsFinishedBrowser).microseconds);
         const CpuTime after = cpuTimeOf(big.session->child);
         if (before.schedulerSeconds >= 0)
             thousandCpu.push_back((after.schedulerSeconds - before.schedulerSeconds) * 1e6);
-        Loader small(10);
+        Loader small(numberedModules(10));
         ten.push_back(timedKey(*small.session, " ", showsFinishedBrowser).microseconds);
     }
 
@@ -206,9 +262,22 @@ int main() {
                 bellAlone ? "the bell alone" : "NOT the bell alone");
     std::printf("key to finished update, move:      median %.1f us, p90 %.1f us over %d moves "
                 "(goal 250 us; %.2f x goal)\n",
-                median(latencies), percentile90(latencies), moves, median(latencies) / 250.0);
+                median(latencies), percentile90(latencies), static_cast<int>(latencies.size()),
+                median(latencies) / 250.0);
     std::printf("key to echo, raw cat (floor):      median %.1f us; loader/cat %.2f\n",
                 median(echoLatencies), median(latencies) / median(echoLatencies));
+    printMoves("moves, 8.3 names:", shortMoves);
+    printMoves("moves, long names (row 25):", longMoves);
+    std::printf("long names against 8.3 names:      latency %.2f x\n",
+                median(longMoves.latencies) / median(latencies));
+    if (!other.empty()) {
+        printMoves("other loader, 8.3 names:", otherShortMoves);
+        printMoves("other loader, long names:", otherLongMoves);
+        std::printf("this loader against the other:     8.3 names latency %.2f x, long names "
+                    "latency %.2f x\n",
+                    median(latencies) / median(otherShortMoves.latencies),
+                    median(longMoves.latencies) / median(otherLongMoves.latencies));
+    }
     const double idleCpu = idleEnd.schedulerSeconds >= 0
                                ? idleEnd.schedulerSeconds - idleStart.schedulerSeconds
                                : idleEnd.tickSeconds - idleStart.tickSeconds;

@@ -1,5 +1,7 @@
 // What the renderer costs: the bytes of the loader's title and browser screens as its
-// terminal receives them, the bytes of one highlight move in the listing, and the time to
+// terminal receives them, the bytes of one highlight move in the listing (between 8.3 names,
+// and between long names, where row 25 changes from one file's own name to the other's),
+// and the time to
 // draw a full screen and to find the few changed cells of an update.
 
 #include "console/screen_cell.h"
@@ -47,18 +49,32 @@ ScreenView hiddenCursorView(const ScreenCells& cells) {
     return ScreenView{cells, 25, 1, false, CursorShape::original, 0};
 }
 
+// Row 25 as the loader writes a file's own name there: from column 1, the rest blank.
+void putBottomRow(ScreenCells& cells, std::string_view name) {
+    for (int column = 1; column <= 80; ++column) {
+        const auto i = static_cast<std::size_t>(column - 1);
+        cells[console::cellIndex(25, column)] = i < name.size()
+                                                    ? ScreenCell{static_cast<std::uint8_t>(name[i]), plain}
+                                                    : ScreenCell{' ', 0x00};
+    }
+}
+
 // The highlight steps from the entry at (2,1) to the one at (2,19), after an update that drew
-// the highlight, so both colour changes must be sent.
-std::size_t highlightMoveBytes(bool truecolour) {
+// the highlight, so both colour changes must be sent; row 25 changes from one name to the
+// other with it.
+std::size_t highlightMoveBytes(bool truecolour, std::string_view fromName = {},
+                               std::string_view toName = {}) {
     RenderedScreen shown;
     const platform::TerminalTraits traits{.truecolour = truecolour};
     ScreenCells cells = listingScreen();
     std::string out;
     platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     paint(cells, 2, 1, highlight);
+    putBottomRow(cells, fromName);
     platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     paint(cells, 2, 1, plain);
     paint(cells, 2, 19, highlight);
+    putBottomRow(cells, toName);
     out.clear();
     platform::renderDifferences(shown, traits, hiddenCursorView(cells), out);
     return out.size();
@@ -148,6 +164,13 @@ int main(int argc, char** argv) {
     std::printf("highlight move (2,1) -> (2,19), cursor hidden: %zu bytes in 16 colours "
                 "(budget 55), %zu bytes in truecolour\n",
                 highlightMoveBytes(false), highlightMoveBytes(true));
+    const std::string_view first = "Track 1 of the long album.mod";
+    const std::string_view second = "Track 2 ----- of the long album.mod";
+    std::printf("the same move with row 25 from \"%.*s\" to \"%.*s\": %zu bytes in 16 "
+                "colours, %zu bytes in truecolour\n",
+                static_cast<int>(first.size()), first.data(), static_cast<int>(second.size()),
+                second.data(), highlightMoveBytes(false, first, second),
+                highlightMoveBytes(true, first, second));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -112,6 +112,7 @@ int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view m
         report += " at address ";
         report += hexAddress(end.address);
         report += "\n";
+        if (!end.hint.empty()) report += end.hint + "\n";
         writeOut(report);
     } else if (end.kind == EndKind::userBreak) {
         discardKeys(console);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace console {
@@ -21,6 +22,9 @@ struct ProgramEnd {
     int exitCode = 0;
     int failure = 0;           // the failure number of EndKind::failure
     std::uint32_t address = 0; // where it was raised: printed as XXXX:XXXX
+    // A line of code page 437 text under a failure's report: what the user can do about it.
+    // Set by the program on the failure's way out, where the cause is known; empty for none.
+    std::string hint = {};
 };
 
 [[noreturn]] void endProgram(int exitCode);

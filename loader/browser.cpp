@@ -1,13 +1,20 @@
 #include "loader/browser.h"
 
-#include "settings/settings.h"
 #include "loader/browser_keys.h"
 #include "loader/browser_screen.h"
+#include "loader/report_hints.h"
+#include "settings/settings.h"
 
 namespace loader {
 
-void runBrowser(console::TextConsole& console) {
-    const settings::Settings read = settings::readSettings();
+void runBrowser(console::TextConsole& console, ListingChoice choice) {
+    settings::Settings read;
+    try {
+        read = settings::readSettings();
+    } catch (console::ProgramEnd& end) {
+        hintAtSettingsFailure(end);
+        throw;
+    }
     ColourTable colourA{};
     ColourTable colourB{};
     for (int i = 1; i <= 20; ++i) {
@@ -15,9 +22,15 @@ void runBrowser(console::TextConsole& console) {
         colourB[static_cast<std::size_t>(i)] = static_cast<float>(i);
     }
     BrowserState state;
+    state.choice = choice;
     for (;;) {
-        drawBrowserScreen(console, state, read.modPath, colourA, colourB);
-        browserKeyLoop(console, state, read.modPath, read.playerPath, colourA);
+        try {
+            drawBrowserScreen(console, state, read.modPath, colourA, colourB);
+        } catch (console::ProgramEnd& end) {
+            hintAtListingFailure(end, read.modPath, choice);
+            throw;
+        }
+        browserKeyLoop(console, state, read.modPath, read.playerPath, colourA, colourB);
     }
 }
 

@@ -5,9 +5,11 @@ namespace console {
 struct TextConsole;
 }
 
+#include "loader/listing_rules.h"
+
 namespace loader {
 
 // Reads the settings once, then draws the browser screen and handles keys until Esc.
-[[noreturn]] void runBrowser(console::TextConsole& console);
+[[noreturn]] void runBrowser(console::TextConsole& console, ListingChoice choice);
 
 } // namespace loader

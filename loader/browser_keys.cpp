@@ -6,11 +6,13 @@
 #include "console/tones.h"
 #include "loader/browser_pages.h"
 #include "loader/browser_screen.h"
+#include "loader/host_name_line.h"
 #include "loader/player_not_started.h"
 #include "platform/file_system/dos_file_system.h"
 #include "platform/terminal/scan_codes.h"
 
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace loader {
@@ -27,6 +29,7 @@ constexpr float pageDownKey = platform::scanPageDown;
 constexpr float pageUpKey = platform::scanPageUp;
 // A move right is allowed from columns left of this one, in both layouts.
 constexpr float rightMoveLimit = 54;
+constexpr std::string_view allModulesOption = "--all";
 
 float codeOf(char c) {
     return static_cast<float>(static_cast<unsigned char>(c));
@@ -54,18 +57,31 @@ void refuseUp(console::TextConsole& console) {
 // Every allowed move: the old highlight goes, the new one comes, and an empty cell sends it
 // back where it came from.
 void moveTo(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
-            float row, float column) {
+            const ColourTable& colourB, float row, float column) {
     unhighlightEntry(console, state);
     state.highlightRow = row;
     state.highlightCol = column;
     highlightEntry(console, state, colourA);
-    bounceIfEmpty(console, state, colourA);
+    bounceIfEmpty(console, state, colourA, colourB);
+    state.bottomNotice.clear();
+    showBottomRow(console, state, colourA, colourB);
+}
+
+// Whether the cells under the highlight still lead to the file the page listed there: a
+// file added, removed or renamed meanwhile can give a generated name to another file.
+bool stillListed(const BrowserState& state, std::string_view modPath) {
+    const auto listed = highlightedFile(state);
+    if (!listed) return true; // no file was listed there
+    const auto folder = platform::hostDirectoryOf(modPath);
+    return folder && *folder == state.pageFolder &&
+           platform::hostNameIn(*folder, state.nameBuffer) == listed->hostName;
 }
 
 } // namespace
 
 void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::string_view modPath,
-                    std::string_view playerPath, const ColourTable& colourA) {
+                    std::string_view playerPath, const ColourTable& colourA,
+                    const ColourTable& colourB) {
     for (;;) {
         state.keyText = console::waitForKey(console);
         state.keyCode = codeOf(state.keyText.front());
@@ -79,13 +95,13 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
         }
         state.scanCode = codeOf(state.keyText.back());
         if (state.scanCode == leftKey)
-            moveLeft(console, state, colourA);
+            moveLeft(console, state, colourA, colourB);
         else if (state.scanCode == rightKey)
-            moveRight(console, state, colourA);
+            moveRight(console, state, colourA, colourB);
         else if (state.scanCode == downKey)
-            moveDown(console, state, colourA);
+            moveDown(console, state, colourA, colourB);
         else if (state.scanCode == upKey)
-            moveUp(console, state, colourA);
+            moveUp(console, state, colourA, colourB);
         else if (state.scanCode == pageDownKey)
             pageDown(console, state);
         else if (state.scanCode == pageUpKey)
@@ -97,29 +113,42 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
 bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                    std::string_view playerPath) {
     if (state.keyCode != enterKey) return false;
+    if (!stillListed(state, modPath)) {
+        state.bottomNotice = folderChangedNotice;
+        return true;
+    }
     const std::string program = std::string(playerPath) + "vorn";
     const std::string argument = std::string(modPath) + state.nameBuffer;
-    state.commandLine = program + " " + argument;
     const std::string hostProgram = hostProgramOf(program);
-    const int status = console::runCommand(console, state.commandLine, {hostProgram, argument});
+    std::vector<std::string> words{hostProgram, argument};
+    state.commandLine = program + " " + argument;
+    if (state.choice.allModules) {
+        // vorn is to follow the same listing.
+        words.insert(words.begin() + 1, std::string(allModulesOption));
+        state.commandLine = program + " " + std::string(allModulesOption) + " " + argument;
+    }
+    const int status = console::runCommand(console, state.commandLine, words);
     if (playerNotStarted(status, hostProgram)) reportPlayerNotStarted(console, program, playerPath);
     return true;
 }
 
-void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+              const ColourTable& colourB) {
     if (!(state.highlightCol > state.colStep)) return;
-    moveTo(console, state, colourA, state.highlightRow, state.highlightCol - state.colStep);
+    moveTo(console, state, colourA, colourB, state.highlightRow, state.highlightCol - state.colStep);
 }
 
-void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+               const ColourTable& colourB) {
     if (!(state.highlightCol < rightMoveLimit)) {
         console::playTone(console, 500, 5);
         return;
     }
-    moveTo(console, state, colourA, state.highlightRow, state.highlightCol + state.colStep);
+    moveTo(console, state, colourA, colourB, state.highlightRow, state.highlightCol + state.colStep);
 }
 
-void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+              const ColourTable& colourB) {
     if (state.page < state.pageCount && state.highlightRow == lastEntryRow(state)) {
         turnPage(state, state.page + 1, state.firstRow, state.highlightCol);
         return;
@@ -128,10 +157,11 @@ void moveDown(console::TextConsole& console, BrowserState& state, const ColourTa
         refuseDown(console);
         return;
     }
-    moveTo(console, state, colourA, state.highlightRow + 1, state.highlightCol);
+    moveTo(console, state, colourA, colourB, state.highlightRow + 1, state.highlightCol);
 }
 
-void moveUp(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+void moveUp(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+            const ColourTable& colourB) {
     if (state.page > 1 && state.highlightRow == state.firstRow) {
         turnPage(state, state.page - 1, bottomRow, state.highlightCol);
         return;
@@ -140,7 +170,7 @@ void moveUp(console::TextConsole& console, BrowserState& state, const ColourTabl
         refuseUp(console);
         return;
     }
-    moveTo(console, state, colourA, state.highlightRow - 1, state.highlightCol);
+    moveTo(console, state, colourA, colourB, state.highlightRow - 1, state.highlightCol);
 }
 
 void pageDown(console::TextConsole& console, BrowserState& state) {
@@ -167,15 +197,16 @@ void unhighlightEntry(console::TextConsole& console, const BrowserState& state) 
     console::putText(console, state.nameBuffer);
 }
 
-void bounceIfEmpty(console::TextConsole& console, BrowserState& state, const ColourTable& colourA) {
+void bounceIfEmpty(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
+                   const ColourTable& colourB) {
     const auto first = static_cast<unsigned char>(state.nameBuffer.front());
     if (first != 32 && first != 255) return;
     if (state.scanCode == downKey) {
         state.scanCode = upKey;
-        moveUp(console, state, colourA);
+        moveUp(console, state, colourA, colourB);
     } else if (state.scanCode == rightKey) {
         state.scanCode = leftKey;
-        moveLeft(console, state, colourA);
+        moveLeft(console, state, colourA, colourB);
     }
 }
 

@@ -19,6 +19,7 @@ float lastEntryRow(const BrowserState& state) {
 
 void turnPage(BrowserState& state, std::size_t page, float row, float column) {
     state.page = page;
+    state.bottomNotice.clear();
     state.turnRow = row;
     state.turnCol = column;
 }

@@ -3,6 +3,7 @@
 #include "console/text_console.h"
 #include "loader/browser_pages.h"
 #include "loader/directory_listing.h"
+#include "loader/host_name_line.h"
 
 #include <string>
 
@@ -57,26 +58,6 @@ void putHelpText(console::TextConsole& console, const ColourTable& colourA,
     console::putLine(console, " to exit Vorn Loader.");
 }
 
-// Row 25 lies outside the text window, so this line never scrolls the listing or the help
-// text and leaves rows 1-24 as a listing of one page shows them.
-void putPageLine(console::TextConsole& console, const BrowserState& state,
-                 const ColourTable& colourA, const ColourTable& colourB) {
-    if (state.pageCount <= 1) return;
-    console::locate(console, console::screenRows, 5);
-    setColours(console, colourA[2], 0);
-    console::putText(console, "  Page " + std::to_string(state.page) + " of " +
-                                  std::to_string(state.pageCount) + "   ");
-    setColours(console, colourB[7], colourA[9]);
-    console::putText(console, "PgUp");
-    setColours(console, colourA[2], 0);
-    console::putText(console, " previous page, ");
-    setColours(console, colourB[7], colourA[9]);
-    console::putText(console, "PgDn");
-    setColours(console, colourA[2], 0);
-    console::putText(console, " next page");
-    console::locate(console, whole(state.savedRow), whole(state.savedCol));
-}
-
 } // namespace
 
 void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
@@ -87,10 +68,12 @@ void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::
         console::setColour(console, 0, 0, 0);
         console::clearScreen(console);
         console::setColour(console, 7, 0);
-        const ListedPage listed =
-            showListingPage(console, std::string(modPath) + "*.mod", state.page);
+        ListedPage listed =
+            showListingPage(console, listingPattern(modPath, state.choice), state.page, state.choice);
         state.pageEntries = listed.shown;
         state.pageCount = listed.pageCount;
+        state.pageFolder = std::move(listed.hostDirectory);
+        state.pageNames = std::move(listed.names);
         // Files removed since the page was asked for: their last page instead. Each pass
         // finds fewer pages than the one before, so this ends.
         if (state.page <= state.pageCount) break;
@@ -112,6 +95,8 @@ void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::
     putHelpText(console, colourA, colourB);
     recordCursor(console, state);
     putPageLine(console, state, colourA, colourB);
+    state.bottomShown.clear();
+    showBottomRow(console, state, colourA, colourB);
 }
 
 void highlightEntry(console::TextConsole& console, BrowserState& state,

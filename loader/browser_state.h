@@ -1,9 +1,12 @@
 #pragma once
 // The browser's working record and its colour tables.
 
+#include "loader/directory_listing.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace loader {
 
@@ -34,6 +37,17 @@ struct BrowserState {
     // entry.
     float turnRow = 0;
     float turnCol = 0;
+    ListingChoice choice; // which files are listed, for the whole run
+    // The files the entries of the page drawn stand for, taken while it was listed: row 25
+    // names them, and Enter checks that the cells still lead to them, without a directory
+    // read on a move.
+    std::string pageFolder;
+    std::vector<ListedName> pageNames;
+    // Row 25's word that the listing was read again, shown until the next move.
+    std::string bottomNotice;
+    // What row 25 shows besides the page line: empty for the line alone, as on a page of 8.3
+    // names; only a change is drawn.
+    std::string bottomShown;
 };
 
 // The whole number a real of the state stands for, the nearest one (halves away from 0);

@@ -65,18 +65,22 @@ struct ListingWindow {
 struct ListingCount {
     std::size_t matching = 0;
     std::size_t shown = 0;
+    std::string hostDirectory;
+    std::vector<ListedName> names;
 };
 
-void putEntry(console::TextConsole& console, const std::string& text, ListingCount& count) {
-    console::putText(console, text);
+void putEntry(console::TextConsole& console, const platform::DirectoryEntry& entry,
+              ListingCount& count) {
+    console::putText(console, listingEntry(entry));
     if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {
         console::putLine(console, "");
     }
     ++count.shown;
+    count.names.push_back({entry.hostName, entry.name});
 }
 
 ListingCount writeListing(console::TextConsole& console, std::string_view pattern,
-                          const ListingWindow& window) {
+                          const ListingWindow& window, ListingChoice choice) {
     const platform::PatternResolution resolution = platform::resolvePattern(pattern);
     if (const int failure = failureOf(resolution.error); failure != 0)
         console::raiseFailure(failure);
@@ -88,21 +92,22 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
     console::putLine(console, "");
 
     platform::DirectorySearch search;
-    auto entry = platform::findFirst(search, resolved, platform::attributeDirectory);
+    auto entry = firstListed(search, resolved, choice);
     if (!entry) console::raiseFailure(console::fileNotFound);
     ListingCount count;
-    std::vector<std::string> heldBack;
-    for (; entry; entry = platform::findNext(search), ++count.matching) {
+    count.hostDirectory = search.hostDirectory;
+    std::vector<platform::DirectoryEntry> heldBack;
+    for (; entry; entry = nextListed(search, choice), ++count.matching) {
         const std::size_t index = count.matching;
         if (index < window.first) continue;
         if (index - window.first < window.most)
-            putEntry(console, listingEntry(*entry), count);
+            putEntry(console, *entry, count);
         else if (index < window.allUpTo)
-            heldBack.push_back(listingEntry(*entry));
+            heldBack.push_back(std::move(*entry));
     }
     if (count.matching <= window.allUpTo)
-        for (const std::string& text : heldBack)
-            putEntry(console, text, count);
+        for (const platform::DirectoryEntry& held : heldBack)
+            putEntry(console, held, count);
     console::putLine(console, "");
     console::putLine(console, " " + std::to_string(platform::freeSpace(search)) + " Bytes free");
     return count;
@@ -111,19 +116,19 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
 } // namespace
 
 void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
-    writeListing(console, pattern, ListingWindow{});
+    writeListing(console, pattern, ListingWindow{}, ListingChoice{});
 }
 
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page) {
+                           std::size_t page, ListingChoice choice) {
     const ListingWindow window =
         page <= 1 ? ListingWindow{0, entriesPerPage, mostEntriesOnOnePage}
                   : ListingWindow{entriesPerPage * (page - 1), entriesPerPage, 0};
-    const ListingCount count = writeListing(console, pattern, window);
+    ListingCount count = writeListing(console, pattern, window, choice);
     const std::size_t pages = count.matching <= mostEntriesOnOnePage
                                   ? 1
                                   : (count.matching + entriesPerPage - 1) / entriesPerPage;
-    return {count.shown, pages};
+    return {count.shown, pages, std::move(count.hostDirectory), std::move(count.names)};
 }
 
 } // namespace loader

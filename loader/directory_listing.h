@@ -3,10 +3,13 @@
 // header with the current directory of the pattern's drive, the matching entries in fields
 // of 18 cells, four to a row, and the free space.
 
+#include "loader/listing_rules.h"
 #include "platform/file_system/dos_file_system.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 struct TextConsole;
@@ -31,15 +34,23 @@ inline constexpr std::size_t mostEntriesOnOnePage = 67;
 // ...and with more, page k holds the entries from number entriesPerPage * (k - 1) + 1 on.
 inline constexpr std::size_t entriesPerPage = 64;
 
+// One entry written on a page: the file it stands for, as the search found it.
+struct ListedName {
+    std::string hostName;
+    std::string dosName;
+};
+
 struct ListedPage {
     std::size_t shown = 0;     // entries written on this page
     std::size_t pageCount = 0; // pages of the whole listing
+    std::string hostDirectory; // the folder searched
+    std::vector<ListedName> names; // of the entries written, in their order
 };
 
-// The listing with the entries of one page only (counted from 1); the header, the empty row
-// after a full last row and the free-space line as for any listing. A page past the last
-// shows no entries. The entries of other pages are only counted.
+// The listing with the entries of one page only (counted from 1) that the choice lists; the
+// header, the empty row after a full last row and the free-space line as for any listing. A
+// page past the last shows no entries. The entries of other pages are only counted.
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page);
+                           std::size_t page, ListingChoice choice = {});
 
 } // namespace loader

@@ -17,10 +17,10 @@ void showTitleScreen(console::TextConsole& console) {
     console::putLine(console, "<KEY>");
 }
 
-void loaderMain(console::TextConsole& console) {
+void loaderMain(console::TextConsole& console, ListingChoice choice) {
     showTitleScreen(console);
     console::waitForKey(console);
-    runBrowser(console);
+    runBrowser(console, choice);
 }
 
 } // namespace loader

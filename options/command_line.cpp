@@ -46,10 +46,26 @@ CommandLineReading readCommandLine(const ProgramOptions& program,
             ++i;
             continue;
         }
+        if (std::find(program.flagOptions.begin(), program.flagOptions.end(), argument) !=
+            program.flagOptions.end())
+            continue;
         if (program.refusesUnknownOptions && isOption(argument))
             return {CommandLineAnswer::unknownOption, std::string(argument)};
     }
     return {};
+}
+
+bool flagGiven(const ProgramOptions& program, std::span<const char* const> arguments,
+               std::string_view flag) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") return false;
+        if (argument == flag) return true;
+        if (std::find(program.valueOptions.begin(), program.valueOptions.end(), argument) !=
+            program.valueOptions.end())
+            ++i;
+    }
+    return false;
 }
 
 void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv) {

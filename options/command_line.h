@@ -18,6 +18,8 @@ struct ProgramOptions {
     std::vector<std::string_view> valueOptions;
     // Whether an unknown option is a mistake; otherwise every other argument is left alone.
     bool refusesUnknownOptions = false;
+    // Options of the program's own that take no value, each spelling.
+    std::vector<std::string_view> flagOptions = {};
 };
 
 enum class CommandLineAnswer { run, help, version, unknownOption, missingValue };
@@ -33,6 +35,10 @@ struct CommandLineReading {
 // loader passes holds a dot or a blank, so a module folder beginning with "-" is no option.
 CommandLineReading readCommandLine(const ProgramOptions& program,
                                    std::span<const char* const> arguments);
+
+// Whether one of the spellings of a flag option stands among the options (before "--").
+bool flagGiven(const ProgramOptions& program, std::span<const char* const> arguments,
+               std::string_view flag);
 
 // Reads the command line and answers it: the help or version text on standard output, or a
 // one-line usage message on standard error, and the program ends there (status 0 for the

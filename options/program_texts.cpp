@@ -6,10 +6,15 @@ namespace options {
 
 const ProgramOptions vornloadOptions{
     "vornload",
-    "vornload [--help | --version]",
+    "vornload [--all] [--help | --version]",
     "Shows a title screen, then lists the *.mod files of the module folder as DOS\n"
     "names (SONG.MOD, SPACET~1.MOD) on an 80 x 25 colour screen, and plays the\n"
-    "highlighted one with vorn from the player folder.\n"
+    "highlighted one with vorn from the player folder. Row 25 shows the file's own\n"
+    "name where its DOS name differs from it.\n"
+    "\n"
+    "Options:\n"
+    "  -a, --all     list every module file vorn plays (TUNE.XM, BATTLE.S3M,\n"
+    "                SORCER~1.IT), not only *.mod; vorn is started with --all\n"
     "\n"
     "Keys: any key leaves the title screen; the arrow keys move the highlight,\n"
     "PgDn and PgUp turn the pages of a folder of more than 67 modules, Enter\n"
@@ -25,7 +30,8 @@ const ProgramOptions vornloadOptions{
     "Other arguments are ignored. The exit status is 0, also after a failure report.\n"
     "See vornload(1).\n",
     {},
-    false};
+    false,
+    {"--all", "-a"}};
 
 const ProgramOptions vorncfgOptions{
     "vorncfg",
@@ -58,6 +64,7 @@ const ProgramOptions vornOptions{
     "  --output FILE.wav  write the song to a WAV file instead of playing it\n"
     "  --subsong N        play (or write) only subsong N, counted from 1; without it\n"
     "                     every subsong plays in turn\n"
+    "  -a, --all          as vornload --all passes it on; no effect on the song\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -76,6 +83,7 @@ const ProgramOptions vornOptions{
     "file cannot be played, 2 for a mistake in the options; with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong"},
-    true};
+    true,
+    {"--all", "-a"}};
 
 } // namespace options

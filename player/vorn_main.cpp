@@ -159,6 +159,8 @@ Invocation invocationOf(const std::vector<std::string>& arguments) {
             std::string& value =
                 arguments[i] == "--output" ? invocation.outputPath : invocation.subsong;
             value = arguments[++i];
+        } else if (!optionsEnded && (arguments[i] == "--all" || arguments[i] == "-a")) {
+            // The loader's listing choice, handed on; playing one file does not depend on it.
         } else {
             invocation.module += (firstPart ? "" : " ") + arguments[i];
             firstPart = false;

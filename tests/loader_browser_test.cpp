@@ -547,7 +547,7 @@ TEST(BrowserState, LayoutSavedRowAndNameBufferAfterTheScreenIsDrawn) {
         EXPECT_EQ(console.foreground, 2);
         console.keys.push_back("\x1b");
         try {
-            loader::browserKeyLoop(console, state, folder.path.string() + "/", "", colours);
+            loader::browserKeyLoop(console, state, folder.path.string() + "/", "", colours, colours);
             ADD_FAILURE() << "Esc returned";
         } catch (const console::ProgramEnd& end) {
             EXPECT_EQ(end.kind, console::EndKind::normal);

@@ -181,7 +181,8 @@ TEST(DirectoryListing, DirectoriesNamesAndPatterns) {
         SCOPED_TRACE(pattern);
         const auto listing = list(pattern);
         ASSERT_EQ(listing->failure, 0);
-        expectWindow(*listing, {header(), entries, "\xff       .MOD      ", freeLine(directory)},
+        // A name may hold code 255 but not begin with it: that cell would read as empty.
+        expectWindow(*listing, {header(), entries, "_~1     .MOD      ", freeLine(directory)},
                      5);
     }
     // A pattern without wildcards that names a subdirectory lists that one entry.

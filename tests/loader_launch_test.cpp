@@ -71,9 +71,11 @@ struct LaunchRun {
         fs::create_symlink(recorderPath, playerPath + "vorn");
     }
 
-    void start(std::vector<std::string> environment = {}) {
+    void start(std::vector<std::string> environment = {}, std::vector<std::string> arguments = {}) {
         environment.push_back("ARGV_RECORDER_LOG=" + log.string());
-        session = std::make_unique<PtySession>(loaderIn(folder.path, environment));
+        PtyProgram loader = loaderIn(folder.path, environment);
+        loader.arguments = std::move(arguments);
+        session = std::make_unique<PtySession>(std::move(loader));
         ASSERT_TRUE(reachBrowser(*session)) << dump(session->screen);
     }
 
@@ -629,6 +631,135 @@ TEST(Launch, AModuleFolderBelowSearchOnlyFoldersIsListedAndPlayedByAnotherUser) 
     run.launchAndWaitForRedraw();
     const std::vector<Call> expected{{player, run.modPath + "Space Trek.mod"}};
     EXPECT_EQ(recordedCalls(run.log), expected);
+    EXPECT_EQ(run.escape(), 0);
+}
+
+// With --all (or -a) every file the player plays is listed in host order under its DOS name,
+// and vorn hears of the choice; without it only the *.mod files.
+TEST(Launch, EveryModuleKindIsListedOnRequestAndPlayed) {
+    const std::vector<std::string> files{"battle.s3m", "intro.mod", "readme.txt",
+                                         "sorcerers apprentice.it", "tune.xm"};
+    struct KindCase {
+        std::vector<std::string> arguments;
+        std::string row2;
+        int xmColumn; // 0: not listed
+    };
+    for (const KindCase& c : {
+             KindCase{{"--all"},
+                      "BATTLE  .S3M      INTRO   .MOD      SORCER~1.IT       TUNE    .XM       ",
+                      55},
+             KindCase{{"-a"},
+                      "BATTLE  .S3M      INTRO   .MOD      SORCER~1.IT       TUNE    .XM       ",
+                      55},
+             KindCase{{}, "INTRO   .MOD      ", 0},
+         }) {
+        SCOPED_TRACE(c.arguments.empty() ? "without the option" : c.arguments.front());
+        LaunchRun run("mods", "player", files);
+        run.installRecorder();
+        run.start({}, c.arguments);
+        const VtermScreen& screen = run.session->screen;
+        std::string row2 = c.row2;
+        row2.resize(80, ' ');
+        EXPECT_EQ(rowCodes(screen, 2), row2) << dump(screen);
+        if (c.xmColumn == 0) {
+            EXPECT_NE(rowCodes(screen, 3).find(" Bytes free"), std::string::npos) << dump(screen);
+            continue;
+        }
+        run.moveTo(c.xmColumn);
+        run.launchAndWaitForRedraw();
+        const std::vector<Call> expected{
+            {run.playerPath + "vorn", "--all", run.modPath + "TUNE    .XM "}};
+        EXPECT_EQ(recordedCalls(run.log), expected);
+        EXPECT_EQ(run.escape(), 0);
+    }
+}
+
+// Between the drawing of a page and Enter, files come, go or change their names. Generated
+// names can then lead to another file: Enter plays nothing, draws the page afresh and says
+// why; the next Enter plays what the new listing shows. Cells that still lead to the file
+// listed play it.
+TEST(Launch, AFolderChangedBeforeEnterNeverPlaysAnotherFile) {
+    const std::vector<std::string> chiptunes{"chiptune-01.mod", "chiptune-02.mod",
+                                             "chiptune-03.mod", "chiptune-04.mod"};
+    const std::vector<std::string> plain{"A.MOD", "B.MOD", "C.MOD"};
+    struct ChangeCase {
+        std::string label;
+        std::vector<std::string> files;
+        int column;                   // of the entry on row 2 that is to play
+        std::vector<std::string> add; // then these appear
+        std::string remove;           // and this goes
+        std::string renameTo;         // or the highlighted file is renamed so
+        bool plays;
+    };
+    const std::vector<ChangeCase> cases{
+        {"a generated name: a file added ahead", chiptunes, 37, {"chiptune-00.mod"}, "", "", false},
+        {"a generated name: a file removed ahead", chiptunes, 37, {}, "chiptune-01.mod", "", false},
+        {"a generated name: its file renamed", chiptunes, 37, {}, "", "chiptune-99.mod", false},
+        {"a generated name: a file added after it", chiptunes, 37, {"chiptune-05.mod"}, "", "",
+         true},
+        {"a plain name: a file added ahead", plain, 19, {"AA.MOD"}, "", "", true},
+        {"a plain name: its file removed", plain, 19, {}, "B.MOD", "", false},
+        {"a plain name: its file renamed", plain, 19, {}, "", "B2.MOD", false},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        LaunchRun run("mods", "player", c.files);
+        run.installRecorder();
+        run.start();
+        run.moveTo(c.column);
+        const std::string listed = c.files[static_cast<std::size_t>(c.column / 18)];
+        for (const std::string& name : c.add)
+            writeBytes(run.modPath + name, "");
+        if (!c.remove.empty()) fs::remove(run.modPath + c.remove);
+        if (!c.renameTo.empty()) fs::rename(run.modPath + listed, run.modPath + c.renameTo);
+
+        const VtermScreen& screen = run.session->screen;
+        if (c.plays) {
+            const std::string shown = entryAt(screen, 2, c.column);
+            run.launchAndWaitForRedraw();
+            const std::vector<Call> expected{{run.playerPath + "vorn", run.modPath + shown}};
+            EXPECT_EQ(recordedCalls(run.log), expected);
+            EXPECT_EQ(platform::hostPathOf(run.modPath + shown), run.modPath + listed);
+            EXPECT_EQ(run.escape(), 0);
+            continue;
+        }
+        sendBytes(*run.session, "\r");
+        ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+            return rowText(s, 25).starts_with("The folder changed: listing read again.") &&
+                   onlyHighlightAt(s, 2, 1);
+        })) << dump(screen);
+        pumpFor(*run.session, std::chrono::milliseconds(100));
+        EXPECT_TRUE(recordedCalls(run.log).empty()) << "nothing played";
+        // The listing shown is the folder's now, and Enter plays its first entry.
+        const std::string first = entryAt(screen, 2, 1);
+        run.launchAndWaitForRedraw();
+        ASSERT_EQ(recordedCalls(run.log).size(), 1u);
+        EXPECT_EQ(recordedCalls(run.log)[0][1], run.modPath + first);
+        EXPECT_TRUE(platform::hostPathOf(run.modPath + first).has_value());
+        EXPECT_EQ(run.escape(), 0);
+    }
+}
+
+// A host name that begins with the byte 0xFF or with U+00A0 would put code 255, which reads
+// as an empty field, in the first cell of its entry: it gets a generated name instead, and
+// the highlight can rest on it and play it.
+TEST(Launch, ANameBeginningWithCode255IsReachableAndPlays) {
+    const std::vector<std::string> files{"A.MOD", "\xc2\xa0tune.mod", "\xff.mod"};
+    LaunchRun run("mods", "player", files);
+    run.installRecorder();
+    run.start();
+    const VtermScreen& screen = run.session->screen;
+    for (const int column : {19, 37}) {
+        SCOPED_TRACE(column);
+        run.moveTo(column);
+        const std::string shown = entryAt(screen, 2, column);
+        EXPECT_EQ(shown.front(), '_') << dump(screen);
+        run.launchAndWaitForRedraw();
+        EXPECT_EQ(recordedCalls(run.log).back(),
+                  (Call{run.playerPath + "vorn", run.modPath + shown}));
+        EXPECT_EQ(platform::hostPathOf(run.modPath + shown),
+                  run.modPath + files[static_cast<std::size_t>(column / 18)]);
+    }
     EXPECT_EQ(run.escape(), 0);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,8 +67,9 @@ TEST_F(TitleScreen, AMissingSettingsFileIsReportedBelowTheTitleAfterTheKey) {
         if (rowCodes(screen, row).starts_with("File not found in module VORNLOAD at address "))
             reportRow = row;
     ASSERT_NE(reportRow, 0) << dump(screen);
-    EXPECT_EQ(rowCodes(screen, reportRow + 1), std::string(80, ' ')) << "an empty line follows";
-    EXPECT_TRUE(rowCodes(screen, reportRow + 2).starts_with("Hit any key to return to system"));
+    EXPECT_TRUE(rowCodes(screen, reportRow + 1).starts_with("Run vorncfg here to write it. "));
+    EXPECT_EQ(rowCodes(screen, reportRow + 2), std::string(80, ' ')) << "an empty line follows";
+    EXPECT_TRUE(rowCodes(screen, reportRow + 3).starts_with("Hit any key to return to system"));
     const std::string report = rowCodes(screen, reportRow);
     const std::string address = report.substr(report.find("address ") + 8, 9);
     EXPECT_EQ(address.size(), 9u);
@@ -78,6 +82,72 @@ TEST_F(TitleScreen, AMissingSettingsFileIsReportedBelowTheTitleAfterTheKey) {
     EXPECT_EQ(waitForExit(session), 0);
     EXPECT_TRUE(modeAsFound(session));
     EXPECT_TRUE(session.screen.cursorVisible);
+}
+
+// The line under a report that says what to do, for the causes the loader can tell apart;
+// a report with any other cause stands alone as before.
+TEST(FailureHints, OneLineUnderTheReportForTheCausesThatHaveOne) {
+    struct HintCase {
+        std::string label;
+        std::string modPath;            // relative to the folder; no settings file when empty
+        std::vector<std::string> files; // in the folder, "/" ending a folder's name
+        std::string report;
+        std::string hint; // empty: none
+    };
+    const std::vector<HintCase> cases{
+        {"no settings file", "", {}, "File not found", "Run vorncfg here to write it."},
+        {"a folder without its closing /", "mods", {"mods/", "mods/a.mod"}, "File not found",
+         "End the folder with /."},
+        {"other module files only", "mods/", {"mods/", "mods/tune.xm", "mods/x.it", "mods/r.txt"},
+         "File not found", "2 other module files are here: vornload --all lists them"},
+        {"one other module file", "mods/", {"mods/", "mods/tune.xm"}, "File not found",
+         "1 other module file is here: vornload --all lists it"},
+        {"nothing playable", "mods/", {"mods/", "mods/readme.txt"}, "File not found", ""},
+        {"no such folder", "gone/", {}, "File not found", ""},
+        {"no such folder, nor one without the /", "gone", {}, "File not found", ""},
+        {"a broken name", "mo|ds/", {}, "Bad file name", ""},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDirectory folder;
+        for (const std::string& name : c.files) {
+            if (name.ends_with("/"))
+                std::filesystem::create_directories(folder.path / name);
+            else
+                writeBytes(folder.path / name, "");
+        }
+        if (!c.modPath.empty())
+            writeBytes(folder.path / "vornload.cfg", c.modPath + "\r\n/nonexistent/\r\n");
+        PtySession session{PtyProgram{.path = VORNLOAD_PATH,
+                                      .arguments = {},
+                                      .environment = {},
+                                      .workingDirectory = folder.path.string()}};
+        ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+            return screenContains(s, "<KEY>");
+        })) << dump(session.screen);
+        sendBytes(session, " ");
+        ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+            return screenContains(s, "Hit any key to return to system");
+        })) << dump(session.screen);
+        const VtermScreen& screen = session.screen;
+        int reportRow = 0;
+        for (int row = 1; row <= 25; ++row)
+            if (rowCodes(screen, row).starts_with(c.report + " in module VORNLOAD at address "))
+                reportRow = row;
+        ASSERT_NE(reportRow, 0) << dump(screen);
+        const int promptRow = reportRow + (c.hint.empty() ? 2 : 3);
+        if (!c.hint.empty()) {
+            std::string line = c.hint;
+            line.resize(80, ' ');
+            EXPECT_EQ(rowCodes(screen, reportRow + 1), line);
+        }
+        EXPECT_EQ(rowCodes(screen, promptRow - 1), std::string(80, ' ')) << dump(screen);
+        EXPECT_TRUE(rowCodes(screen, promptRow).starts_with("Hit any key to return to system"))
+            << dump(screen);
+        pumpFor(session, std::chrono::milliseconds(600)); // keys typed sooner are thrown away
+        sendBytes(session, "x");
+        EXPECT_EQ(waitForExit(session), 0);
+    }
 }
 
 TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {

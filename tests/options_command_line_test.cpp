@@ -38,6 +38,10 @@ TEST(OptionsCommandLine, TheFirstOptionThatMattersDecides) {
         {options::vornOptions, {"-x", "song.mod"}, CommandLineAnswer::unknownOption, "-x"},
         {options::vornOptions, {"song.mod", "-h"}, CommandLineAnswer::unknownOption, "-h"},
         {options::vornOptions, {"--"}, CommandLineAnswer::run, ""},
+        // The loader's --all reaches vorn ahead of the name.
+        {options::vornOptions, {"--all", "song.mod"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"-a", "song.mod"}, CommandLineAnswer::run, ""},
+        {options::vornOptions, {"--all", "--bogus"}, CommandLineAnswer::unknownOption, "--bogus"},
         {options::vornOptions, {"---"}, CommandLineAnswer::unknownOption, "---"},
         {options::vornOptions, {"--", "-x"}, CommandLineAnswer::run, ""},
         {options::vornOptions, {"--output"}, CommandLineAnswer::missingValue, "--output"},
@@ -63,6 +67,25 @@ TEST(OptionsCommandLine, TheFirstOptionThatMattersDecides) {
         EXPECT_EQ(reading.answer, c.answer) << shown;
         EXPECT_EQ(reading.argument, c.argument) << shown;
     }
+}
+
+TEST(OptionsCommandLine, AFlagCountsAmongTheOptionsOnly) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool given;
+    } cases[] = {
+        {{"--all"}, true},
+        {{"stray", "--all"}, true},
+        {{"--", "--all"}, false},
+        {{"--allx"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(options::flagGiven(options::vornloadOptions, c.arguments, "--all"), c.given)
+            << c.arguments.size();
+    const std::vector<const char*> valueTaken{"--output", "--all", "song.mod"};
+    EXPECT_FALSE(options::flagGiven(options::vornOptions, valueTaken, "--all"))
+        << "the value of --output is no option";
 }
 
 } // namespace

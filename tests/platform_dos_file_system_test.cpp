@@ -232,7 +232,7 @@ TEST(DosFileSystem, HostPathsOfDosPaths) {
     EXPECT_EQ(platform::hostPathOf(base + "SONG    .MOD"), (dir / "SONG.MOD").string());
     EXPECT_EQ(platform::hostPathOf(base + "LONGER~1.MOD"), (dir / "longer name.mod").string());
     EXPECT_EQ(platform::hostPathOf(base + "longer name.mod"), std::nullopt); // breaks the rule
-    EXPECT_EQ(platform::hostPathOf(base + "\xff       .MOD"), (dir / "\xff.mod").string());
+    EXPECT_EQ(platform::hostPathOf(base + "_~1     .MOD"), (dir / "\xff.mod").string());
     EXPECT_EQ(platform::hostPathOf(base + "a.mod"), (dir / "a.mod").string());
     EXPECT_EQ(platform::hostPathOf(base + "GONE    .MOD"), std::nullopt);
     EXPECT_EQ(platform::hostPathOf(base + "*.MOD"), std::nullopt);

@@ -58,8 +58,9 @@ TEST(DosNames, HostNamesOfOneDirectory) {
         {"\xc3\xa9t\xc3\xa9.mod", "\x82T\x82.MOD"}, // UTF-8 with code page 437 forms
         {"M\xc3\xbcsik Sammlung.mod", "M\x81SIKS~1.MOD"},
         {"\xe6\x97\xa5\xe6\x9c\xac.mod", "__~1.MOD"}, // UTF-8 without them
-        {"\xff.mod", "\xff.MOD"},                     // not UTF-8: codes unchanged
-        {"a\xffz.mod", "A\xffZ.MOD"},
+        {"\xff.mod", "_~1.MOD"},   // not UTF-8; code 255 first would read as an empty field
+        {"a\xffz.mod", "A\xffZ.MOD"}, // not UTF-8: codes unchanged
+        {"\xc2\xa0tune.mod", "_TUNE~1.MOD"}, // U+00A0 is code 255 too
         {"name.", "NAME~1"},
         {".hidden", "~1.HID"},
         {"...", "~1"},

@@ -283,6 +283,14 @@ TEST_F(ModuleFolder, ThePlayerGetsTheHostFileAsOneArgumentAndItsStatusIsVornsSta
         EXPECT_EQ(testing_support::fileBytes(log), (mods / "Space Trek.mod").string() + "\n");
     }
     fs::remove(log);
+    for (const char* all : {"--all", "-a"}) {
+        // The loader's listing choice ahead of the name changes nothing of what plays.
+        testing_support::PtySession session(vorn({all, modPath() + "SPACET~1.MOD"}));
+        EXPECT_EQ(testing_support::waitForExit(session), 0)
+            << testing_support::dump(session.screen);
+        EXPECT_EQ(testing_support::fileBytes(log), (mods / "Space Trek.mod").string() + "\n");
+        fs::remove(log);
+    }
     {
         // A hand-typed command line: the words are joined with one blank.
         testing_support::PtySession session(vorn({modPath() + "bounce", ".mod"}));

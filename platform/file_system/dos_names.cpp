@@ -14,6 +14,9 @@ constexpr std::size_t baseLength = 8;
 constexpr std::size_t extensionLength = 3;
 // What a generated name keeps of the base in front of "~N" while N has one digit.
 constexpr std::size_t generatedStemLength = 6;
+// A field whose first cell holds this code reads as empty to the browser, so no name may
+// begin with it: such a name is generated, and its first character made "_".
+constexpr char blankLookingCode = '\xFF';
 
 // Looked up for every character of every name of a directory, so a table.
 constexpr std::array<bool, 256> dosNameCharacters = [] {
@@ -72,7 +75,8 @@ bool hasShortForm(std::string_view text, bool ignoringCase) {
     const std::string_view base = text.substr(0, dot);
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    if (base.empty() || base.size() > baseLength || extension.size() > extensionLength) {
+    if (base.empty() || base.size() > baseLength || extension.size() > extensionLength ||
+        base.front() == blankLookingCode) {
         return false;
     }
     if (dot != std::string_view::npos && extension.empty()) return false;
@@ -184,8 +188,10 @@ std::string_view codePageView(std::string_view hostName, std::string& scratch) {
 
 GeneratedParts generatedParts(std::string_view codePage) {
     const std::size_t dot = codePage.rfind('.');
-    return {generatedPart(codePage.substr(0, dot), generatedStemLength),
-            generatedPart(generatedExtensionSource(codePage), extensionLength)};
+    GeneratedParts parts{generatedPart(codePage.substr(0, dot), generatedStemLength),
+                         generatedPart(generatedExtensionSource(codePage), extensionLength)};
+    if (!parts.stem.empty() && parts.stem.front() == blankLookingCode) parts.stem.front() = '_';
+    return parts;
 }
 
 std::string generatedName(const GeneratedParts& parts, unsigned number) {

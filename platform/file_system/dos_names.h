@@ -26,7 +26,8 @@ std::string upperCase(std::string_view text);
 // A character a DOS name can hold: 33-255 but for 127 and " * + , . / : ; < = > ? [ \ ] |.
 bool isDosNameCharacter(unsigned char c);
 
-// Already a DOS name: 1-8 name characters, optionally a dot and 1-3 more, in upper case.
+// Already a DOS name: 1-8 name characters, optionally a dot and 1-3 more, in upper case,
+// the first not code 255, which would make the listing's field read as empty.
 bool isShortName(std::string_view codePageText);
 // One once its letters are upper-cased: a name that may keep its 8.3 form.
 bool isShortNameInAnyCase(std::string_view codePageText);
@@ -48,7 +49,8 @@ NamePattern namePatternOf(std::string_view name);
 bool matchesPattern(const NamePattern& pattern, std::string_view dosName);
 
 // The parts a generated name is made of: the name's characters with blanks and dots but
-// the last dropped, "_" for those a DOS name cannot hold, letters upper-cased.
+// the last dropped, "_" for those a DOS name cannot hold and for code 255 first, letters
+// upper-cased.
 struct GeneratedParts {
     std::string stem;      // at most 6 characters
     std::string extension; // at most 3 characters

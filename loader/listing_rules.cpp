@@ -1,0 +1,76 @@
+#include "loader/listing_rules.h"
+
+#include "loader/module_extensions.h"
+#include "platform/file_system/dos_names.h"
+
+#include <algorithm>
+
+namespace loader {
+namespace {
+
+bool modName(std::string_view dosName) {
+    static const platform::NamePattern modPattern = platform::namePatternOf("*.MOD");
+    return platform::matchesPattern(modPattern, dosName);
+}
+
+std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& search,
+                                                   std::optional<platform::DirectoryEntry> entry,
+                                                   ListingChoice choice) {
+    while (entry && !listedEntry(*entry, choice))
+        entry = platform::findNext(search);
+    return entry;
+}
+
+} // namespace
+
+std::string listingPattern(std::string_view modPath, ListingChoice choice) {
+    return std::string(modPath) + (choice.allModules ? "*.*" : "*.mod");
+}
+
+bool playableName(std::string_view hostName) {
+    const std::size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension;
+    for (const char c : hostName.substr(dot + 1))
+        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return std::binary_search(playableExtensions.begin(), playableExtensions.end(), extension);
+}
+
+bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
+    if (!choice.allModules || modName(entry.name)) return true;
+    return (entry.attribute & platform::attributeDirectory) == 0 && playableName(entry.hostName);
+}
+
+std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
+                                                    const platform::ResolvedPattern& pattern,
+                                                    ListingChoice choice) {
+    return listedFrom(search, platform::findFirst(search, pattern, platform::attributeDirectory),
+                      choice);
+}
+
+std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& search,
+                                                   ListingChoice choice) {
+    return listedFrom(search, platform::findNext(search), choice);
+}
+
+std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
+                                                    ListingChoice choice) {
+    std::vector<platform::DirectoryEntry> entries;
+    const platform::PatternResolution resolution =
+        platform::resolvePattern(listingPattern(modPath, choice));
+    if (resolution.error != platform::DosError::none) return entries;
+    platform::DirectorySearch search;
+    for (auto entry = firstListed(search, resolution.resolved, choice); entry;
+         entry = nextListed(search, choice))
+        entries.push_back(std::move(*entry));
+    return entries;
+}
+
+std::size_t filesOnlyAllLists(std::string_view modPath) {
+    const auto entries = listedEntries(modPath, ListingChoice{true});
+    return static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(),
+        [](const platform::DirectoryEntry& entry) { return !modName(entry.name); }));
+}
+
+} // namespace loader

@@ -1,0 +1,47 @@
+#pragma once
+// Which files of the module folder the loader lists, in which order and under which names:
+// the rules its pages are drawn by, for any program that is to follow the same listing.
+// The order is the directory search's (host names in byte order), the names its DOS names.
+
+#include "platform/file_system/dos_file_system.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loader {
+
+struct ListingChoice {
+    bool allModules = false; // vornload --all: every file the player plays, not only *.mod
+};
+
+// The pattern the folder is searched with: modPath followed by "*.mod", or by "*.*" when
+// every module file is listed.
+std::string listingPattern(std::string_view modPath, ListingChoice choice);
+
+// Whether the player plays files with this host name's extension, in any letter case.
+bool playableName(std::string_view hostName);
+
+// Whether an entry found by the search of listingPattern is listed: every one it finds for
+// *.mod; with every module file, those *.mod matches (folders included, as without) and the
+// other files whose extension the player plays.
+bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice);
+
+// The search of a resolved listing pattern, handing out the listed entries only.
+std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
+                                                    const platform::ResolvedPattern& pattern,
+                                                    ListingChoice choice);
+std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& search,
+                                                   ListingChoice choice);
+
+// The whole listing of a module folder, in its order; empty when the pattern cannot be
+// resolved or nothing is listed.
+std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
+                                                    ListingChoice choice);
+
+// The files of the folder that only the listing of every module file shows.
+std::size_t filesOnlyAllLists(std::string_view modPath);
+
+} // namespace loader
