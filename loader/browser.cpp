@@ -7,7 +7,7 @@
 
 namespace loader {
 
-void runBrowser(console::TextConsole& console, ListingChoice choice) {
+void runBrowser(console::TextConsole& console, listing::ListingChoice choice) {
     settings::Settings read;
     try {
         read = settings::readSettings();

@@ -5,11 +5,11 @@ namespace console {
 struct TextConsole;
 }
 
-#include "loader/listing_rules.h"
+#include "listing/listing_rules.h"
 
 namespace loader {
 
 // Reads the settings once, then draws the browser screen and handles keys until Esc.
-[[noreturn]] void runBrowser(console::TextConsole& console, ListingChoice choice);
+[[noreturn]] void runBrowser(console::TextConsole& console, listing::ListingChoice choice);
 
 } // namespace loader

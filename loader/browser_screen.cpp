@@ -69,7 +69,7 @@ void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::
         console::clearScreen(console);
         console::setColour(console, 7, 0);
         ListedPage listed =
-            showListingPage(console, listingPattern(modPath, state.choice), state.page, state.choice);
+            showListingPage(console, listing::listingPattern(modPath, state.choice), state.page, state.choice);
         state.pageEntries = listed.shown;
         state.pageCount = listed.pageCount;
         state.pageFolder = std::move(listed.hostDirectory);

@@ -37,7 +37,7 @@ struct BrowserState {
     // entry.
     float turnRow = 0;
     float turnCol = 0;
-    ListingChoice choice; // which files are listed, for the whole run
+    listing::ListingChoice choice; // which files are listed, for the whole run
     // The files the entries of the page drawn stand for, taken while it was listed: row 25
     // names them, and Enter checks that the cells still lead to them, without a directory
     // read on a move.

@@ -80,7 +80,7 @@ void putEntry(console::TextConsole& console, const platform::DirectoryEntry& ent
 }
 
 ListingCount writeListing(console::TextConsole& console, std::string_view pattern,
-                          const ListingWindow& window, ListingChoice choice) {
+                          const ListingWindow& window, listing::ListingChoice choice) {
     const platform::PatternResolution resolution = platform::resolvePattern(pattern);
     if (const int failure = failureOf(resolution.error); failure != 0)
         console::raiseFailure(failure);
@@ -92,12 +92,12 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
     console::putLine(console, "");
 
     platform::DirectorySearch search;
-    auto entry = firstListed(search, resolved, choice);
+    auto entry = listing::firstListed(search, resolved, choice);
     if (!entry) console::raiseFailure(console::fileNotFound);
     ListingCount count;
     count.hostDirectory = search.hostDirectory;
     std::vector<platform::DirectoryEntry> heldBack;
-    for (; entry; entry = nextListed(search, choice), ++count.matching) {
+    for (; entry; entry = listing::nextListed(search, choice), ++count.matching) {
         const std::size_t index = count.matching;
         if (index < window.first) continue;
         if (index - window.first < window.most)
@@ -116,11 +116,11 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
 } // namespace
 
 void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
-    writeListing(console, pattern, ListingWindow{}, ListingChoice{});
+    writeListing(console, pattern, ListingWindow{}, listing::ListingChoice{});
 }
 
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page, ListingChoice choice) {
+                           std::size_t page, listing::ListingChoice choice) {
     const ListingWindow window =
         page <= 1 ? ListingWindow{0, entriesPerPage, mostEntriesOnOnePage}
                   : ListingWindow{entriesPerPage * (page - 1), entriesPerPage, 0};

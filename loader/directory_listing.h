@@ -3,7 +3,7 @@
 // header with the current directory of the pattern's drive, the matching entries in fields
 // of 18 cells, four to a row, and the free space.
 
-#include "loader/listing_rules.h"
+#include "listing/listing_rules.h"
 #include "platform/file_system/dos_file_system.h"
 
 #include <cstddef>
@@ -51,6 +51,6 @@ struct ListedPage {
 // header, the empty row after a full last row and the free-space line as for any listing. A
 // page past the last shows no entries. The entries of other pages are only counted.
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page, ListingChoice choice = {});
+                           std::size_t page, listing::ListingChoice choice = {});
 
 } // namespace loader

@@ -17,7 +17,7 @@ void showTitleScreen(console::TextConsole& console) {
     console::putLine(console, "<KEY>");
 }
 
-void loaderMain(console::TextConsole& console, ListingChoice choice) {
+void loaderMain(console::TextConsole& console, listing::ListingChoice choice) {
     showTitleScreen(console);
     console::waitForKey(console);
     runBrowser(console, choice);

@@ -5,12 +5,12 @@ namespace console {
 struct TextConsole;
 }
 
-#include "loader/listing_rules.h"
+#include "listing/listing_rules.h"
 
 namespace loader {
 
 // Never returns: the program ends from the browser or through a failure.
-[[noreturn]] void loaderMain(console::TextConsole& console, ListingChoice choice);
+[[noreturn]] void loaderMain(console::TextConsole& console, listing::ListingChoice choice);
 void showTitleScreen(console::TextConsole& console);
 
 } // namespace loader

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     options::answerCommandLine(options::vornloadOptions, argc, argv); // --help, --version
     const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    const loader::ListingChoice choice{
+    const listing::ListingChoice choice{
         options::flagGiven(options::vornloadOptions, arguments, "--all") ||
         options::flagGiven(options::vornloadOptions, arguments, "-a")};
     console::TextConsole console;

@@ -27,7 +27,7 @@ void hintAtSettingsFailure(console::ProgramEnd& end) {
 }
 
 void hintAtListingFailure(console::ProgramEnd& end, std::string_view modPath,
-                          ListingChoice choice) {
+                          listing::ListingChoice choice) {
     if (!isFailure(end)) return;
     const bool closed = !modPath.empty() && (modPath.back() == '/' || modPath.back() == '\\');
     if (!closed && !modPath.empty() && platform::hostDirectoryOf(std::string(modPath) + "/")) {
@@ -35,7 +35,7 @@ void hintAtListingFailure(console::ProgramEnd& end, std::string_view modPath,
         return;
     }
     if (end.failure != console::fileNotFound || choice.allModules) return;
-    const std::size_t others = filesOnlyAllLists(modPath);
+    const std::size_t others = listing::filesOnlyAllLists(modPath);
     if (others == 1)
         end.hint = "1 other module file is here: vornload --all lists it";
     else if (others > 1)

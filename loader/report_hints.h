@@ -3,7 +3,7 @@
 // failure and what to do. Only the causes named here get one.
 
 #include "console/program_end.h"
-#include "loader/listing_rules.h"
+#include "listing/listing_rules.h"
 
 #include <string_view>
 
@@ -15,6 +15,6 @@ void hintAtSettingsFailure(console::ProgramEnd& end);
 // A module folder without its closing "/" or "\" that names a folder: "End the folder with
 // /."; none of *.mod but other module files there: how many, and that --all lists them.
 void hintAtListingFailure(console::ProgramEnd& end, std::string_view modPath,
-                          ListingChoice choice);
+                          listing::ListingChoice choice);
 
 } // namespace loader

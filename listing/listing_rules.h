@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace loader {
+namespace listing {
 
 struct ListingChoice {
     bool allModules = false; // vornload --all: every file the player plays, not only *.mod
@@ -44,4 +44,4 @@ std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
 // The files of the folder that only the listing of every module file shows.
 std::size_t filesOnlyAllLists(std::string_view modPath);
 
-} // namespace loader
+} // namespace listing

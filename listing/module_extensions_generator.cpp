@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
     out << "#pragma once\n"
            "// Written at build time from the module library's own list; not to be edited.\n\n"
            "#include <array>\n#include <string_view>\n\n"
-           "namespace loader {\n\n"
+           "namespace listing {\n\n"
            "// The extensions of the files the player plays, in lower case, sorted.\n"
            "inline constexpr std::array<std::string_view, "
         << extensions.size() << "> playableExtensions{\n";
     for (const std::string& extension : extensions)
         out << "    \"" << extension << "\",\n";
-    out << "};\n\n} // namespace loader\n";
+    out << "};\n\n} // namespace listing\n";
     out.close();
     return out ? 0 : 1;
 }

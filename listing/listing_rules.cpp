@@ -1,11 +1,11 @@
-#include "loader/listing_rules.h"
+#include "listing/listing_rules.h"
 
-#include "loader/module_extensions.h"
+#include "listing/module_extensions.h"
 #include "platform/file_system/dos_names.h"
 
 #include <algorithm>
 
-namespace loader {
+namespace listing {
 namespace {
 
 bool modName(std::string_view dosName) {
@@ -73,4 +73,4 @@ std::size_t filesOnlyAllLists(std::string_view modPath) {
         [](const platform::DirectoryEntry& entry) { return !modName(entry.name); }));
 }
 
-} // namespace loader
+} // namespace listing
