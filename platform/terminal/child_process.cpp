@@ -1,13 +1,12 @@
 #include "platform/terminal/child_process.h"
 
+#include "platform/terminal/lifeline.h"
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -51,6 +50,16 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+// The strings as a null-ended array, as exec takes them.
+std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& text : strings)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 int runChild(const std::vector<std::string>& argv) {
@@ -60,11 +69,11 @@ int runChild(const std::vector<std::string>& argv) {
 
 int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     if (argv.empty()) return EINVAL;
-    std::vector<char*> arguments;
-    arguments.reserve(argv.size() + 1);
-    for (const std::string& argument : argv)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
+    // The child, and whatever it starts in turn, ends soon after this program in any end.
+    ChildLifeline lifeline;
+    const std::vector<std::string> environment = childEnvironment(lifeline);
+    const std::vector<char*> arguments = pointersTo(argv);
+    const std::vector<char*> variables = pointersTo(environment);
 
     const IgnoredInterrupts ignored;
     const SpawnAttributes attributes;
@@ -74,9 +83,10 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
         // An end asked for while the child starts waits until the handlers know the child.
         const HeldEndingSignals held;
         error = posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(),
-                             environ);
+                             variables.data());
         if (error == 0) setSignalChild(child);
     }
+    handOver(lifeline);
     if (error != 0) return error;
     // Waited for without reaping at first: as long as the handlers may pass a signal on, the
     // number must still name this child and no other process.
