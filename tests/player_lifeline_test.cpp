@@ -71,6 +71,18 @@ std::vector<Process> runningBesidesLeader(pid_t leader) {
     return running;
 }
 
+// The commands of those programs, for a failure's message.
+std::string leftOver(pid_t leader) {
+    std::string names;
+    for (const Process& process : runningBesidesLeader(leader)) {
+        std::ifstream command("/proc/" + std::to_string(process.pid) + "/comm");
+        std::string name;
+        std::getline(command, name);
+        names += name + " (" + process.state + ") ";
+    }
+    return names;
+}
+
 bool playing(const VtermScreen& screen) {
     return elapsedSeconds(screen) >= 0;
 }
@@ -94,46 +106,59 @@ std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-// The loader ended by a signal while the real vorn plays, or a shell script in the player
-// folder that runs vorn as its child (which a signal passed on to the script does not reach).
+// The loader ended by a signal while the real vorn plays; while a shell script in the player
+// folder runs vorn as its child (which a signal passed on to the script does not reach); and
+// while vorn waits for another player that VORN_PLAYER names.
 TEST(Lifeline, VornEndsSoonAfterTheLoaderHoweverTheLoaderEnds) {
-    for (const bool wrapper : {false, true}) {
+    enum class Player { vorn, wrapper, other };
+    for (const Player kind : {Player::vorn, Player::wrapper, Player::other}) {
         for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
-            SCOPED_TRACE(std::string(wrapper ? "wrapper, " : "vorn, ") + strsignal(signal));
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ", " + strsignal(signal));
             ScratchDirectory folder;
             const fs::path mods = folder.path / "mods";
             const fs::path player = folder.path / "player";
             fs::create_directories(mods);
             fs::create_directories(player);
             writeBytes(mods / "song.mod", longSong());
-            if (wrapper) {
+            std::vector<std::string> environment{"HOME=" + folder.path.string()};
+            if (kind == Player::wrapper) {
                 writeBytes(player / "vorn",
                            "#!/bin/sh\n" + quoted(VORN_PATH) + " \"$@\"\nexit $?\n");
                 fs::permissions(player / "vorn", fs::perms::owner_all);
             } else {
                 fs::create_symlink(VORN_PATH, player / "vorn");
             }
+            if (kind == Player::other) {
+                const fs::path other = folder.path / "other";
+                writeBytes(other, "#!/bin/sh\necho 0:00 playing\nexec sleep 60\n");
+                fs::permissions(other, fs::perms::owner_all);
+                environment.push_back("VORN_PLAYER=" + other.string());
+            }
             writeLoaderSettings(folder.path, mods.string() + "/", player.string() + "/");
             routeSoundToMissingCard(folder.path);
             // Started as a shell starts a command: the end of a session's leader would hang
             // up the terminal, which ends vorn whatever the loader does.
-            PtyProgram program = loaderIn(folder.path, {"HOME=" + folder.path.string()});
+            PtyProgram program = loaderIn(folder.path, environment);
             program.arguments = {"-c", "\"$0\"; exec sleep 60", program.path};
             program.path = "/bin/sh";
             PtySession session(program);
             ASSERT_TRUE(reachBrowser(session)) << dump(session.screen);
             sendBytes(session, "\r");
-            ASSERT_TRUE(pumpUntil(session, playing)) << dump(session.screen);
+            ASSERT_TRUE(pumpUntil(session, [&](const VtermScreen& screen) {
+                return kind == Player::other ? screenContains(screen, "0:00 playing")
+                                             : playing(screen);
+            })) << dump(session.screen);
 
             const std::vector<Process> running = runningBesidesLeader(session.child);
-            ASSERT_EQ(running.size(), wrapper ? 3u : 2u) << "the loader, the script, vorn";
+            ASSERT_EQ(running.size(), kind == Player::vorn ? 2u : 3u)
+                << "the loader, vorn, and the script or the other player";
             pid_t loader = 0;
             for (const Process& process : running)
                 if (process.parent == session.child) loader = process.pid;
             ASSERT_NE(loader, 0);
             ::kill(loader, signal);
             EXPECT_TRUE(sessionEmptyWithin(session, endLimit))
-                << runningBesidesLeader(session.child).size() << " left\n"
+                << leftOver(session.child) << " left\n"
                 << dump(session.screen);
             EXPECT_TRUE(modeAsFound(session));
         }

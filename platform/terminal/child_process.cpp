@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -60,6 +63,21 @@ std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
     return pointers;
 }
 
+// A program that waits for its child (vorn running another player) still ends with the one
+// that started it: the cut lifeline ends it as a hang-up does, which passes the hang-up on
+// to the child. Returns once the child has ended.
+void endWithOwnLifeline(pid_t child) {
+    const int lifeline = inheritedLifeline();
+    if (lifeline < 0) return;
+    const int childEnd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (childEnd < 0) return; // a kernel without pidfd_open: the child is waited for alone
+    pollfd waits[2] = {{childEnd, POLLIN, 0}, {lifeline, POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    ::close(childEnd);
+    if (waits[0].revents == 0 && waits[1].revents != 0) endAsHungUp(false);
+}
+
 } // namespace
 
 int runChild(const std::vector<std::string>& argv) {
@@ -69,6 +87,9 @@ int runChild(const std::vector<std::string>& argv) {
 
 int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     if (argv.empty()) return EINVAL;
+    // The handlers that pass an end on to the child, also in a program without a terminal of
+    // its own (vorn running another player).
+    watchSignals();
     // The child, and whatever it starts in turn, ends soon after this program in any end.
     ChildLifeline lifeline;
     const std::vector<std::string> environment = childEnvironment(lifeline);
@@ -88,6 +109,7 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     }
     handOver(lifeline);
     if (error != 0) return error;
+    endWithOwnLifeline(child);
     // Waited for without reaping at first: as long as the handlers may pass a signal on, the
     // number must still name this child and no other process.
     siginfo_t ended{};
