@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,13 +42,22 @@ struct Process {
     char state = '?';
 };
 
+// A file of /proc, or "" once its process has gone (which a stream would throw for).
+std::string procText(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char bytes[1024];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+}
+
 std::vector<Process> processes() {
     std::vector<Process> found;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = procText(entry.path() / "stat");
         const std::size_t nameEnd = text.rfind(')'); // the command's name may hold anything
         if (nameEnd == std::string::npos) continue;
         Process process;
@@ -75,9 +84,8 @@ std::vector<Process> runningBesidesLeader(pid_t leader) {
 std::string leftOver(pid_t leader) {
     std::string names;
     for (const Process& process : runningBesidesLeader(leader)) {
-        std::ifstream command("/proc/" + std::to_string(process.pid) + "/comm");
-        std::string name;
-        std::getline(command, name);
+        std::string name = procText("/proc/" + std::to_string(process.pid) + "/comm");
+        if (!name.empty()) name.pop_back(); // its line end
         names += name + " (" + process.state + ") ";
     }
     return names;
