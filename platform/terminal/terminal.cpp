@@ -185,9 +185,9 @@ void waitAndRead(Terminal& terminal, int timeout, bool wake) {
     waits[input] = {terminal.inputEnded ? -1 : terminal.inputFd, POLLIN, 0};
     waits[wakeUp] = {wake && terminal.fd >= 0 ? signalWakeFd() : -1, POLLIN, 0};
     waits[lifeline] = {inheritedLifeline(), POLLIN, 0};
-    // poll passes over the entries of fd -1.
+    // poll passes over the entries of fd -1; with none left it only sleeps, for a due key.
     const bool anything = waits[input].fd >= 0 || waits[wakeUp].fd >= 0 || waits[lifeline].fd >= 0;
-    if (!anything && timeout < 0) return; // nothing could ever end the wait
+    if (!anything && timeout <= 0) return; // nothing to look at, or to end the wait ever
     if (::poll(waits, watched, timeout) <= 0) return;
     if (waits[lifeline].revents != 0) endAsHungUp(false);
     if (waits[wakeUp].revents != 0) drainSignalWake();

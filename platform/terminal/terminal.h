@@ -30,7 +30,7 @@ struct Terminal {
     RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
     KeyDecoder decoder;
     // A program that polls in a tight loop asks the system at most this often, so that a poll
-    // with nothing typed costs no system call; a key wait asks at once when it wakes.
+    // with nothing typed costs no system call; a key wait reads what woke it itself.
     std::chrono::steady_clock::time_point nextInputCheck{};
 
     Terminal() = default;
