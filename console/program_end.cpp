@@ -101,7 +101,10 @@ std::string_view failureMessage(int failure) {
 int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view moduleName) {
     stopTone(console);
     // Every end leaves the terminal cursor shown at the console cursor, where a report starts.
-    console.cursorVisible = true;
+    // A normal end leaves the cells as they are shown: the restore shows the cursor there, and
+    // a screen update would first give the cell under it the buffer's foreground, which a
+    // blank does not show until then (black under the loader's parked cursor).
+    if (end.kind != EndKind::normal) console.cursorVisible = true;
     flushScreen(console);
     if (end.kind != EndKind::normal) platform::beginPlainText(console.terminal);
     if (end.kind == EndKind::failure) {

@@ -197,12 +197,21 @@ void toggleKeyLine(TextConsole& console) {
         blankRow(console, screenRows);
 }
 
-std::string pollKey(TextConsole& console) {
-    if (console.keys.empty()) platform::collectKeys(console.terminal, console.keys);
+namespace {
+
+// The first key of the queue, or "" when it is empty.
+std::string takeFirstKey(TextConsole& console) {
     if (console.keys.empty()) return {};
     std::string key = std::move(console.keys.front());
     console.keys.pop_front();
     return key;
+}
+
+} // namespace
+
+std::string pollKey(TextConsole& console) {
+    if (console.keys.empty()) platform::collectKeys(console.terminal, console.keys);
+    return takeFirstKey(console);
 }
 
 std::string waitForKey(TextConsole& console) {
@@ -212,8 +221,9 @@ std::string waitForKey(TextConsole& console) {
 
 std::string awaitKey(TextConsole& console) {
     for (;;) {
-        std::string key = pollKey(console);
-        if (!key.empty()) return key;
+        // Only the wait asks the system: it returns at once for bytes already waiting.
+        if (console.keys.empty()) platform::takeReadKeys(console.terminal, console.keys);
+        if (std::string key = takeFirstKey(console); !key.empty()) return key;
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
         platform::waitForInput(console.terminal);
         // The wait also ends for a resize or a resume, which the screen is drawn again for.

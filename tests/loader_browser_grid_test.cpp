@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,8 +93,8 @@ std::string dosFolder(const std::filesystem::path& path) {
     return text;
 }
 
-// Rows 1 to 25; rows 10 to 25 are empty.
-const char* const expectedText = 1 + R"(
+// Rows 1 to 25; rows 10 to 25 are empty (the line break after the opening quote is not one).
+constexpr std::string_view expectedText = std::string_view(R"(
 {folder}
 M01     .MOD      M02     .MOD      M03     .MOD      M04     .MOD
 M05     .MOD      M06     .MOD      M07     .MOD      M08     .MOD
@@ -119,9 +120,9 @@ M09     .MOD      M10     .MOD
 
 
 
-)";
+)").substr(1);
 
-const char* const expectedColours = 1 + R"(
+constexpr std::string_view expectedColours = std::string_view(R"(
 w*
 hhhhhhhhhhhh......www.....wwww......www.....wwww......www.....wwww
 www.....wwww......www.....wwww......www.....wwww......www.....wwww
@@ -147,7 +148,7 @@ w*
 
 
 
-)";
+)").substr(1);
 
 TEST(BrowserScreenGrid, TenEntriesAsTextAndColours) {
     ScratchDirectory folder;

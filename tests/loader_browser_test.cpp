@@ -254,9 +254,20 @@ TEST(BrowserKeys, EscEndsWithCodeZeroAndClearsNothing) {
     ASSERT_TRUE(reachBrowser(*run.session)) << dump(run.screen());
     run.move(right + down, 3, 19, 0);
     const std::string before = snapshot(run.screen());
+    // Blanks too keep their foreground: the cursor left on one is drawn in it.
+    const auto colours = [](const VtermScreen& screen) {
+        std::vector<int> attributes;
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column)
+                attributes.push_back(attributeOf(cell(screen, row, column)));
+        return attributes;
+    };
+    const std::vector<int> coloursBefore = colours(run.screen());
     EXPECT_EQ(run.pressEscAndWait(), 0);
     const VtermScreen& screen = run.screen();
     EXPECT_EQ(snapshot(screen), before) << dump(screen);
+    EXPECT_EQ(colours(screen), coloursBefore);
+    EXPECT_EQ(attributeOf(cell(screen, 10, 1)), 0x07) << "light grey on black under the cursor";
     EXPECT_EQ(cursorRow(screen), 10) << "savedRow, the row below the help text";
     EXPECT_EQ(cursorColumn(screen), 1);
     EXPECT_TRUE(screen.cursorVisible);

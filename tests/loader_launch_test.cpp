@@ -213,9 +213,11 @@ TEST(Launch, APlayerTheInterpreterCannotStartIsReportedUntilAKey) {
         if (player == Player::notExecutable) writeBytes(run.playerPath + "vorn", "#!/bin/sh\n");
         if (player == Player::folder) fs::create_directories(run.playerPath + "vorn");
         if (player == Player::missingOnPath) {
+            // Only an empty folder on PATH: a vorn installed on the machine is not found.
             run.playerPath = "";
             writeLoaderSettings(run.folder.path, run.modPath, run.playerPath);
-            environment.push_back("PATH=" + (run.folder.path / "bin").string() + ":/usr/bin:/bin");
+            fs::create_directories(run.folder.path / "bin");
+            environment.push_back("PATH=" + (run.folder.path / "bin").string());
         }
         run.start(environment);
         run.moveTo(19);

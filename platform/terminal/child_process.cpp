@@ -1,13 +1,15 @@
 #include "platform/terminal/child_process.h"
 
+#include "platform/terminal/lifeline.h"
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -51,6 +53,31 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+// The strings as a null-ended array, as exec takes them.
+std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& text : strings)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A program that waits for its child (vorn running another player) still ends with the one
+// that started it: the cut lifeline ends it as a hang-up does, which passes the hang-up on
+// to the child. Returns once the child has ended.
+void endWithOwnLifeline(pid_t child) {
+    const int lifeline = inheritedLifeline();
+    if (lifeline < 0) return;
+    const int childEnd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (childEnd < 0) return; // a kernel without pidfd_open: the child is waited for alone
+    pollfd waits[2] = {{childEnd, POLLIN, 0}, {lifeline, POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    ::close(childEnd);
+    if (waits[0].revents == 0 && waits[1].revents != 0) endAsHungUp(false);
+}
+
 } // namespace
 
 int runChild(const std::vector<std::string>& argv) {
@@ -60,11 +87,14 @@ int runChild(const std::vector<std::string>& argv) {
 
 int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     if (argv.empty()) return EINVAL;
-    std::vector<char*> arguments;
-    arguments.reserve(argv.size() + 1);
-    for (const std::string& argument : argv)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
+    // The handlers that pass an end on to the child, also in a program without a terminal of
+    // its own (vorn running another player).
+    watchSignals();
+    // The child, and whatever it starts in turn, ends soon after this program in any end.
+    ChildLifeline lifeline;
+    const std::vector<std::string> environment = childEnvironment(lifeline);
+    const std::vector<char*> arguments = pointersTo(argv);
+    const std::vector<char*> variables = pointersTo(environment);
 
     const IgnoredInterrupts ignored;
     const SpawnAttributes attributes;
@@ -74,10 +104,12 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
         // An end asked for while the child starts waits until the handlers know the child.
         const HeldEndingSignals held;
         error = posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(),
-                             environ);
+                             variables.data());
         if (error == 0) setSignalChild(child);
     }
+    handOver(lifeline);
     if (error != 0) return error;
+    endWithOwnLifeline(child);
     // Waited for without reaping at first: as long as the handlers may pass a signal on, the
     // number must still name this child and no other process.
     siginfo_t ended{};

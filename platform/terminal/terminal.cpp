@@ -32,6 +32,7 @@
 
 #include "platform/terminal/terminal.h"
 
+#include "platform/terminal/lifeline.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/write_all.h"
 
@@ -151,35 +152,55 @@ bool noteDisturbance(Terminal& terminal) {
     return true;
 }
 
-void readWaitingBytes(Terminal& terminal) {
+// The read that finds no byte where a wait said there was one: the terminal hung up (read
+// gives 0 or EIO), or, without a terminal, the input ended.
+void noteInputEnd(Terminal& terminal) {
+    if (terminal.rawMode && terminal.inputFd == terminal.fd) endAsHungUp(true);
+    terminal.inputEnded = true;
+}
+
+// Reads the key bytes a wait found waiting into the decoder: one read, unless it filled the
+// buffer and more may wait.
+void readReadyBytes(Terminal& terminal) {
     char bytes[4096];
     for (;;) {
-        pollfd input{terminal.inputFd, POLLIN, 0};
-        if (::poll(&input, 1, 0) <= 0) return;
-        if ((input.revents & POLLNVAL) != 0) {
-            terminal.inputEnded = true;
-            return;
-        }
         const ssize_t n = ::read(terminal.inputFd, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        if (n <= 0) { // end of input, or EIO after a hang-up
-            terminal.inputEnded = true;
+        if (n <= 0) {
+            noteInputEnd(terminal);
             return;
         }
         pushBytes(terminal.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), nowMs());
-        if (static_cast<std::size_t>(n) < sizeof bytes) return;
+        pollfd input{terminal.inputFd, POLLIN, 0};
+        if (static_cast<std::size_t>(n) < sizeof bytes || ::poll(&input, 1, 0) <= 0) return;
     }
 }
 
-void readKeys(Terminal& terminal, std::deque<std::string>& keys) {
-    if (terminal.inputFd < 0)
+// One wait of up to timeout milliseconds (0: a look, -1: no limit) for key bytes, for the
+// signal side's wake-up when wake is set, and for the lifeline from the program that started
+// this one; the bytes that came are read into the decoder. A cut lifeline ends the program.
+void waitAndRead(Terminal& terminal, int timeout, bool wake) {
+    enum { input, wakeUp, lifeline, watched };
+    pollfd waits[watched];
+    waits[input] = {terminal.inputEnded ? -1 : terminal.inputFd, POLLIN, 0};
+    waits[wakeUp] = {wake && terminal.fd >= 0 ? signalWakeFd() : -1, POLLIN, 0};
+    waits[lifeline] = {inheritedLifeline(), POLLIN, 0};
+    // poll passes over the entries of fd -1; with none left it only sleeps, for a due key.
+    const bool anything = waits[input].fd >= 0 || waits[wakeUp].fd >= 0 || waits[lifeline].fd >= 0;
+    if (!anything && timeout <= 0) return; // nothing to look at, or to end the wait ever
+    if (::poll(waits, watched, timeout) <= 0) return;
+    if (waits[lifeline].revents != 0) endAsHungUp(false);
+    if (waits[wakeUp].revents != 0) drainSignalWake();
+    if (waits[input].revents == 0) return;
+    if ((waits[input].revents & POLLNVAL) != 0)
         terminal.inputEnded = true;
-    else if (!terminal.inputEnded)
-        readWaitingBytes(terminal);
-    const std::int64_t now = nowMs();
-    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
-         key = takeKey(terminal.decoder, now))
-        keys.push_back(std::move(key));
+    else
+        readReadyBytes(terminal);
+}
+
+void readKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    waitAndRead(terminal, 0, false);
+    takeReadKeys(terminal, keys);
 }
 
 // Accepts only a complete ESC [ row ; column R; every other byte in the wait is dropped,
@@ -303,17 +324,18 @@ void discardKeys(Terminal& terminal) {
     readKeys(terminal, typedAhead);
 }
 
+void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys) {
+    if (terminal.inputFd < 0) terminal.inputEnded = true;
+    const std::int64_t now = nowMs();
+    for (std::string key = takeKey(terminal.decoder, now); !key.empty();
+         key = takeKey(terminal.decoder, now))
+        keys.push_back(std::move(key));
+}
+
 void waitForInput(Terminal& terminal) {
-    terminal.nextInputCheck = {};
-    pollfd waits[2];
-    nfds_t count = 0;
-    if (terminal.inputFd >= 0 && !terminal.inputEnded)
-        waits[count++] = {terminal.inputFd, POLLIN, 0};
-    if (terminal.fd >= 0 && signalWakeFd() >= 0) waits[count++] = {signalWakeFd(), POLLIN, 0};
     const std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
-    if (count == 0 && due < 0) return; // nothing could ever wake the wait
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
-    if (::poll(waits, count, timeout) > 0) drainSignalWake();
+    waitAndRead(terminal, timeout, true);
 }
 
 void releaseTerminal(Terminal& terminal) {

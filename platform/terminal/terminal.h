@@ -30,7 +30,7 @@ struct Terminal {
     RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
     KeyDecoder decoder;
     // A program that polls in a tight loop asks the system at most this often, so that a poll
-    // with nothing typed costs no system call; a key wait asks at once when it wakes.
+    // with nothing typed costs no system call; a key wait reads what woke it itself.
     std::chrono::steady_clock::time_point nextInputCheck{};
 
     Terminal() = default;
@@ -63,8 +63,15 @@ void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
 // Reads whatever key bytes are waiting, without blocking, and throws their keys away.
 void discardKeys(Terminal& terminal);
 
-// Sleeps until key bytes arrive, a pending lone Esc is due, the terminal is resized, or
-// the input ends.
+// Appends the complete keys among the bytes already read (a lone Esc once it has waited long
+// enough), without asking the system.
+void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys);
+
+// Sleeps until key bytes arrive (and reads them), a pending lone Esc is due, the terminal is
+// resized or resumed, or the input ends: one system call when nothing else is needed.
+// Key reads and waits end the program as a hang-up does (platform/terminal_signals.h) when
+// the terminal has gone, or when the program that started this one has ended
+// (platform/terminal/lifeline.h).
 void waitForInput(Terminal& terminal);
 
 // Before a child process runs: the terminal goes back to the mode it was found in, with

@@ -15,6 +15,9 @@
 //                                    plan's resume bytes again, and a redraw (not while the
 //                                    terminal is being given back)
 //   SIGWINCH                         a byte to the wake pipe; the next key wait redraws
+//
+// A key wait that finds the terminal gone or the lifeline cut ends the program the way
+// SIGHUP does.
 
 #include "platform/terminal/terminal_signals.h"
 
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -173,9 +177,22 @@ int signalWakeFd() {
 }
 
 void drainSignalWake() {
+    // A short read took all there was: no second read to learn that the pipe is empty.
     char bytes[64];
-    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) == sizeof bytes) {
     }
+}
+
+void endAsHungUp(bool terminalGone) {
+    if (terminalGone) publishRestorePlan(RestorePlan{});
+    // Even where a hang-up was ignored: the program has nothing left to work for.
+    setAction(SIGHUP, onEndingSignal);
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    ::sigprocmask(SIG_UNBLOCK, &hangUp, nullptr);
+    ::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP); // not reached: the handler ends the program
 }
 
 bool takeScreenDisturbed() {

@@ -44,6 +44,10 @@ struct HeldEndingSignals {
 int signalWakeFd();
 // Empties that pipe once a wait has woken.
 void drainSignalWake();
+// Ends the program as SIGHUP does: the child ended first, the terminal restored, a temporary
+// file removed; with the terminal gone, nothing is written to it.
+[[noreturn]] void endAsHungUp(bool terminalGone);
+
 // True once after every resize or resume: the terminal's content is no longer known.
 bool takeScreenDisturbed();
 
