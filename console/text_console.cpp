@@ -221,6 +221,14 @@ std::string awaitKey(TextConsole& console) {
     }
 }
 
+void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd) {
+    if (!console.keys.empty()) return;
+    platform::collectKeys(console.terminal, console.keys);
+    if (!console.keys.empty()) return;
+    platform::waitForInput(console.terminal, timeoutMs, wakeFd);
+    platform::repaintIfDisturbed(console.terminal);
+}
+
 void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines) {
     platform::writeLinesAt(console.terminal, console.row, console.column, lines);
 }

@@ -5,6 +5,8 @@
 
 #include "player/song.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,25 @@ struct NowPlaying {
     // Up to two lines for the user (no device, a device lost): code page 437 text.
     std::vector<std::string> notice;
 };
+
+// What the screen shows that changes while a song plays, as numbers: when two moments have
+// the same figures, drawing the later one would change no cell.
+struct ShownFigures {
+    long elapsed = 0; // whole seconds, as the clock shows them
+    int order = 0;
+    int pattern = 0;
+    int row = 0;
+    int speed = 0;
+    int tempo = 0;
+    std::size_t timeBar = 0; // full cells of the time bar
+    std::array<std::uint8_t, meterCount> meters{}; // full cells of each meter
+    int gainMillibel = 0;
+    bool paused = false;
+
+    bool operator==(const ShownFigures&) const = default;
+};
+
+ShownFigures shownFigures(const NowPlaying& view);
 
 void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
 

@@ -10,6 +10,7 @@
 #include "player/play_song.h"
 #include "player/song.h"
 #include "player/sound_device.h"
+#include "player/sound_thread.h"
 
 #include <cerrno>
 #include <cmath>
@@ -115,14 +116,14 @@ int runExternalPlayer(const std::vector<std::string>& words, const std::string& 
 }
 
 // The built-in player owns the terminal as a console while it plays.
-int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device) {
+int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundThread& sound) {
     console::TextConsole console;
     try {
         console::openConsole(console);
         // What was typed before the screen shows was meant for the list: a second Enter would
         // end the song at once.
         if (!console::detached(console)) console::discardKeys(console);
-        const int status = playSong(console, song, request, device);
+        const int status = playSong(console, song, request, sound);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
     } catch (...) {
@@ -231,13 +232,11 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
     const bool toFile = !invocation.outputPath.empty();
     const bool external = !externalPlayer.empty() && !toFile;
     // The decoder's first module takes most of the start; the device opens meanwhile.
-    SoundDevice device;
-    std::jthread opening;
-    if (!external && !toFile) opening = openSoundDeviceAside(device, defaultDeviceName);
+    SoundThread sound;
+    if (!external && !toFile) startSound(sound, defaultDeviceName);
     SongLoad load = loadSong(file.bytes);
-    if (opening.joinable()) opening.join();
     if (!load.song.module) {
-        closeSoundDevice(device); // not held while the message waits for a key
+        stopSound(sound); // not held while the message waits for a key
         return fail(terminal,
                     "vorn: " + shownPath + " is not a module that vorn can play.\n" +
                         "The decoder says: " + displayHostText(load.why) + ".\n" +
@@ -251,7 +250,7 @@ int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment&
         host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
                      : argument.name;
     const PlayRequest request{listingName, host.hostPath, invocation.outputPath};
-    return runBuiltInPlayer(load.song, request, device);
+    return runBuiltInPlayer(load.song, request, sound);
 }
 
 std::string displayHostText(std::string_view text) {

@@ -303,14 +303,16 @@ void discardKeys(Terminal& terminal) {
     readKeys(terminal, typedAhead);
 }
 
-void waitForInput(Terminal& terminal) {
+void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
     terminal.nextInputCheck = {};
-    pollfd waits[2];
+    pollfd waits[3];
     nfds_t count = 0;
     if (terminal.inputFd >= 0 && !terminal.inputEnded)
         waits[count++] = {terminal.inputFd, POLLIN, 0};
     if (terminal.fd >= 0 && signalWakeFd() >= 0) waits[count++] = {signalWakeFd(), POLLIN, 0};
-    const std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+    if (otherFd >= 0) waits[count++] = {otherFd, POLLIN, 0};
+    std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+    if (timeoutMs >= 0) due = due < 0 ? timeoutMs : std::min<std::int64_t>(due, timeoutMs);
     if (count == 0 && due < 0) return; // nothing could ever wake the wait
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
     if (::poll(waits, count, timeout) > 0) drainSignalWake();

@@ -64,8 +64,9 @@ void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
 void discardKeys(Terminal& terminal);
 
 // Sleeps until key bytes arrive, a pending lone Esc is due, the terminal is resized, or
-// the input ends.
-void waitForInput(Terminal& terminal);
+// the input ends; also, when given, until timeoutMs passes or otherFd becomes readable (a
+// program's own wake-up, such as a sound thread's), so that one wait serves everything.
+void waitForInput(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
 
 // Before a child process runs: the terminal goes back to the mode it was found in, with
 // the cursor shown.
