@@ -1,7 +1,7 @@
 #include "console/text_console.h"
 
 #include "console/failure_numbers.h"
-#include "console/program_end.h"
+#include "console/raised_end.h"
 #include "platform/terminal/lines_at_cursor.h"
 
 #include <algorithm>

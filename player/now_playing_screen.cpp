@@ -187,28 +187,13 @@ ShownFigures shownFigures(const NowPlaying& view) {
     return figures;
 }
 
-void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
+void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view) {
     const SongInfo& info = *view.info;
-    const ShownFigures figures = shownFigures(view);
     const bool writing = !view.outputPath.empty();
-    putRow(console, titleRow,
-           std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.listingName),
-           labelColour, barColour);
-    putLabelled(console, fileRow, "File:     ", tailFitted(shownText(view.hostPath), 70));
-    putLabelled(console, songRow, "Title:    ",
-                info.title.empty() ? "(untitled)" : shownText(info.title));
-    char channels[32];
-    std::snprintf(channels, sizeof channels, "   Channels: %d", info.channels);
-    putLabelled(console, formatRow, "Format:   ",
-                fitted(shownText(info.format), 50) + channels);
-    putRow(console, textTopRow - 1, std::string(console::screenColumns, horizontalLine), 8);
-    const std::vector<std::string> lines = songTextLines(info);
-    for (int i = 0; i < textRows; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        putRow(console, textTopRow + i, at < lines.size() ? " " + lines[at] : "", textColour);
-    }
-    putRow(console, textTopRow + textRows, std::string(console::screenColumns, horizontalLine), 8);
-
+    const ShownFigures figures = shownFigures(view);
+    // The console cursor stays where the whole screen left it, where an end puts it back.
+    const int cursorRow = console.row;
+    const int cursorColumn = console.column;
     const SongPosition& at = view.position;
     char position[96];
     std::snprintf(position, sizeof position,
@@ -231,6 +216,32 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
     putRow(console, meterTopRow - 1, "", textColour);
     drawMeters(console, view, figures);
+    console.row = cursorRow;
+    console.column = cursorColumn;
+}
+
+void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
+    const SongInfo& info = *view.info;
+    const bool writing = !view.outputPath.empty();
+    putRow(console, titleRow,
+           std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.listingName),
+           labelColour, barColour);
+    putLabelled(console, fileRow, "File:     ", tailFitted(shownText(view.hostPath), 70));
+    putLabelled(console, songRow, "Title:    ",
+                info.title.empty() ? "(untitled)" : shownText(info.title));
+    char channels[32];
+    std::snprintf(channels, sizeof channels, "   Channels: %d", info.channels);
+    putLabelled(console, formatRow, "Format:   ",
+                fitted(shownText(info.format), 50) + channels);
+    putRow(console, textTopRow - 1, std::string(console::screenColumns, horizontalLine), 8);
+    const std::vector<std::string> lines = songTextLines(info);
+    for (int i = 0; i < textRows; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        putRow(console, textTopRow + i, at < lines.size() ? " " + lines[at] : "", textColour);
+    }
+    putRow(console, textTopRow + textRows, std::string(console::screenColumns, horizontalLine), 8);
+
+    drawNowPlayingFigures(console, view);
     for (int i = 0; i < 2; ++i) {
         const auto line = static_cast<std::size_t>(i);
         putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",

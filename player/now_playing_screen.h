@@ -1,7 +1,7 @@
 #pragma once
 // The now-playing screen: what is playing, where the song is, a level meter per channel and
-// the keys, drawn into the console's cells. Each frame rewrites every row; the console sends
-// the terminal only the cells that changed.
+// the keys, drawn into the console's cells; the console sends the terminal only the cells
+// that changed.
 
 #include "player/song.h"
 
@@ -51,6 +51,9 @@ struct ShownFigures {
 ShownFigures shownFigures(const NowPlaying& view);
 
 void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
+// Only the rows of the figures (position, time, state, meters), over a screen that
+// drawNowPlaying drew for the same song and notice.
+void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view);
 
 // "m:ss" of a time in seconds.
 std::string clockText(double seconds);

@@ -24,6 +24,11 @@ using Clock = std::chrono::steady_clock;
 // between those moments, and whenever paused, vorn sleeps in one wait for a key, a signal,
 // the sound thread or the next moment due.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
+// The meters move more calmly than the clock is looked at: new levels every meterInterval,
+// a meter rising at once and falling a cell at a time, which is also what keeps 32 busy
+// channels from flooding the terminal.
+constexpr auto meterInterval = std::chrono::milliseconds(80);
+constexpr float meterFall = 1.0f / 7;
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
@@ -41,6 +46,7 @@ struct Player {
     NowPlaying view;
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     Clock::time_point nextDraw{};
+    Clock::time_point nextMeters{};
 };
 
 void restartSilentClock(Player& player) {
@@ -105,21 +111,40 @@ KeyAction handleKey(Player& player, const std::string& key) {
     return KeyAction::none;
 }
 
+void updateMeters(Player& player) {
+    std::vector<float>& shown = player.view.levels;
+    if (player.paused) {
+        std::fill(shown.begin(), shown.end(), 0.0f);
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < player.nextMeters) return;
+    player.nextMeters = now + meterInterval;
+    const std::vector<float> levels = channelLevels(player.song);
+    for (std::size_t i = 0; i < shown.size() && i < levels.size(); ++i)
+        shown[i] = std::max(levels[i], shown[i] - meterFall);
+}
+
 void updateView(Player& player) {
     player.view.position = songPosition(player.song);
-    if (player.paused)
-        std::fill(player.view.levels.begin(), player.view.levels.end(), 0.0f);
-    else
-        player.view.levels = channelLevels(player.song);
+    updateMeters(player);
     player.view.gainMillibel = player.song.gainMillibel;
     player.view.paused = player.paused;
 }
 
+// The whole screen the first time and after a notice; only the figures' rows after that.
+void draw(console::TextConsole& console, Player& player) {
+    if (player.shown)
+        drawNowPlayingFigures(console, player.view);
+    else
+        drawNowPlaying(console, player.view);
+    player.shown = shownFigures(player.view);
+    console::flushScreen(console);
+}
+
 void redraw(console::TextConsole& console, Player& player) {
     updateView(player);
-    player.shown = shownFigures(player.view);
-    drawNowPlaying(console, player.view);
-    console::flushScreen(console);
+    draw(console, player);
 }
 
 // Draws the screen only when a figure on it changed since it was drawn last, at most once
@@ -130,7 +155,7 @@ void redrawIfChanged(console::TextConsole& console, Player& player, bool now = f
     player.nextDraw = time + redrawInterval;
     updateView(player);
     if (player.shown && *player.shown == shownFigures(player.view)) return;
-    redraw(console, player);
+    draw(console, player);
 }
 
 void showNotice(Player& player, std::vector<std::string> notice) {
@@ -269,7 +294,7 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
              SoundThread& sound) {
-    Player player{song, sound, false, false, Clock::now(), 0, {}, {}, {}};
+    Player player{song, sound, false, false, Clock::now(), 0, {}, {}, {}, {}};
     player.view.listingName = request.listingName;
     player.view.hostPath = request.hostPath;
     player.view.info = &song.info;
