@@ -145,13 +145,18 @@ std::string widened(const std::string& module) {
     return out;
 }
 
+// Processor time of every thread of the process so far, to the nanosecond (the clock
+// ticks of /proc/PID/stat are too coarse for a few seconds of a player that rests).
 double processSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 15 && in >> field; ++i)
-        if (i >= 14) ticks += std::stod(field);
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double nanoseconds = 0;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double onCpu = 0;
+        if (in >> onCpu) nanoseconds += onCpu;
+    }
+    return nanoseconds / 1e9;
 }
 
 // Context switches of every thread of the process so far: each is a wake-up.
@@ -255,8 +260,10 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
     fs::remove(pcm);
     testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
     program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
-    const auto start = Clock::now();
+    // From the fork's return, when the child goes on to its exec: the fork of this process
+    // itself is not vorn's time.
     testing_support::PtySession session(program);
+    const auto start = Clock::now();
     double firstSoundMs = -1;
     for (const auto limit = start + 5s; firstSoundMs < 0 && Clock::now() < limit;) {
         testing_support::pumpFor(session, std::chrono::milliseconds(0));
@@ -271,7 +278,9 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
 
 } // namespace
 
-int main() {
+// With the argument "screen", only the real-time figures with the screen on and paused.
+int main(int argc, char** argv) {
+    const bool screenOnly = argc > 1 && std::string_view(argv[1]) == "screen";
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -303,6 +312,7 @@ int main() {
     };
 
     constexpr int rounds = 15;
+    if (!screenOnly) {
     std::vector<double> vornStart;
     std::vector<double> openmptStart;
     Run vornSmall;
@@ -333,6 +343,8 @@ int main() {
                 "  vorn %6.3f s   openmpt123 %6.3f s   ratio %.2f\n",
                 vornSmall.cpuSeconds / smallMinutes, openmptSmall.cpuSeconds / smallMinutes,
                 vornSmall.cpuSeconds / openmptSmall.cpuSeconds);
+
+    }
 
     // In real time on a device that takes the samples at a card's pace, screens on.
     const fs::path pacedHome = folder / "paced";
@@ -373,6 +385,10 @@ int main() {
                 vornPaused.cpuPerMinute / 60 * 100, openmptPaused.wakeUpsPerSecond,
                 openmptPaused.cpuPerMinute / 60 * 100);
 
+    if (screenOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
     const Run vornLarge = runDetached({VORN_PATH, large.string()}, fileHome, pcm);
     const Run openmptLarge = runDetached(with(openmpt, large), fileHome, pcm);
     std::printf("peak memory playing the 1 MB module:\n"

@@ -100,8 +100,20 @@ void checkBound(bool inBounds, CodePlace where = {}) {
 
 } // namespace
 
-void openConsole(TextConsole& console) {
-    platform::openTerminal(console.terminal);
+void openConsole(TextConsole& console, bool plainText) {
+    platform::openTerminal(console.terminal, plainText);
+}
+
+void beginScreen(TextConsole& console) {
+    platform::beginScreen(console.terminal);
+}
+
+void releaseForChild(TextConsole& console) {
+    platform::releaseTerminal(console.terminal);
+}
+
+void reclaimAfterChild(TextConsole& console) {
+    platform::resumeTerminal(console.terminal);
 }
 
 bool detached(const TextConsole& console) {

@@ -45,7 +45,14 @@ struct TextConsole {
 
 // Takes the controlling terminal for the screen and the keyboard, until the program ends.
 // Without one the console runs detached: nothing is drawn, keys come from standard input.
-void openConsole(TextConsole& console);
+// With plainText the program writes plain text (messages) first, where the terminal's
+// cursor is; beginScreen then starts the screen.
+void openConsole(TextConsole& console, bool plainText = false);
+void beginScreen(TextConsole& console);
+// Around a child process that a program showing plain text runs: the terminal goes back to
+// the mode it was found in, and afterwards to raw mode again, whatever mode the child left.
+void releaseForChild(TextConsole& console);
+void reclaimAfterChild(TextConsole& console);
 // Whether the console runs without a terminal, so that nothing it draws is seen.
 bool detached(const TextConsole& console);
 

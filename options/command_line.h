@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace options {
@@ -25,7 +26,14 @@ enum class CommandLineAnswer { run, help, version, unknownOption, missingValue }
 struct CommandLineReading {
     CommandLineAnswer answer = CommandLineAnswer::run;
     std::string argument; // the option that is unknown or lacks its value
+    // When the program is to run: each value option given with its value, in order, and the
+    // other arguments in order ("--" left out).
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> operands;
 };
+
+// The value of the option the last time it was given; empty when it was not.
+std::string optionValue(const CommandLineReading& reading, std::string_view option);
 
 // arguments are those after the program's name. The first of --help, --version, an unknown
 // option or a value option at the end decides; "--" ends the options. An argument is an
@@ -37,7 +45,8 @@ CommandLineReading readCommandLine(const ProgramOptions& program,
 // Reads the command line and answers it: the help or version text on standard output, or a
 // one-line usage message on standard error, and the program ends there (status 0 for the
 // texts, 2 for a mistake). Returns when the program is to run. Called first thing in main,
-// when nothing is open that an end would have to close.
-void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv);
+// when nothing is open that an end would have to close; the reading says what to run.
+CommandLineReading answerCommandLine(const ProgramOptions& program, int argc,
+                                     const char* const* argv);
 
 } // namespace options

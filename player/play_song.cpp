@@ -25,10 +25,10 @@ using Clock = std::chrono::steady_clock;
 // the sound thread or the next moment due.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
 // The meters move more calmly than the clock is looked at: new levels every meterInterval,
-// a meter rising at once and falling a cell at a time, which is also what keeps 32 busy
+// a meter rising at once and falling half a cell a step, which is also what keeps 32 busy
 // channels from flooding the terminal.
-constexpr auto meterInterval = std::chrono::milliseconds(80);
-constexpr float meterFall = 1.0f / 7;
+constexpr auto meterInterval = std::chrono::milliseconds(100);
+constexpr float meterFall = 0.5f / 7; // a cell in two steps
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel

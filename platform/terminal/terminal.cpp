@@ -242,7 +242,7 @@ Terminal::~Terminal() {
     }
 }
 
-void openTerminal(Terminal& terminal) {
+void openTerminal(Terminal& terminal, bool plainText) {
     if (terminal.fd >= 0) return;
     // A report written to a pipe that was closed fails instead of ending the program before
     // it has put the terminal back.
@@ -268,8 +268,18 @@ void openTerminal(Terminal& terminal) {
     const std::string_view type = terminalType != nullptr ? terminalType : "";
     terminal.traits.linuxConsole = type.starts_with("linux");
     terminal.traits.erasesWithBackground = erasesWithBackground(type);
+    terminal.plainText = plainText;
     watchSignals();
     enterRawMode(terminal);
+}
+
+void beginScreen(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode || !terminal.plainText) return;
+    terminal.plainText = false;
+    preparePlan(terminal);
+    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
+    terminal.shown.cursorVisible = false;
+    terminal.shown.known = false;
 }
 
 void presentScreen(Terminal& terminal, const ScreenView& view) {
@@ -321,6 +331,11 @@ void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
 void releaseTerminal(Terminal& terminal) {
     leaveRawMode(terminal);
     terminal.shown.known = false;
+}
+
+void resumeTerminal(Terminal& terminal) {
+    if (terminal.fd < 0 || terminal.rawMode) return;
+    enterRawMode(terminal);
 }
 
 void reclaimTerminal(Terminal& terminal, int& row, int& column) {
