@@ -5,7 +5,8 @@
 #include "platform/terminal/write_all.h"
 #include "player/now_playing_screen.h"
 #include "player/sound_thread.h"
-#include "player/vorn_main.h"
+#include "player/display_text.h"
+#include "player/unplayable.h"
 #include "player/wave_file.h"
 
 #include <algorithm>

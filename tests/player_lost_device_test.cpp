@@ -62,17 +62,23 @@ struct DeviceFifo {
     }
 };
 
-TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
-    testing_support::ScratchDirectory scratch;
+// vorn on a long module in scratch, with ALSA's "default" device writing into the FIFO
+// scratch/device.fifo (made by the caller).
+testing_support::PtyProgram vornOnFifoDevice(const testing_support::ScratchDirectory& scratch) {
     const fs::path module = scratch.path / "LONG.MOD";
     testing_support::writeBytes(
         module, tools::moduleBytes(testing_support::longTune(tools::demoTunes().front())));
-    const fs::path fifo = scratch.path / "device.fifo";
-    testing_support::routeSoundToFile(scratch.path, fifo);
-    DeviceFifo device(fifo);
-
+    testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
     testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
     program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+    return program;
+}
+
+TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
+    testing_support::ScratchDirectory scratch;
+    const testing_support::PtyProgram program = vornOnFifoDevice(scratch);
+    DeviceFifo device(scratch.path / "device.fifo");
+
     testing_support::PtySession session(program);
     ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
         return screenContains(s, "Playing") && elapsedSeconds(s) >= 1 &&
@@ -123,19 +129,14 @@ TEST(StalledSoundDevice, NeitherAnOpenNorAWriteThatNeverEndsHoldsTheScreenOrTheK
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         testing_support::ScratchDirectory scratch;
-        const fs::path module = scratch.path / "LONG.MOD";
-        testing_support::writeBytes(
-            module, tools::moduleBytes(testing_support::longTune(tools::demoTunes().front())));
+        const testing_support::PtyProgram program = vornOnFifoDevice(scratch);
         const fs::path fifo = scratch.path / "device.fifo";
-        testing_support::routeSoundToFile(scratch.path, fifo);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         if (c.reader) {
             ASSERT_GE(reader, 0);
         }
 
-        testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
         testing_support::PtySession session(program);
         // The screen is there before the device has answered.
         EXPECT_TRUE(testing_support::pumpUntil(
