@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,6 +63,34 @@ TEST(OptionsCommandLine, TheFirstOptionThatMattersDecides) {
             options::readCommandLine(c.program, c.arguments);
         EXPECT_EQ(reading.answer, c.answer) << shown;
         EXPECT_EQ(reading.argument, c.argument) << shown;
+    }
+}
+
+// What vorn is to run with: --output's value wherever it stands (the last one given), and
+// the other arguments in order, everything after "--" among them.
+TEST(OptionsCommandLine, ValuesAndTheOtherArgumentsAreKeptInOrder) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* output;
+        std::vector<std::string> operands;
+    } cases[] = {
+        {{"mods/SONG    .MOD"}, "", {"mods/SONG    .MOD"}},
+        {{"--output", "a.wav", "mods/A", "B.MOD"}, "a.wav", {"mods/A", "B.MOD"}},
+        {{"mods/A", "--output", "a.wav", "B.MOD"}, "a.wav", {"mods/A", "B.MOD"}},
+        {{"--output", "a.wav", "--output", "b.wav", "m"}, "b.wav", {"m"}},
+        {{"--", "--output", "x.wav"}, "", {"--output", "x.wav"}},
+        {{"--output", "--", "m"}, "--", {"m"}},
+        {{"--output", "", "m"}, "", {"m"}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments)
+            shown += std::string(" [") + argument + "]";
+        const options::CommandLineReading reading =
+            options::readCommandLine(options::vornOptions, c.arguments);
+        EXPECT_EQ(reading.answer, CommandLineAnswer::run) << shown;
+        EXPECT_EQ(options::optionValue(reading, "--output"), c.output) << shown;
+        EXPECT_EQ(reading.operands, c.operands) << shown;
     }
 }
 
