@@ -306,9 +306,9 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> openmpt{"openmpt123", "--batch", "--quiet", "--no-progress",
                                            "--driver", "portaudio"};
-    auto with = [](std::vector<std::string> argv, const fs::path& module) {
-        argv.push_back(module.string());
-        return argv;
+    auto with = [](std::vector<std::string> command, const fs::path& module) {
+        command.push_back(module.string());
+        return command;
     };
 
     constexpr int rounds = 15;
