@@ -126,7 +126,7 @@ std::string longModule(int patterns) {
     return tools::moduleBytes(tune);
 }
 
-// The same song with 32 channels ("32CH"): the 4 channels as they are, 28 silent ones.
+// The same song with 32 channels ("32CH"), every one playing: the 4 channels eight times.
 std::string widened(const std::string& module) {
     constexpr std::size_t header = 1084;
     constexpr std::size_t rowCells = 64;
@@ -138,50 +138,149 @@ std::string widened(const std::string& module) {
     out.replace(1080, 4, "32CH");
     for (int p = 0; p < patterns; ++p)
         for (std::size_t row = 0; row < rowCells; ++row) {
-            out += module.substr(header + static_cast<std::size_t>(p) * narrow + row * 16, 16);
-            out += std::string(28 * 4, '\0');
+            for (int copy = 0; copy < 8; ++copy)
+                out += module.substr(header + static_cast<std::size_t>(p) * narrow + row * 16, 16);
         }
     out += module.substr(header + static_cast<std::size_t>(patterns) * narrow);
     return out;
 }
 
+// Processor time of every thread of the process so far, to the nanosecond (the clock
+// ticks of /proc/PID/stat are too coarse for a few seconds of a player that rests).
 double processSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 15 && in >> field; ++i)
-        if (i >= 14) ticks += std::stod(field);
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double nanoseconds = 0;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double onCpu = 0;
+        if (in >> onCpu) nanoseconds += onCpu;
+    }
+    return nanoseconds / 1e9;
 }
+
+// Context switches of every thread of the process so far: each is a wake-up.
+long wakeUps(pid_t pid) {
+    long total = 0;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// A sound device that takes the samples at the pace of a real one: the ALSA file plugin
+// writes into a FIFO that a thread here reads at 48 kHz stereo floats, so that players pace
+// themselves against it as against a card.
+struct PacedDevice {
+    int fd = -1;
+    std::jthread reader;
+
+    explicit PacedDevice(const fs::path& fifo) {
+        fs::remove(fifo);
+        ::mkfifo(fifo.c_str(), 0600);
+        fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        reader = std::jthread([this](std::stop_token stop) {
+            constexpr double bytesPerSecond = 48000.0 * 8;
+            const auto start = Clock::now();
+            double taken = 0;
+            std::vector<char> buffer(1 << 16);
+            while (!stop.stop_requested()) {
+                const double due =
+                    std::chrono::duration<double>(Clock::now() - start).count() * bytesPerSecond;
+                // A player that starts late is not owed the time before it came.
+                if (taken < due - bytesPerSecond / 10) taken = due - bytesPerSecond / 10;
+                const auto want = static_cast<std::size_t>(std::min<double>(
+                    due - taken, static_cast<double>(buffer.size())));
+                if (want > 0) {
+                    const ssize_t count = ::read(fd, buffer.data(), want);
+                    if (count > 0) taken += static_cast<double>(count);
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+    ~PacedDevice() {
+        reader = {};
+        ::close(fd);
+    }
+    PacedDevice(const PacedDevice&) = delete;
+    PacedDevice& operator=(const PacedDevice&) = delete;
+};
 
 struct ScreenRun {
     double bytesPerSecond = 0;
-    double cpuPerMinute = 0; // processor seconds per minute of music
+    double cpuPerMinute = 0;  // processor seconds per minute of music
+    double wakeUpsPerSecond = 0;
 };
 
-// vorn on the module in a pseudo-terminal without a sound device, paced by the clock, as long
-// as seconds.
-ScreenRun screenRun(const fs::path& module, const fs::path& home, double seconds) {
-    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+struct Peer {
+    std::string path;
+    std::vector<std::string> arguments; // before the module
+    std::string startedText;            // on its screen once it plays
+    std::string pause;                  // its pause key
+    std::string quit;
+};
+
+// The player on the module in a pseudo-terminal, sound on the device that home's .asoundrc
+// names; measured for seconds from 1 s after its screen shows, playing or (paused) after
+// its pause key.
+ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& home,
+                    double seconds, bool paused) {
+    std::vector<std::string> arguments = peer.arguments;
+    arguments.push_back(module.string());
+    testing_support::PtyProgram program{peer.path, arguments, {}, {}, 25, 80};
     program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
     testing_support::PtySession session(program);
-    testing_support::pumpUntil(session, [](const auto& screen) {
-        return testing_support::screenContains(screen, "Playing");
+    testing_support::pumpUntil(session, [&](const auto& screen) {
+        return testing_support::screenContains(screen, peer.startedText);
     });
+    if (paused) testing_support::sendBytes(session, peer.pause);
+    testing_support::pumpFor(session, 1s);
     const std::size_t before = session.output.size();
     const double cpuBefore = processSeconds(session.child);
+    const long wakeUpsBefore = wakeUps(session.child);
     testing_support::pumpFor(session, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
     ScreenRun run;
     run.bytesPerSecond = static_cast<double>(session.output.size() - before) / seconds;
     run.cpuPerMinute = (processSeconds(session.child) - cpuBefore) / seconds * 60;
-    testing_support::sendBytes(session, "\x1b");
+    run.wakeUpsPerSecond = static_cast<double>(wakeUps(session.child) - wakeUpsBefore) / seconds;
+    testing_support::sendBytes(session, peer.quit);
     testing_support::waitForExit(session);
     return run;
 }
 
+// The exec to the first bytes on the device, with vorn's controlling terminal a
+// pseudo-terminal whose emulator answers the queries vorn sends.
+double startInTerminal(const fs::path& module, const fs::path& home, const fs::path& pcm) {
+    fs::remove(pcm);
+    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+    program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
+    // From the fork's return, when the child goes on to its exec: the fork of this process
+    // itself is not vorn's time.
+    testing_support::PtySession session(program);
+    const auto start = Clock::now();
+    double firstSoundMs = -1;
+    for (const auto limit = start + 5s; firstSoundMs < 0 && Clock::now() < limit;) {
+        testing_support::pumpFor(session, std::chrono::milliseconds(0));
+        struct stat info {};
+        if (::stat(pcm.c_str(), &info) == 0 && info.st_size > 0)
+            firstSoundMs = millisecondsSince(start);
+    }
+    testing_support::sendBytes(session, "\x1b");
+    testing_support::waitForExit(session);
+    return firstSoundMs;
+}
+
 } // namespace
 
-int main() {
+// With the argument "screen", only the real-time figures with the screen on and paused.
+int main(int argc, char** argv) {
+    const bool screenOnly = argc > 1 && std::string_view(argv[1]) == "screen";
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -207,12 +306,13 @@ int main() {
 
     const std::vector<std::string> openmpt{"openmpt123", "--batch", "--quiet", "--no-progress",
                                            "--driver", "portaudio"};
-    auto with = [](std::vector<std::string> argv, const fs::path& module) {
-        argv.push_back(module.string());
-        return argv;
+    auto with = [](std::vector<std::string> command, const fs::path& module) {
+        command.push_back(module.string());
+        return command;
     };
 
     constexpr int rounds = 15;
+    if (!screenOnly) {
     std::vector<double> vornStart;
     std::vector<double> openmptStart;
     Run vornSmall;
@@ -223,10 +323,14 @@ int main() {
         vornStart.push_back(vornSmall.firstSoundMs);
         openmptStart.push_back(openmptSmall.firstSoundMs);
     }
+    std::vector<double> vornStartInTerminal;
+    for (int round = 0; round < rounds; ++round)
+        vornStartInTerminal.push_back(startInTerminal(small, fileHome, pcm));
     std::printf("start, exec to the first period on the device (100 KB module, median of %d):\n"
-                "  vorn %6.1f ms   openmpt123 %6.1f ms   ratio %.2f\n",
+                "  vorn %6.1f ms   openmpt123 %6.1f ms   ratio %.2f   (no terminal)\n"
+                "  vorn %6.1f ms in a pseudo-terminal that answers its queries\n",
                 rounds, median(vornStart), median(openmptStart),
-                median(vornStart) / median(openmptStart));
+                median(vornStart) / median(openmptStart), median(vornStartInTerminal));
     const DecoderLoad load = decoderLoad(testing_support::fileBytes(small), rounds);
     std::printf("  the module loaded in one process: %.1f ms the first time, %.1f ms after that\n"
                 "  (the decoder's own set-up, which every start pays: %.1f ms)\n",
@@ -240,17 +344,51 @@ int main() {
                 vornSmall.cpuSeconds / smallMinutes, openmptSmall.cpuSeconds / smallMinutes,
                 vornSmall.cpuSeconds / openmptSmall.cpuSeconds);
 
-    const ScreenRun narrowScreen = screenRun(small, silentHome, 4);
-    const ScreenRun wideScreen = screenRun(wide, silentHome, 4);
-    std::printf("playing at the clock's pace with the screen on (no device), 4 s each:\n"
-                "  4 channels:  %7.0f bytes/s to the terminal, %.3f s processor per minute "
-                "(%.2f%% of a core)\n"
-                "  32 channels: %7.0f bytes/s to the terminal, %.3f s processor per minute "
-                "(%.2f%% of a core)\n",
-                narrowScreen.bytesPerSecond, narrowScreen.cpuPerMinute,
-                narrowScreen.cpuPerMinute / 60 * 100, wideScreen.bytesPerSecond,
-                wideScreen.cpuPerMinute, wideScreen.cpuPerMinute / 60 * 100);
+    }
 
+    // In real time on a device that takes the samples at a card's pace, screens on.
+    const fs::path pacedHome = folder / "paced";
+    fs::create_directories(pacedHome);
+    const fs::path fifo = folder / "paced.fifo";
+    testing_support::routeSoundToFile(pacedHome, fifo);
+    const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b"};
+    const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q"};
+    constexpr int screenRounds = 3;
+    constexpr double screenSeconds = 4;
+    auto measure = [&](const Peer& peer, const fs::path& module, bool paused) {
+        std::vector<double> bytes, cpu, wakes;
+        for (int round = 0; round < screenRounds; ++round) {
+            PacedDevice device(fifo);
+            const ScreenRun run = screenRun(peer, module, pacedHome, screenSeconds, paused);
+            bytes.push_back(run.bytesPerSecond);
+            cpu.push_back(run.cpuPerMinute);
+            wakes.push_back(run.wakeUpsPerSecond);
+        }
+        return ScreenRun{median(bytes), median(cpu), median(wakes)};
+    };
+    std::printf("playing in real time with the screen on (%.0f s, median of %d):\n", screenSeconds,
+                screenRounds);
+    for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {
+        const ScreenRun ours = measure(vorn, module, false);
+        const ScreenRun theirs = measure(openmpt123, module, false);
+        std::printf("  %s vorn %.3f s processor per minute, %6.0f bytes/s to the terminal;"
+                    " openmpt123 %.3f s, %6.0f bytes/s; processor ratio %.2f\n",
+                    name, ours.cpuPerMinute, ours.bytesPerSecond, theirs.cpuPerMinute,
+                    theirs.bytesPerSecond, ours.cpuPerMinute / theirs.cpuPerMinute);
+    }
+    const ScreenRun vornPaused = measure(vorn, small, true);
+    const ScreenRun openmptPaused = measure(openmpt123, small, true);
+    std::printf("paused (%.0f s, median of %d):\n"
+                "  vorn %5.1f wake-ups/s, %.3f%% of a core   openmpt123 %5.1f wake-ups/s, %.3f%% of "
+                "a core\n",
+                screenSeconds, screenRounds, vornPaused.wakeUpsPerSecond,
+                vornPaused.cpuPerMinute / 60 * 100, openmptPaused.wakeUpsPerSecond,
+                openmptPaused.cpuPerMinute / 60 * 100);
+
+    if (screenOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
     const Run vornLarge = runDetached({VORN_PATH, large.string()}, fileHome, pcm);
     const Run openmptLarge = runDetached(with(openmpt, large), fileHome, pcm);
     std::printf("peak memory playing the 1 MB module:\n"

@@ -89,6 +89,8 @@ ProgramEnd programEndOf(std::exception_ptr exception) {
 }
 
 void removeAtSignalEnd(const char* path) {
+    // A program without a terminal has installed no handlers yet, and its file must go too.
+    if (path) platform::watchSignals();
     platform::setSignalRemovedFile(path);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The three ends of a program: normal, after a failure, and after a break. Each of them
-// throws a ProgramEnd that only the program's main catches, so that every open file and
-// every other resource is released on the way out; closeProgram then writes the report,
-// waits for the key where it must and puts the terminal back.
+// The three ends of a program: normal, after a failure, and after a break, raised as a
+// ProgramEnd (raised_end.h) that only the program's main catches; closeProgram then writes
+// the report, waits for the key where it must and puts the terminal back.
 
+#include "console/raised_end.h"
 #include "platform/terminal/terminal_signals.h"
 
 #include <cstdint>
@@ -14,29 +14,6 @@
 namespace console {
 
 struct TextConsole;
-
-enum class EndKind : std::uint8_t { normal, failure, userBreak };
-
-struct ProgramEnd {
-    EndKind kind = EndKind::normal;
-    int exitCode = 0;
-    int failure = 0;           // the failure number of EndKind::failure
-    std::uint32_t address = 0; // where it was raised: printed as XXXX:XXXX
-    // A line of code page 437 text under a failure's report: what the user can do about it.
-    // Set by the program on the failure's way out, where the cause is known; empty for none.
-    std::string hint = {};
-};
-
-[[noreturn]] void endProgram(int exitCode);
-// The place in the code that raises a failure, which fixes the address its report shows.
-// (The builtins rather than std::source_location, which not every compiler here supports.)
-struct CodePlace {
-    const char* file = __builtin_FILE();
-    unsigned line = __builtin_LINE();
-};
-
-[[noreturn]] void raiseFailure(int failure, CodePlace where = {});
-[[noreturn]] void reportBreak();
 
 // Until called again with nullptr, an end by a signal also removes the file at path: a
 // temporary file that no end may leave behind (the other ends remove it on their way out).

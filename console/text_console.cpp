@@ -1,7 +1,7 @@
 #include "console/text_console.h"
 
 #include "console/failure_numbers.h"
-#include "console/program_end.h"
+#include "console/raised_end.h"
 #include "platform/terminal/lines_at_cursor.h"
 
 #include <algorithm>
@@ -100,8 +100,20 @@ void checkBound(bool inBounds, CodePlace where = {}) {
 
 } // namespace
 
-void openConsole(TextConsole& console) {
-    platform::openTerminal(console.terminal);
+void openConsole(TextConsole& console, bool plainText) {
+    platform::openTerminal(console.terminal, plainText);
+}
+
+void beginScreen(TextConsole& console) {
+    platform::beginScreen(console.terminal);
+}
+
+void releaseForChild(TextConsole& console) {
+    platform::releaseTerminal(console.terminal);
+}
+
+void reclaimAfterChild(TextConsole& console) {
+    platform::resumeTerminal(console.terminal);
 }
 
 bool detached(const TextConsole& console) {
@@ -229,6 +241,14 @@ std::string awaitKey(TextConsole& console) {
         // The wait also ends for a resize or a resume, which the screen is drawn again for.
         platform::repaintIfDisturbed(console.terminal);
     }
+}
+
+void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd) {
+    if (!console.keys.empty()) return;
+    platform::collectKeys(console.terminal, console.keys);
+    if (!console.keys.empty()) return;
+    platform::waitForInput(console.terminal, timeoutMs, wakeFd);
+    platform::repaintIfDisturbed(console.terminal);
 }
 
 void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines) {

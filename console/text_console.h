@@ -45,7 +45,14 @@ struct TextConsole {
 
 // Takes the controlling terminal for the screen and the keyboard, until the program ends.
 // Without one the console runs detached: nothing is drawn, keys come from standard input.
-void openConsole(TextConsole& console);
+// With plainText the program writes plain text (messages) first, where the terminal's
+// cursor is; beginScreen then starts the screen.
+void openConsole(TextConsole& console, bool plainText = false);
+void beginScreen(TextConsole& console);
+// Around a child process that a program showing plain text runs: the terminal goes back to
+// the mode it was found in, and afterwards to raw mode again, whatever mode the child left.
+void releaseForChild(TextConsole& console);
+void reclaimAfterChild(TextConsole& console);
 // Whether the console runs without a terminal, so that nothing it draws is seen.
 bool detached(const TextConsole& console);
 
@@ -72,6 +79,10 @@ std::string pollKey(TextConsole& console);
 std::string waitForKey(TextConsole& console);
 // The same, leaving the terminal as it is: for waits after text was written past the console.
 std::string awaitKey(TextConsole& console);
+// Sleeps until a key arrives (pollKey then has it), timeoutMs passes (-1 for no limit) or
+// wakeFd (-1 for none) becomes readable, in one wait; after a resize or a resume the screen
+// is drawn again. Returns at once when keys are waiting.
+void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd = -1);
 
 // Writes lines of code page 437 text on the terminal from the console cursor on, a row of
 // the screen at a time, past the cell buffer, which knows nothing of them: for words below

@@ -1,7 +1,7 @@
 #include "console/tones.h"
 
 #include "console/failure_numbers.h"
-#include "console/program_end.h"
+#include "console/raised_end.h"
 #include "console/text_console.h"
 
 #include <algorithm>

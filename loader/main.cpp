@@ -5,14 +5,12 @@
 #include "loader/loader_main.h"
 #include "options/program_texts.h"
 
-#include <span>
 
 int main(int argc, char** argv) {
-    options::answerCommandLine(options::vornloadOptions, argc, argv); // --help, --version
-    const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    const listing::ListingChoice choice{
-        options::flagGiven(options::vornloadOptions, arguments, "--all") ||
-        options::flagGiven(options::vornloadOptions, arguments, "-a")};
+    const options::CommandLineReading reading =
+        options::answerCommandLine(options::vornloadOptions, argc, argv); // --help, --version
+    const listing::ListingChoice choice{options::flagGiven(reading, "--all") ||
+                                        options::flagGiven(reading, "-a")};
     console::TextConsole console;
     try {
         console::openConsole(console);

@@ -34,45 +34,52 @@ int writeOut(const ProgramOptions& program, const std::string& text) {
 
 CommandLineReading readCommandLine(const ProgramOptions& program,
                                    std::span<const char* const> arguments) {
+    CommandLineReading reading;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--") break;
-        if (argument == "--help") return {CommandLineAnswer::help, {}};
-        if (argument == "--version") return {CommandLineAnswer::version, {}};
+        if (argument == "--") {
+            reading.operands.insert(reading.operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                    arguments.end());
+            break;
+        }
+        if (argument == "--help") return {CommandLineAnswer::help, {}, {}, {}, {}};
+        if (argument == "--version") return {CommandLineAnswer::version, {}, {}, {}, {}};
         if (std::find(program.valueOptions.begin(), program.valueOptions.end(), argument) !=
             program.valueOptions.end()) {
-            if (i + 1 == arguments.size())
-                return {CommandLineAnswer::missingValue, std::string(argument)};
-            ++i;
+            // An empty value names nothing: --output "" would otherwise play instead of writing.
+            if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
+                return {CommandLineAnswer::missingValue, std::string(argument), {}, {}, {}};
+            reading.values.emplace_back(argument, arguments[++i]);
             continue;
         }
         if (std::find(program.flagOptions.begin(), program.flagOptions.end(), argument) !=
-            program.flagOptions.end())
+            program.flagOptions.end()) {
+            reading.flags.emplace_back(argument);
             continue;
+        }
         if (program.refusesUnknownOptions && isOption(argument))
-            return {CommandLineAnswer::unknownOption, std::string(argument)};
+            return {CommandLineAnswer::unknownOption, std::string(argument), {}, {}, {}};
+        reading.operands.emplace_back(argument);
     }
+    return reading;
+}
+
+std::string optionValue(const CommandLineReading& reading, std::string_view option) {
+    for (auto given = reading.values.rbegin(); given != reading.values.rend(); ++given)
+        if (given->first == option) return given->second;
     return {};
 }
 
-bool flagGiven(const ProgramOptions& program, std::span<const char* const> arguments,
-               std::string_view flag) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--") return false;
-        if (argument == flag) return true;
-        if (std::find(program.valueOptions.begin(), program.valueOptions.end(), argument) !=
-            program.valueOptions.end())
-            ++i;
-    }
-    return false;
+bool flagGiven(const CommandLineReading& reading, std::string_view flag) {
+    return std::find(reading.flags.begin(), reading.flags.end(), flag) != reading.flags.end();
 }
 
-void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv) {
+CommandLineReading answerCommandLine(const ProgramOptions& program, int argc,
+                                     const char* const* argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argv + argc : argv + 1);
-    const CommandLineReading reading = readCommandLine(program, arguments);
+    CommandLineReading reading = readCommandLine(program, arguments);
     const std::string usage(program.usage);
-    if (reading.answer == CommandLineAnswer::run) return;
+    if (reading.answer == CommandLineAnswer::run) return reading;
     if (reading.answer == CommandLineAnswer::help)
         std::exit(writeOut(program, "Usage: " + usage + "\n" + std::string(program.help)));
     if (reading.answer == CommandLineAnswer::version)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace options {
@@ -27,23 +28,32 @@ enum class CommandLineAnswer { run, help, version, unknownOption, missingValue }
 struct CommandLineReading {
     CommandLineAnswer answer = CommandLineAnswer::run;
     std::string argument; // the option that is unknown or lacks its value
+    // When the program is to run: each value option given with its value, in order, and the
+    // other arguments in order ("--" left out).
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> operands;
+    std::vector<std::string> flags; // the flag options given, as spelt
 };
 
+// The value of the option the last time it was given; empty when it was not.
+std::string optionValue(const CommandLineReading& reading, std::string_view option);
+
 // arguments are those after the program's name. The first of --help, --version, an unknown
-// option or a value option at the end decides; "--" ends the options. An argument is an
-// option when it is a dash followed by letters, digits and dashes only: every name the
-// loader passes holds a dot or a blank, so a module folder beginning with "-" is no option.
+// option or a value option at the end or with an empty value decides; "--" ends the options.
+// An argument is an option when it is a dash followed by letters, digits and dashes only:
+// every name the loader passes holds a dot or a blank, so a module folder beginning with "-"
+// is no option.
 CommandLineReading readCommandLine(const ProgramOptions& program,
                                    std::span<const char* const> arguments);
 
-// Whether one of the spellings of a flag option stands among the options (before "--").
-bool flagGiven(const ProgramOptions& program, std::span<const char* const> arguments,
-               std::string_view flag);
+// Whether the flag option was given in this spelling among the options (before "--").
+bool flagGiven(const CommandLineReading& reading, std::string_view flag);
 
 // Reads the command line and answers it: the help or version text on standard output, or a
 // one-line usage message on standard error, and the program ends there (status 0 for the
 // texts, 2 for a mistake). Returns when the program is to run. Called first thing in main,
-// when nothing is open that an end would have to close.
-void answerCommandLine(const ProgramOptions& program, int argc, const char* const* argv);
+// when nothing is open that an end would have to close; the reading says what to run.
+CommandLineReading answerCommandLine(const ProgramOptions& program, int argc,
+                                     const char* const* argv);
 
 } // namespace options

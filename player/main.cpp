@@ -1,13 +1,21 @@
+#include "console/text_console.h"
 #include "options/program_texts.h"
-#include "player/player_terminal.h"
 #include "player/vorn_main.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    options::answerCommandLine(options::vornOptions, argc, argv); // --help, --version
-    player::PlayerTerminal terminal;
-    player::openPlayerTerminal(terminal);
+    const options::CommandLineReading reading =
+        options::answerCommandLine(options::vornOptions, argc, argv); // --help, --version
+    player::VornRequest request;
+    request.outputPath = options::optionValue(reading, "--output");
+    request.subsong = options::optionValue(reading, "--subsong");
+    for (const std::string& word : reading.operands)
+        request.module += (request.module.empty() ? "" : " ") + word;
+    // Messages may come first, where the loader left the cursor; the screen only once a song
+    // plays.
+    console::TextConsole console;
+    console::openConsole(console, true);
     const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER")};
-    return player::vornMain(std::vector<std::string>(argv + 1, argv + argc), environment, terminal);
+    return player::vornMain(request, environment, console);
 }

@@ -118,18 +118,24 @@ std::vector<std::string> songTextLines(const SongInfo& info) {
     return lines;
 }
 
-std::string bar(double fraction, std::size_t width) {
-    const auto full = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(width));
+constexpr std::size_t meterCells = 7;
+constexpr std::size_t timeLabelCells = 16;
+constexpr std::size_t timeBarCells = console::screenColumns - timeLabelCells;
+
+std::size_t barCells(double fraction, std::size_t width) {
+    return static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(width));
+}
+
+std::string bar(std::size_t full, std::size_t width) {
     return std::string(full, fullBlock) + std::string(width - full, lightShade);
 }
 
-void drawMeters(console::TextConsole& console, const std::vector<float>& levels) {
-    const int meters = std::min<int>(static_cast<int>(levels.size()), meterCount);
-    std::vector<float> folded(static_cast<std::size_t>(meters));
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        float& level = folded[i % folded.size()];
-        level = std::max(level, levels[i]);
-    }
+int shownMeters(const NowPlaying& view) {
+    return std::min<int>(static_cast<int>(view.levels.size()), meterCount);
+}
+
+void drawMeters(console::TextConsole& console, const NowPlaying& view, const ShownFigures& figures) {
+    const int meters = shownMeters(view);
     for (int row = 0; row < meterCount / metersPerRow; ++row) {
         console::locate(console, meterTopRow + row, 1);
         for (int column = 0; column < metersPerRow; ++column) {
@@ -144,7 +150,8 @@ void drawMeters(console::TextConsole& console, const std::vector<float>& levels)
             console::setColour(console, textColour, 0);
             console::putText(console, number);
             console::setColour(console, meterColour, 0);
-            console::putText(console, bar(folded[static_cast<std::size_t>(meter)], 7) + " ");
+            console::putText(console,
+                             bar(figures.meters[static_cast<std::size_t>(meter)], meterCells) + " ");
         }
     }
 }
@@ -156,6 +163,61 @@ std::string clockText(double seconds) {
     char text[24];
     std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
     return text;
+}
+
+ShownFigures shownFigures(const NowPlaying& view) {
+    ShownFigures figures;
+    figures.elapsed = std::lround(std::max(view.position.seconds, 0.0));
+    figures.order = view.position.order;
+    figures.pattern = view.position.pattern;
+    figures.row = view.position.row;
+    figures.speed = view.position.speed;
+    figures.tempo = view.position.tempo;
+    const double length = view.info->seconds;
+    figures.timeBar = barCells(length > 0 ? view.position.seconds / length : 0, timeBarCells);
+    // More channels than meters are folded onto them, each meter showing its loudest.
+    std::array<float, meterCount> folded{};
+    const std::size_t meters = static_cast<std::size_t>(shownMeters(view));
+    for (std::size_t i = 0; i < view.levels.size(); ++i)
+        folded[i % meters] = std::max(folded[i % meters], view.levels[i]);
+    for (std::size_t meter = 0; meter < meters; ++meter)
+        figures.meters[meter] = static_cast<std::uint8_t>(barCells(folded[meter], meterCells));
+    figures.gainMillibel = view.gainMillibel;
+    figures.paused = view.paused;
+    return figures;
+}
+
+void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view) {
+    const SongInfo& info = *view.info;
+    const bool writing = !view.outputPath.empty();
+    const ShownFigures figures = shownFigures(view);
+    // The console cursor stays where the whole screen left it, where an end puts it back.
+    const int cursorRow = console.row;
+    const int cursorColumn = console.column;
+    const SongPosition& at = view.position;
+    char position[96];
+    std::snprintf(position, sizeof position,
+                  "Order %3d/%-3d  Pattern %3d  Row %2d     Speed %2d  Tempo %3d", at.order,
+                  at.orderCount, at.pattern, at.row, at.speed, at.tempo);
+    putRow(console, positionRow, position, textColour);
+    const std::string times = clockText(at.seconds) + " / " + clockText(info.seconds) + "  ";
+    console::locate(console, timeRow, 1);
+    console::setColour(console, labelColour, 0);
+    console::putText(console, fitted(times, timeLabelCells));
+    console::setColour(console, meterColour, 0);
+    console::putText(console, bar(figures.timeBar, timeBarCells));
+
+    char state[64];
+    if (writing)
+        std::snprintf(state, sizeof state, "Writing the song to a WAV file");
+    else
+        std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
+                      view.gainMillibel / 100.0);
+    putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
+    putRow(console, meterTopRow - 1, "", textColour);
+    drawMeters(console, view, figures);
+    console.row = cursorRow;
+    console.column = cursorColumn;
 }
 
 void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
@@ -179,29 +241,7 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     }
     putRow(console, textTopRow + textRows, std::string(console::screenColumns, horizontalLine), 8);
 
-    const SongPosition& at = view.position;
-    char position[96];
-    std::snprintf(position, sizeof position,
-                  "Order %3d/%-3d  Pattern %3d  Row %2d     Speed %2d  Tempo %3d", at.order,
-                  at.orderCount, at.pattern, at.row, at.speed, at.tempo);
-    putRow(console, positionRow, position, textColour);
-    const std::string times = clockText(at.seconds) + " / " + clockText(info.seconds) + "  ";
-    const double fraction = info.seconds > 0 ? at.seconds / info.seconds : 0;
-    console::locate(console, timeRow, 1);
-    console::setColour(console, labelColour, 0);
-    console::putText(console, fitted(times, 16));
-    console::setColour(console, meterColour, 0);
-    console::putText(console, bar(fraction, console::screenColumns - 16));
-
-    char state[64];
-    if (writing)
-        std::snprintf(state, sizeof state, "Writing the song to a WAV file");
-    else
-        std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
-                      view.gainMillibel / 100.0);
-    putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
-    putRow(console, meterTopRow - 1, "", textColour);
-    drawMeters(console, view.levels);
+    drawNowPlayingFigures(console, view);
     for (int i = 0; i < 2; ++i) {
         const auto line = static_cast<std::size_t>(i);
         putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",

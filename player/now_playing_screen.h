@@ -1,10 +1,12 @@
 #pragma once
 // The now-playing screen: what is playing, where the song is, a level meter per channel and
-// the keys, drawn into the console's cells. Each frame rewrites every row; the console sends
-// the terminal only the cells that changed.
+// the keys, drawn into the console's cells; the console sends the terminal only the cells
+// that changed.
 
 #include "player/song.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,29 @@ struct NowPlaying {
     std::vector<std::string> notice;
 };
 
+// What the screen shows that changes while a song plays, as numbers: when two moments have
+// the same figures, drawing the later one would change no cell.
+struct ShownFigures {
+    long elapsed = 0; // whole seconds, as the clock shows them
+    int order = 0;
+    int pattern = 0;
+    int row = 0;
+    int speed = 0;
+    int tempo = 0;
+    std::size_t timeBar = 0; // full cells of the time bar
+    std::array<std::uint8_t, meterCount> meters{}; // full cells of each meter
+    int gainMillibel = 0;
+    bool paused = false;
+
+    bool operator==(const ShownFigures&) const = default;
+};
+
+ShownFigures shownFigures(const NowPlaying& view);
+
 void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
+// Only the rows of the figures (position, time, state, meters), over a screen that
+// drawNowPlaying drew for the same song and notice.
+void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view);
 
 // "m:ss" of a time in seconds.
 std::string clockText(double seconds);

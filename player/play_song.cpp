@@ -4,14 +4,16 @@
 #include "platform/terminal/scan_codes.h"
 #include "platform/terminal/write_all.h"
 #include "player/now_playing_screen.h"
-#include "player/sound_device.h"
-#include "player/vorn_main.h"
+#include "player/sound_thread.h"
+#include "player/display_text.h"
+#include "player/unplayable.h"
 #include "player/wave_file.h"
 #include "player/wave_target.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <optional>
 #include <unistd.h>
 
 namespace player {
@@ -20,14 +22,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One loop does everything: render a block, write it (the device's wait paces the loop),
-// look at the keys, redraw about 25 times a second. A block is 21 ms, so a key never waits
-// longer than that, and no thread is needed.
+// The screen is looked at about 25 times a second and drawn when something on it changed;
+// between those moments, and whenever paused, vorn sleeps in one wait for a key, a signal,
+// the sound thread or the next moment due.
 constexpr auto redrawInterval = std::chrono::milliseconds(40);
-constexpr auto blockTime = std::chrono::microseconds(renderBlockFrames * 1'000'000 / sampleRate);
+// The meters move more calmly than the clock is looked at: new levels every meterInterval,
+// a meter rising at once and falling half a cell a step, which is also what keeps 32 busy
+// channels from flooding the terminal.
+constexpr auto meterInterval = std::chrono::milliseconds(100);
+constexpr float meterFall = 0.5f / 7; // a cell in two steps
 // How long a FIFO without a reader or a stream that takes nothing is waited for before the
 // keys are looked at again.
-constexpr auto streamWait = std::chrono::milliseconds(20);
+constexpr int streamWaitMs = 20;
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
@@ -36,12 +42,16 @@ enum class KeyAction { none, leave };
 
 struct Player {
     Song& song;
-    SoundDevice& device;
+    SoundThread& sound;
     bool paused = false;
+    bool silent = false; // no device, or the device was lost: the clock paces the song
     // Without a device the song goes at the clock's pace, from this start on.
     Clock::time_point silentStart = Clock::now();
     std::uint64_t silentFrames = 0;
     NowPlaying view;
+    std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
+    Clock::time_point nextDraw{};
+    Clock::time_point nextMeters{};
 };
 
 void restartSilentClock(Player& player) {
@@ -62,7 +72,7 @@ std::vector<std::string> lostDeviceNotice(const std::string& reason) {
 
 // A jump in the song: what the device still holds belongs to the old place.
 void jumped(Player& player) {
-    silenceDevice(player.device);
+    if (!player.silent) silenceSound(player.sound);
     restartSilentClock(player);
 }
 
@@ -106,21 +116,66 @@ KeyAction handleKey(Player& player, const std::string& key) {
     return KeyAction::none;
 }
 
-void redraw(console::TextConsole& console, Player& player) {
+void updateMeters(Player& player) {
+    std::vector<float>& shown = player.view.levels;
+    if (player.paused) {
+        std::fill(shown.begin(), shown.end(), 0.0f);
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < player.nextMeters) return;
+    player.nextMeters = now + meterInterval;
+    const std::vector<float> levels = channelLevels(player.song);
+    for (std::size_t i = 0; i < shown.size() && i < levels.size(); ++i)
+        shown[i] = std::max(levels[i], shown[i] - meterFall);
+}
+
+void updateView(Player& player) {
     player.view.position = songPosition(player.song);
-    player.view.levels = player.paused ? std::vector<float>(player.view.levels.size(), 0.0f)
-                                       : channelLevels(player.song);
+    updateMeters(player);
     player.view.gainMillibel = player.song.gainMillibel;
     player.view.paused = player.paused;
-    drawNowPlaying(console, player.view);
+}
+
+// The whole screen the first time and after a notice; only the figures' rows after that.
+void draw(console::TextConsole& console, Player& player) {
+    if (player.shown)
+        drawNowPlayingFigures(console, player.view);
+    else
+        drawNowPlaying(console, player.view);
+    player.shown = shownFigures(player.view);
     console::flushScreen(console);
 }
 
+void redraw(console::TextConsole& console, Player& player) {
+    updateView(player);
+    draw(console, player);
+}
+
+// Draws the screen only when a figure on it changed since it was drawn last, at most once
+// in redrawInterval unless forced by a key.
+void redrawIfChanged(console::TextConsole& console, Player& player, bool now = false) {
+    const Clock::time_point time = Clock::now();
+    if (!now && time < player.nextDraw) return;
+    player.nextDraw = time + redrawInterval;
+    updateView(player);
+    if (player.shown && *player.shown == shownFigures(player.view)) return;
+    draw(console, player);
+}
+
+void showNotice(Player& player, std::vector<std::string> notice) {
+    player.view.notice = std::move(notice);
+    player.shown.reset();
+}
+
 // Keys typed so far, acted on in order; an ended input (a script's standard input without a
-// terminal) leaves the song playing.
-KeyAction takeKeys(console::TextConsole& console, Player& player) {
-    for (std::string key = console::pollKey(console); !key.empty(); key = console::pollKey(console))
+// terminal) leaves the song playing. Whether a key came is said in took.
+KeyAction takeKeys(console::TextConsole& console, Player& player, bool& took) {
+    took = false;
+    for (std::string key = console::pollKey(console); !key.empty(); key = console::pollKey(console)) {
+        took = true;
         if (handleKey(player, key) == KeyAction::leave) return KeyAction::leave;
+    }
     return KeyAction::none;
 }
 
@@ -132,49 +187,78 @@ void leaveScreen(console::TextConsole& console) {
     console::locate(console, console::screenRows, 1, 1);
 }
 
-void redrawWhenDue(console::TextConsole& console, Player& player, Clock::time_point& nextDraw) {
-    if (const auto now = Clock::now(); now >= nextDraw) {
-        redraw(console, player);
-        nextDraw = now + redrawInterval;
+int msUntil(Clock::time_point when) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count() + 1, 0));
+}
+
+// The sooner of two timeouts of the wait, -1 standing for none.
+int sooner(int a, int b) {
+    return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
+// Takes in what the sound thread says: the device there, gone, or never come.
+void followSound(Player& player) {
+    if (player.silent) return;
+    const SoundState state = soundState(player.sound);
+    if (state == SoundState::noDevice) {
+        player.silent = true;
+        showNotice(player, noDeviceNotice(soundFailure(player.sound)));
+        restartSilentClock(player);
+    } else if (state == SoundState::lost) {
+        player.silent = true;
+        showNotice(player, lostDeviceNotice(soundFailure(player.sound)));
+        restartSilentClock(player);
     }
 }
 
 int playToDevice(console::TextConsole& console, Player& player) {
-    if (!player.device.pcm) player.view.notice = noDeviceNotice(player.device.failure);
     std::vector<float> samples(renderBlockFrames * outputChannels);
-    Clock::time_point nextDraw{};
+    bool ending = false; // the song has ended; what the device holds plays out
     for (;;) {
-        if (takeKeys(console, player) == KeyAction::leave) {
-            silenceDevice(player.device);
+        bool took = false;
+        if (takeKeys(console, player, took) == KeyAction::leave) {
+            if (!player.silent) stopSound(player.sound); // silent at once
             return 0;
         }
-        if (player.paused) {
-            std::this_thread::sleep_for(blockTime);
-        } else {
-            const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
-            if (frames == 0) {
-                drainDevice(player.device);
-                return 0;
-            }
-            if (player.device.pcm) {
-                if (!writeFrames(player.device, samples.data(), frames)) {
-                    player.view.notice = lostDeviceNotice(player.device.failure);
-                    restartSilentClock(player);
-                }
-            } else {
-                player.silentFrames += frames;
+        followSound(player);
+        const SoundState state = player.silent ? SoundState::noDevice : soundState(player.sound);
+        if (ending && (player.silent || state == SoundState::drained)) return 0;
+        int timeout = -1;
+        if (!player.paused && !ending) {
+            if (player.silent) {
                 const Clock::time_point due =
                     player.silentStart +
                     std::chrono::microseconds(player.silentFrames * 1'000'000 / sampleRate);
+                const Clock::time_point now = Clock::now();
                 // Far behind the clock (vorn was stopped): the song goes on from where it
                 // is, as a device would, instead of racing through the time it missed.
-                if (Clock::now() > due + silentLagLimit)
-                    restartSilentClock(player);
-                else
-                    std::this_thread::sleep_until(due);
+                if (now > due + silentLagLimit) restartSilentClock(player);
+                if (now >= due) {
+                    const std::size_t frames =
+                        renderFrames(player.song, samples.data(), renderBlockFrames);
+                    player.silentFrames += frames;
+                    ending = frames == 0;
+                    continue;
+                }
+                timeout = msUntil(due);
+            } else if (soundHasRoom(player.sound)) {
+                const std::size_t frames =
+                    renderFrames(player.song, samples.data(), renderBlockFrames);
+                if (frames == 0) {
+                    ending = true;
+                    drainSound(player.sound);
+                } else {
+                    queueSound(player.sound, samples.data(), frames);
+                }
+                continue;
             }
         }
-        redrawWhenDue(console, player, nextDraw);
+        redrawIfChanged(console, player, took);
+        if (!player.paused && !ending) timeout = sooner(timeout, msUntil(player.nextDraw));
+        if (!player.silent) timeout = sooner(timeout, msUntilSoundDue(player.sound));
+        console::waitForEvent(console, timeout, player.silent ? -1 : player.sound.wakeFd);
+        if (!player.silent) takeSoundWake(player.sound);
     }
 }
 
@@ -185,16 +269,16 @@ TargetOpen openTarget(console::TextConsole& console, Player& player, WaveTarget&
                       const std::string& path, int& error) {
     TargetOpen open = openWaveTarget(target, path, error);
     if (open != TargetOpen::waitingForReader) return open;
-    player.view.notice = {"Waiting for a program to read " + displayHostText(path) + ".",
-                          "Esc stops without writing."};
-    Clock::time_point nextDraw{};
+    showNotice(player, {"Waiting for a program to read " + displayHostText(path) + ".",
+                        "Esc stops without writing."});
     while (open == TargetOpen::waitingForReader) {
-        if (takeKeys(console, player) == KeyAction::leave) break;
-        redrawWhenDue(console, player, nextDraw);
-        std::this_thread::sleep_for(streamWait);
+        bool took = false;
+        if (takeKeys(console, player, took) == KeyAction::leave) break;
+        redrawIfChanged(console, player, took);
+        console::waitForEvent(console, streamWaitMs, -1);
         open = openWaveTarget(target, path, error);
     }
-    player.view.notice.clear();
+    showNotice(player, {});
     return open;
 }
 
@@ -205,21 +289,21 @@ Writing writeSong(console::TextConsole& console, Player& player, WaveTarget& tar
     WaveFile wave;
     startWaveFile(wave, target.fd, target.stream, target.headerAt);
     std::vector<float> samples(renderBlockFrames * outputChannels);
-    Clock::time_point nextDraw{};
     bool songEnded = false;
     for (;;) {
-        if (takeKeys(console, player) == KeyAction::leave) return Writing::stopped;
+        bool took = false;
+        if (takeKeys(console, player, took) == KeyAction::leave) return Writing::stopped;
         if (wave.pending.empty() && !songEnded) {
             const std::size_t frames = renderFrames(player.song, samples.data(), renderBlockFrames);
             songEnded = frames == 0;
             appendFrames(wave, samples.data(), frames);
         }
-        if (sendPending(wave, streamWait) == SendResult::failed) {
+        if (sendPending(wave, std::chrono::milliseconds(streamWaitMs)) == SendResult::failed) {
             error = wave.error;
             return Writing::failed;
         }
         if (songEnded && wave.pending.empty()) break;
-        redrawWhenDue(console, player, nextDraw);
+        redrawIfChanged(console, player, took);
     }
     if (!finishWaveFile(wave)) {
         error = wave.error;
@@ -243,9 +327,8 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
     const Writing writing = writeWave(console, player, request.outputPath, error);
     if (writing == Writing::written) return 0;
     if (writing == Writing::stopped) return exitStopped;
-    player.view.notice = {"Cannot write the WAV file: " + std::string(std::strerror(error)) +
-                              ".",
-                          "What to do: choose a folder you may write to, with space left."};
+    showNotice(player, {"Cannot write the WAV file: " + std::string(std::strerror(error)) + ".",
+                        "What to do: choose a folder you may write to, with space left."});
     redraw(console, player);
     if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them, with
@@ -266,8 +349,8 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 } // namespace
 
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
-             SoundDevice& device) {
-    Player player{song, device, false, Clock::now(), 0, {}};
+             SoundThread& sound) {
+    Player player{song, sound, false, false, Clock::now(), 0, {}, {}, {}, {}};
     player.view.listingName = request.listingName;
     player.view.hostPath = request.hostPath;
     player.view.info = &song.info;

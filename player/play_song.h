@@ -13,7 +13,7 @@ struct TextConsole;
 
 namespace player {
 
-struct SoundDevice;
+struct SoundThread;
 
 struct PlayRequest {
     std::string listingName; // as the listing showed it
@@ -21,10 +21,10 @@ struct PlayRequest {
     std::string outputPath;  // a WAV file to write instead of playing; empty to play
 };
 
-// Plays until the song ends or the user goes back; returns vorn's exit status. device is the
-// one opened to play on, or, when it could not be opened, the reason why (and the song plays
-// silently); a WAV file is written without it.
+// Plays until the song ends or the user goes back; returns vorn's exit status. sound is the
+// device's thread, started before the song was loaded; without a device (or once it is
+// lost) the song plays silently. A WAV file is written without it.
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
-             SoundDevice& device);
+             SoundThread& sound);
 
 } // namespace player

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 #include <thread>
 
 namespace player {
@@ -60,20 +58,6 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
         return failWith(device, "48 kHz stereo refused", error);
     if (rate != sampleRate) return failWith(device, "48 kHz stereo refused", -EINVAL);
     return true;
-}
-
-std::jthread openSoundDeviceAside(SoundDevice& device, const char* name) {
-    return std::jthread([&device, name] {
-        // The signals sent to the process are left to the main thread, which alone changes
-        // the terminal's restore plan: a handler on another thread could read a plan while
-        // it is replaced. A sound server's threads, started here, inherit this mask.
-        sigset_t processSignals;
-        sigemptyset(&processSignals);
-        for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-            sigaddset(&processSignals, signal);
-        pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
-        openSoundDevice(device, name);
-    });
 }
 
 bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <thread>
 
 struct _snd_pcm;
 
@@ -26,11 +25,6 @@ struct SoundDevice {
 
 // Opens the device named (normally "default"); false with failure set when it cannot be.
 bool openSoundDevice(SoundDevice& device, const char* name);
-
-// openSoundDevice on a thread of its own, so that a sound server's answer and the decoder's
-// start, both slow, are waited for at once; device is not to be touched until the thread
-// is joined.
-std::jthread openSoundDeviceAside(SoundDevice& device, const char* name);
 
 // Writes frames (2 floats a frame), waiting while the buffer is full. An underrun or a
 // suspend is recovered and the write goes on; false with failure set (and the device

@@ -1,131 +1,53 @@
 #include "player/vorn_main.h"
 
+#include "console/message_lines.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
-#include "platform/terminal/child_process.h"
-#include "platform/terminal/code_page_437.h"
 #include "platform/file_system/dos_names.h"
+#include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
+#include "player/module_file.h"
 #include "player/play_song.h"
 #include "player/song.h"
 #include "player/sound_device.h"
+#include "player/sound_thread.h"
 #include "player/wave_target.h"
 
 #include <cerrno>
 #include <charconv>
 #include <optional>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace player {
 
 namespace {
 
-// More than any module needs, samples and all; a larger file is not read.
-constexpr std::size_t readLimit = 64 * 1024 * 1024;
-
-const char* usageAdvice =
-    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n"
-    "or, to write it as a WAV file:  vorn --output song.wav /home/me/mods/SONG.MOD\n";
-
 // As a failure report names the program: exactly 8 characters.
 constexpr std::string_view programName = "VORN    ";
 
-struct FileRead {
-    int error = 0; // errno of a failed stat, open or read
-    bool directory = false;
-    bool regular = true;
-    bool tooLarge = false; // larger than readLimit: not read at all
-    std::string bytes;
-};
-
-FileRead readHostFile(const std::string& path) {
-    FileRead file;
-    // Looked at before it is opened: opening a socket fails (ENXIO) and a device could do
-    // anything, while the user only needs to hear that it is not a file.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        file.error = errno;
-        return file;
-    }
-    file.directory = S_ISDIR(info.st_mode);
-    file.regular = S_ISREG(info.st_mode);
-    if (!file.regular) return file;
-    file.tooLarge = static_cast<std::uint64_t>(info.st_size) > readLimit;
-    if (file.tooLarge) return file;
-    // Non-blocking, so that a pipe put in the file's place since cannot hold vorn.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        file.error = errno;
-        return file;
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        file.regular = false;
-    } else {
-        file.bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
-        while (file.bytes.size() < readLimit) {
-            ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) file.error = errno;
-            if (count <= 0) break;
-            file.bytes.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    ::close(fd);
-    return file;
-}
-
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
-int fail(const PlayerTerminal& terminal, const std::string& message, int status) {
-    writeMessage(terminal, "\n" + message + "\n");
-    waitForAnyKey(terminal);
+// The message, then a key, so that it is read before the loader redraws.
+int tellAndWait(console::TextConsole& console, const std::string& message, int status) {
+    console::writeMessage(console, "\n" + message + "\n");
+    console::awaitKeyAfterMessage(console, "Press any key to return");
     return status;
 }
 
-int runExternalPlayer(const std::vector<std::string>& words, const std::string& hostPath,
-                      const PlayerEnvironment& environment, const PlayerTerminal& terminal) {
-    int waitStatus = 0;
-    const int startError = platform::runChild(playerCommand(words, hostPath), waitStatus);
-    restoreSettings(terminal);
-    if (startError != 0)
-        return fail(terminal,
-                    "vorn: the player " + displayHostText(words.front()) +
-                        " could not be started: " + std::strerror(startError) + ".\n" +
-                        "What to do: check VORN_PLAYER (now " +
-                        quoted(displayHostText(environment.vornPlayer)) +
-                        "):\nits first word must be a program on PATH or a path to one,\n"
-                        "or unset it to play with vorn itself.\n",
-                    exitPlayerNotStarted);
-    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-    const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
-    if (status != 0)
-        return fail(terminal,
-                    "vorn: the player " + displayHostText(words.front()) +
-                        " ended with exit status " + std::to_string(status) + " on " +
-                        displayHostText(hostPath) + ".\nIts own messages, if any, are above.\n",
-                    status);
-    return 0;
+int refuse(console::TextConsole& console, Unplayable why, const UnplayableNames& names) {
+    const UnplayableMessage message = unplayableMessage(why, names);
+    return tellAndWait(console, message.text, message.status);
 }
 
-// The built-in player owns the terminal as a console while it plays.
-int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device) {
-    console::TextConsole console;
+// The built-in player owns the terminal as a screen while it plays.
+int runBuiltInPlayer(console::TextConsole& console, Song& song, const PlayRequest& request,
+                     SoundThread& sound) {
     try {
-        console::openConsole(console);
+        console::beginScreen(console);
         // What was typed before the screen shows was meant for the list: a second Enter would
         // end the song at once.
         if (!console::detached(console)) console::discardKeys(console);
-        const int status = playSong(console, song, request, device);
+        const int status = playSong(console, song, request, sound);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
     } catch (...) {
@@ -134,39 +56,20 @@ int runBuiltInPlayer(Song& song, const PlayRequest& request, SoundDevice& device
     }
 }
 
-struct Invocation {
-    std::string outputPath; // after --output
-    std::string subsong;    // after --subsong, as typed; empty for every subsong
-    std::string module;     // the rest, joined with blanks
-    std::string withoutValue; // the option given last with no value after it
-};
-
-// The options are read as the command-line check in main reads them: --output takes the next
-// argument wherever it stands, and "--" ends the options.
-Invocation invocationOf(const std::vector<std::string>& arguments) {
-    Invocation invocation;
-    bool optionsEnded = false;
-    bool firstPart = true;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (!optionsEnded && arguments[i] == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (arguments[i] == "--output" || arguments[i] == "--subsong")) {
-            // An empty file name is no name: it would otherwise play the song instead.
-            if (i + 1 == arguments.size() || (arguments[i] == "--output" && arguments[i + 1].empty())) {
-                invocation.withoutValue = arguments[i];
-                return invocation;
-            }
-            std::string& value =
-                arguments[i] == "--output" ? invocation.outputPath : invocation.subsong;
-            value = arguments[++i];
-        } else if (!optionsEnded && (arguments[i] == "--all" || arguments[i] == "-a")) {
-            // The loader's listing choice, handed on; playing one file does not depend on it.
-        } else {
-            invocation.module += (firstPart ? "" : " ") + arguments[i];
-            firstPart = false;
-        }
-    }
-    return invocation;
+// Why the file's bytes are not there to be played; none when they are.
+bool unreadable(const ModuleFile& file, Unplayable& why) {
+    if (file.directory)
+        why = Unplayable::folder;
+    else if (!file.regular)
+        why = Unplayable::notRegularFile;
+    else if (file.error != 0)
+        why = file.error == EACCES || file.error == EPERM ? Unplayable::readDenied
+                                                          : Unplayable::readFailed;
+    else if (file.tooLarge)
+        why = Unplayable::tooLarge;
+    else
+        return false;
+    return true;
 }
 
 // The number after --subsong: 0 when none was given (every subsong plays), nothing when it is
@@ -181,146 +84,65 @@ std::optional<int> subsongNumber(const std::string& text) {
 
 } // namespace
 
-int vornMain(const std::vector<std::string>& arguments, const PlayerEnvironment& environment,
-             const PlayerTerminal& terminal) {
-    const Invocation invocation = invocationOf(arguments);
-    if (invocation.withoutValue == "--output")
-        return fail(terminal,
-                    std::string("vorn: --output needs the name of a WAV file.\n") + usageAdvice,
-                    exitUsage);
-    const std::optional<int> subsong = subsongNumber(invocation.subsong);
-    if (!invocation.withoutValue.empty() || !subsong)
-        return fail(terminal,
-                    "vorn: --subsong needs the number of a subsong, counted from 1" +
-                        (invocation.subsong.empty() ? std::string()
-                                                    : " (not " + quoted(displayHostText(invocation.subsong)) + ")") +
-                        ".\nWhat to do: for the second subsong, for example:  vorn --subsong 2 "
-                        "SONG.MOD\n",
-                    exitUsage);
-    const std::string& joined = invocation.module;
+int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
+             console::TextConsole& console) {
+    const std::string& joined = request.module;
+    UnplayableNames names;
+    names.subsong = displayHostText(request.subsong);
+    const std::optional<int> subsong = subsongNumber(request.subsong);
+    if (!subsong) return refuse(console, Unplayable::subsongNotANumber, names);
     if (joined.find_first_not_of(' ') == std::string::npos)
-        return fail(terminal, std::string("vorn: no module file was given.\n") + usageAdvice,
-                    exitUsage);
+        return refuse(console, Unplayable::noModuleGiven, names);
 
     const ModuleArgument argument = splitArgument(joined);
-    const std::string shownArgument = displayDosText(joined);
-    if (argument.name.empty())
-        return fail(terminal,
-                    "vorn: no file name was given after the folder " + quoted(shownArgument) +
-                        ".\n" + usageAdvice,
-                    exitUsage);
+    names.argument = displayDosText(joined);
+    names.directory = displayDosText(argument.directory);
+    names.name = displayDosText(argument.name);
+    if (argument.name.empty()) return refuse(console, Unplayable::noNameAfterFolder, names);
     const HostFile host = findHostFile(joined);
-    if (!host.directoryFound)
-        return fail(terminal,
-                    "vorn: cannot find the folder of " + quoted(shownArgument) + ".\n" +
-                        "No folder on this machine answers to " +
-                        quoted(displayDosText(argument.directory)) + ".\n" +
-                        "What to do: check the module folder, the first line of vornload.cfg\n"
-                        "(run vorncfg to change it); it must end with \"/\" or \"\\\".\n",
-                    exitBadFile);
-    if (!host.found)
-        return fail(terminal,
-                    "vorn: cannot find " + quoted(displayDosText(argument.name)) + " in " +
-                        displayHostText(host.hostDirectory) + ".\n" +
-                        "It may have been renamed or removed since the listing was drawn.\n"
-                        "What to do: return to the fresh listing and pick the file again.\n",
-                    exitBadFile);
+    if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);
+    names.hostDirectory = displayHostText(host.hostDirectory);
+    if (!host.found) return refuse(console, Unplayable::fileNotFound, names);
 
-    const std::string shownPath = displayHostText(host.hostPath);
-    const FileRead file = readHostFile(host.hostPath);
-    if (file.directory)
-        return fail(terminal,
-                    "vorn: " + shownPath + " is a folder, not a module file.\n" +
-                        "What to do: pick a file; folders cannot be played.\n",
-                    exitBadFile);
-    if (!file.regular)
-        return fail(terminal,
-                    "vorn: " + shownPath + " is not a regular file (a device, pipe or socket).\n" +
-                        "What to do: pick a module file.\n",
-                    exitBadFile);
-    if (file.error != 0) {
-        const bool denied = file.error == EACCES || file.error == EPERM;
-        return fail(terminal,
-                    "vorn: cannot read " + shownPath + ": " + std::strerror(file.error) + ".\n" +
-                        (denied ? "What to do: make the file readable for you and its folder "
-                                  "searchable,\nfor example with chmod u+r and chmod u+x, or "
-                                  "pick another file.\n"
-                                : "What to do: pick another file.\n"),
-                    exitBadFile);
+    names.path = displayHostText(host.hostPath);
+    const ModuleFile file = readModuleFile(host.hostPath);
+    Unplayable why{};
+    if (unreadable(file, why)) {
+        if (file.error != 0) names.reason = std::strerror(file.error);
+        return refuse(console, why, names);
     }
-
-    if (file.tooLarge)
-        return fail(terminal,
-                    "vorn: " + shownPath + " is larger than any module (over " +
-                        std::to_string(readLimit / (1024 * 1024)) + " MB).\n" +
-                        "What to do: pick a module file.\n",
-                    exitBadFile);
-    const bool toFile = !invocation.outputPath.empty();
+    const bool toFile = !request.outputPath.empty();
     if (toFile)
-        if (const std::string refusal = waveTargetRefusal(invocation.outputPath, host.hostPath);
+        if (const std::string refusal = waveTargetRefusal(request.outputPath, host.hostPath);
             !refusal.empty())
-            return fail(terminal, refusal, exitUsage);
+            return tellAndWait(console, refusal, exitUsage);
     const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
     // The decoder's first module takes most of the start; the device opens meanwhile.
-    SoundDevice device;
-    std::jthread opening;
-    if (!external && !toFile) opening = openSoundDeviceAside(device, defaultDeviceName);
+    SoundThread sound;
+    if (!external && !toFile) startSound(sound, defaultDeviceName);
     SongLoad load = loadSong(file.bytes);
-    if (opening.joinable()) opening.join();
     if (!load.song.module) {
-        closeSoundDevice(device); // not held while the message waits for a key
-        return fail(terminal,
-                    "vorn: " + shownPath + " is not a module that vorn can play.\n" +
-                        "The decoder says: " + displayHostText(load.why) + ".\n" +
-                        "What to do: pick another file; vorn plays the module formats of\n"
-                        "libopenmpt (MOD, S3M, XM, IT and many more).\n",
-                    exitBadFile);
+        stopSound(sound); // not held while the message waits for a key
+        names.reason = displayHostText(load.why);
+        return refuse(console, Unplayable::notAModule, names);
     }
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
-        closeSoundDevice(device);
-        const int count = subsongCount(load.song);
-        return fail(terminal,
-                    "vorn: " + shownPath + " has " + std::to_string(count) +
-                        (count == 1 ? " subsong" : " subsongs") + ", not " +
-                        std::to_string(*subsong) + ".\n" +
-                        "What to do: give --subsong a number from 1 to " + std::to_string(count) +
-                        ", or leave it out for all of them.\n",
-                    exitUsage);
+        stopSound(sound);
+        names.subsongs = subsongCount(load.song);
+        return refuse(console, Unplayable::noSuchSubsong, names);
     }
-    if (external) return runExternalPlayer(externalPlayer, host.hostPath, environment, terminal);
+    if (external) {
+        const ExternalPlayerEnd end =
+            runExternalPlayer(console, externalPlayer, host.hostPath, environment.vornPlayer);
+        return end.message.empty() ? end.status : tellAndWait(console, end.message, end.status);
+    }
     // A host name typed by hand is UTF-8, where the listing's cells are code page 437.
     const std::string listingName =
         host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
                      : argument.name;
-    const PlayRequest request{listingName, host.hostPath, invocation.outputPath};
-    return runBuiltInPlayer(load.song, request, device);
-}
-
-std::string displayHostText(std::string_view text) {
-    std::string shown;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const platform::Utf8Char c = platform::decodeUtf8(text.substr(at));
-        const char32_t code = c.character;
-        const bool valid = c.valid && c.length > 0 && code >= 0x20 && code != 0x7F &&
-                           !(code >= 0x80 && code < 0xA0);
-        if (valid) {
-            shown.append(text.substr(at, c.length));
-            at += c.length;
-        } else {
-            shown += '?';
-            ++at;
-        }
-    }
-    return shown;
-}
-
-std::string displayDosText(std::string_view text) {
-    std::string shown;
-    for (char c : text)
-        platform::appendUtf8(shown, platform::glyphOf(static_cast<std::uint8_t>(c)));
-    return shown;
+    const PlayRequest play{listingName, host.hostPath, request.outputPath};
+    return runBuiltInPlayer(console, load.song, play, sound);
 }
 
 } // namespace player

@@ -1,8 +1,7 @@
 #include "player/wave_target.h"
 
 #include "console/program_end.h"
-#include "platform/terminal/terminal_signals.h"
-#include "player/vorn_main.h"
+#include "player/display_text.h"
 
 #include <cerrno>
 #include <climits>
@@ -123,8 +122,6 @@ std::string waveTargetRefusal(const std::string& path, const std::string& module
 }
 
 TargetOpen openWaveTarget(WaveTarget& target, const std::string& path, int& error) {
-    // An end by a signal removes the part file also when no terminal installed the handlers.
-    platform::watchSignals();
     if (path == standardOutputName) return openStandardOutput(target, error);
     target.finalPath = finalPathOf(path);
     struct stat old {};

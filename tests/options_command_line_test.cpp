@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,6 +50,8 @@ TEST(OptionsCommandLine, TheFirstOptionThatMattersDecides) {
          {"song.mod", "--output"},
          CommandLineAnswer::missingValue,
          "--output"},
+        {options::vornOptions, {"--output", "", "song.mod"}, CommandLineAnswer::missingValue,
+         "--output"},
         // What the loader passes: a module folder and the 12 cells, never an option, even
         // when the folder's name or the file's begins with a dash.
         {options::vornOptions, {"-mods/SONG    .MOD"}, CommandLineAnswer::run, ""},
@@ -81,11 +84,42 @@ TEST(OptionsCommandLine, AFlagCountsAmongTheOptionsOnly) {
         {{}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(options::flagGiven(options::vornloadOptions, c.arguments, "--all"), c.given)
+        EXPECT_EQ(options::flagGiven(options::readCommandLine(options::vornloadOptions, c.arguments),
+                                     "--all"),
+                  c.given)
             << c.arguments.size();
     const std::vector<const char*> valueTaken{"--output", "--all", "song.mod"};
-    EXPECT_FALSE(options::flagGiven(options::vornOptions, valueTaken, "--all"))
-        << "the value of --output is no option";
+    const options::CommandLineReading reading =
+        options::readCommandLine(options::vornOptions, valueTaken);
+    EXPECT_FALSE(options::flagGiven(reading, "--all")) << "the value of --output is no option";
+    EXPECT_EQ(reading.operands, std::vector<std::string>{"song.mod"});
+}
+
+// What vorn is to run with: --output's value wherever it stands (the last one given), and
+// the other arguments in order, everything after "--" among them.
+TEST(OptionsCommandLine, ValuesAndTheOtherArgumentsAreKeptInOrder) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* output;
+        std::vector<std::string> operands;
+    } cases[] = {
+        {{"mods/SONG    .MOD"}, "", {"mods/SONG    .MOD"}},
+        {{"--output", "a.wav", "mods/A", "B.MOD"}, "a.wav", {"mods/A", "B.MOD"}},
+        {{"mods/A", "--output", "a.wav", "B.MOD"}, "a.wav", {"mods/A", "B.MOD"}},
+        {{"--output", "a.wav", "--output", "b.wav", "m"}, "b.wav", {"m"}},
+        {{"--", "--output", "x.wav"}, "", {"--output", "x.wav"}},
+        {{"--output", "--", "m"}, "--", {"m"}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments)
+            shown += std::string(" [") + argument + "]";
+        const options::CommandLineReading reading =
+            options::readCommandLine(options::vornOptions, c.arguments);
+        EXPECT_EQ(reading.answer, CommandLineAnswer::run) << shown;
+        EXPECT_EQ(options::optionValue(reading, "--output"), c.output) << shown;
+        EXPECT_EQ(reading.operands, c.operands) << shown;
+    }
 }
 
 } // namespace

@@ -62,17 +62,23 @@ struct DeviceFifo {
     }
 };
 
-TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
-    testing_support::ScratchDirectory scratch;
+// vorn on a long module in scratch, with ALSA's "default" device writing into the FIFO
+// scratch/device.fifo (made by the caller).
+testing_support::PtyProgram vornOnFifoDevice(const testing_support::ScratchDirectory& scratch) {
     const fs::path module = scratch.path / "LONG.MOD";
     testing_support::writeBytes(
         module, tools::moduleBytes(testing_support::longTune(tools::demoTunes().front())));
-    const fs::path fifo = scratch.path / "device.fifo";
-    testing_support::routeSoundToFile(scratch.path, fifo);
-    DeviceFifo device(fifo);
-
+    testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
     testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
     program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+    return program;
+}
+
+TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilently) {
+    testing_support::ScratchDirectory scratch;
+    const testing_support::PtyProgram program = vornOnFifoDevice(scratch);
+    DeviceFifo device(scratch.path / "device.fifo");
+
     testing_support::PtySession session(program);
     ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
         return screenContains(s, "Playing") && elapsedSeconds(s) >= 1 &&
@@ -107,3 +113,50 @@ TEST(LostSoundDevice, ADeviceGoneMidSongIsSaidOnTheScreenAndTheSongPlaysOnSilent
 }
 
 } // namespace
+
+// A device that takes no data at all: the FIFO has no reader, so that the plugin's open
+// waits for one, or a reader that never reads, so that the writes wait once the pipe is full.
+// Neither holds the screen or the keys: the song plays on silently after about 2 s with the
+// line that says why, and Esc ends vorn at once.
+TEST(StalledSoundDevice, NeitherAnOpenNorAWriteThatNeverEndsHoldsTheScreenOrTheKeys) {
+    const struct {
+        bool reader;
+        const char* line;
+    } cases[] = {
+        {false, "No sound (open: Connection timed out); the song plays on silently."},
+        {true, "Sound stopped (device lost: Connection timed out); the song plays on silently."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing_support::ScratchDirectory scratch;
+        const testing_support::PtyProgram program = vornOnFifoDevice(scratch);
+        const fs::path fifo = scratch.path / "device.fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (c.reader) {
+            ASSERT_GE(reader, 0);
+        }
+
+        testing_support::PtySession session(program);
+        // The screen is there before the device has answered.
+        EXPECT_TRUE(testing_support::pumpUntil(
+            session, [](const auto& s) { return screenContains(s, "Playing"); }, 1500ms))
+            << testing_support::dump(session.screen);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return screenContains(s, c.line) && elapsedSeconds(s) >= 1;
+        })) << testing_support::dump(session.screen);
+        // The clock goes on without the device.
+        const int shownAt = elapsedSeconds(session.screen);
+        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return elapsedSeconds(s) >= shownAt + 1;
+        })) << testing_support::dump(session.screen);
+
+        const auto escAt = std::chrono::steady_clock::now();
+        testing_support::sendBytes(session, "\x1b");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - escAt, 100ms);
+        EXPECT_TRUE(testing_support::modeAsFound(session));
+        EXPECT_TRUE(session.screen.cursorVisible);
+        if (reader >= 0) ::close(reader);
+    }
+}

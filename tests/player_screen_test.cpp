@@ -141,7 +141,9 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     })) << testing_support::dump(session.screen);
     const std::string held = testing_support::rowText(session.screen, 15);
     const int heldSeconds = elapsedSeconds(session.screen);
+    const std::size_t sentBeforeHold = session.output.size();
     testing_support::pumpFor(session, 1200ms);
+    EXPECT_EQ(session.output.size(), sentBeforeHold) << "a paused screen was sent again";
     EXPECT_EQ(testing_support::rowText(session.screen, 15), held) << "the position moved";
     EXPECT_EQ(elapsedSeconds(session.screen), heldSeconds);
 

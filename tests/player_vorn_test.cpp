@@ -1,6 +1,9 @@
 // The vorn program as the loader runs it: in a terminal of its own, with one argument made of
 // modPath and the 12 cells of the listing. What it prints is checked as the user sees it.
 
+#include "console/message_lines.h"
+#include "console/text_console.h"
+#include "player/display_text.h"
 #include "player/vorn_main.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
@@ -127,7 +130,7 @@ std::vector<std::string> overlongLines(const std::string& output) {
         std::size_t characters = 0;
         for (char c : line)
             characters += c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (characters > player::messageColumns) overlong.push_back(line);
+        if (characters > console::messageColumns) overlong.push_back(line);
     }
     return overlong;
 }
@@ -228,13 +231,13 @@ TEST_F(ModuleFolder, AnUnreadableFileIsExplained) {
 
 TEST_F(ModuleFolder, OtherReadErrorsAreGivenWithTheSystemsWordsAndNoChmodAdvice) {
     // Run in this process, with no file handle left: the file is found, but cannot be opened.
-    player::PlayerTerminal noTerminal;
+    console::TextConsole noTerminal; // detached
     const player::PlayerEnvironment environment{nullptr};
     ::testing::internal::CaptureStderr();
     int status = 0;
     {
         testing_support::NoFreeHandles exhausted;
-        status = player::vornMain({(mods / "DRIFT.MOD").string()}, environment, noTerminal);
+        status = player::vornMain({(mods / "DRIFT.MOD").string(), {}, {}}, environment, noTerminal);
     }
     const std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, player::exitBadFile);

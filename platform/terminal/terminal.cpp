@@ -179,14 +179,16 @@ void readReadyBytes(Terminal& terminal) {
 // One wait of up to timeout milliseconds (0: a look, -1: no limit) for key bytes, for the
 // signal side's wake-up when wake is set, and for the lifeline from the program that started
 // this one; the bytes that came are read into the decoder. A cut lifeline ends the program.
-void waitAndRead(Terminal& terminal, int timeout, bool wake) {
-    enum { input, wakeUp, lifeline, watched };
+void waitAndRead(Terminal& terminal, int timeout, bool wake, int otherFd = -1) {
+    enum { input, wakeUp, lifeline, other, watched };
     pollfd waits[watched];
     waits[input] = {terminal.inputEnded ? -1 : terminal.inputFd, POLLIN, 0};
     waits[wakeUp] = {wake && terminal.fd >= 0 ? signalWakeFd() : -1, POLLIN, 0};
     waits[lifeline] = {inheritedLifeline(), POLLIN, 0};
+    waits[other] = {otherFd, POLLIN, 0}; // the caller's own wake-up, which the caller reads
     // poll passes over the entries of fd -1; with none left it only sleeps, for a due key.
-    const bool anything = waits[input].fd >= 0 || waits[wakeUp].fd >= 0 || waits[lifeline].fd >= 0;
+    const bool anything = waits[input].fd >= 0 || waits[wakeUp].fd >= 0 ||
+                          waits[lifeline].fd >= 0 || waits[other].fd >= 0;
     if (!anything && timeout <= 0) return; // nothing to look at, or to end the wait ever
     if (::poll(waits, watched, timeout) <= 0) return;
     if (waits[lifeline].revents != 0) endAsHungUp(false);
@@ -263,7 +265,7 @@ Terminal::~Terminal() {
     }
 }
 
-void openTerminal(Terminal& terminal) {
+void openTerminal(Terminal& terminal, bool plainText) {
     if (terminal.fd >= 0) return;
     // A report written to a pipe that was closed fails instead of ending the program before
     // it has put the terminal back.
@@ -289,8 +291,18 @@ void openTerminal(Terminal& terminal) {
     const std::string_view type = terminalType != nullptr ? terminalType : "";
     terminal.traits.linuxConsole = type.starts_with("linux");
     terminal.traits.erasesWithBackground = erasesWithBackground(type);
+    terminal.plainText = plainText;
     watchSignals();
     enterRawMode(terminal);
+}
+
+void beginScreen(Terminal& terminal) {
+    if (terminal.fd < 0 || !terminal.rawMode || !terminal.plainText) return;
+    terminal.plainText = false;
+    preparePlan(terminal);
+    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
+    terminal.shown.cursorVisible = false;
+    terminal.shown.known = false;
 }
 
 void presentScreen(Terminal& terminal, const ScreenView& view) {
@@ -314,7 +326,8 @@ void repaintIfDisturbed(Terminal& terminal) {
 void collectKeys(Terminal& terminal, std::deque<std::string>& keys) {
     constexpr auto inputCheckInterval = std::chrono::microseconds(50);
     const auto now = std::chrono::steady_clock::now();
-    if (now < terminal.nextInputCheck) return;
+    // Bytes that a wait has read already are keys at once, however soon after the last look.
+    if (now < terminal.nextInputCheck) return takeReadKeys(terminal, keys);
     terminal.nextInputCheck = now + inputCheckInterval;
     readKeys(terminal, keys);
 }
@@ -332,15 +345,21 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys) {
         keys.push_back(std::move(key));
 }
 
-void waitForInput(Terminal& terminal) {
-    const std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
+    std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
+    if (timeoutMs >= 0) due = due < 0 ? timeoutMs : std::min<std::int64_t>(due, timeoutMs);
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
-    waitAndRead(terminal, timeout, true);
+    waitAndRead(terminal, timeout, true, otherFd);
 }
 
 void releaseTerminal(Terminal& terminal) {
     leaveRawMode(terminal);
     terminal.shown.known = false;
+}
+
+void resumeTerminal(Terminal& terminal) {
+    if (terminal.fd < 0 || terminal.rawMode) return;
+    enterRawMode(terminal);
 }
 
 void reclaimTerminal(Terminal& terminal, int& row, int& column) {

@@ -47,8 +47,14 @@ bool erasesWithBackground(std::string_view terminalType);
 
 // Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
 // signal handlers that restore it. Without a terminal the console runs detached and reads
-// its keys from standard input.
-void openTerminal(Terminal& terminal);
+// its keys from standard input. With plainText the program starts with plain text where
+// the terminal's cursor is (messages before any screen): autowrap and the cursor stay as
+// they are until beginScreen.
+void openTerminal(Terminal& terminal, bool plainText = false);
+
+// After plain text that no screen preceded: the program draws its screen from now on
+// (autowrap off, cursor hidden), as after openTerminal without plainText.
+void beginScreen(Terminal& terminal);
 
 // Sends the differences between the view and what the terminal shows, in one write.
 void presentScreen(Terminal& terminal, const ScreenView& view);
@@ -58,7 +64,7 @@ void repaintIfDisturbed(Terminal& terminal);
 
 // Reads whatever key bytes are waiting, without blocking, and appends every complete key
 // text to keys (a lone Esc once it has waited long enough). Called again within 50
-// microseconds, it returns without asking the system.
+// microseconds, it takes only the keys of bytes read already, without asking the system.
 void collectKeys(Terminal& terminal, std::deque<std::string>& keys);
 // Reads whatever key bytes are waiting, without blocking, and throws their keys away.
 void discardKeys(Terminal& terminal);
@@ -68,15 +74,19 @@ void discardKeys(Terminal& terminal);
 void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys);
 
 // Sleeps until key bytes arrive (and reads them), a pending lone Esc is due, the terminal is
-// resized or resumed, or the input ends: one system call when nothing else is needed.
-// Key reads and waits end the program as a hang-up does (platform/terminal_signals.h) when
-// the terminal has gone, or when the program that started this one has ended
-// (platform/terminal/lifeline.h).
-void waitForInput(Terminal& terminal);
+// resized or resumed, or the input ends; also, when given, until timeoutMs passes or otherFd
+// becomes readable (a program's own wake-up, such as a sound thread's, which the program
+// reads itself), so that one wait serves everything: one system call when nothing else is
+// needed. Key reads and waits end the program as a hang-up does (terminal_signals.h) when
+// the terminal has gone, or when the program that started this one has ended (lifeline.h).
+void waitForInput(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
 
 // Before a child process runs: the terminal goes back to the mode it was found in, with
 // the cursor shown.
 void releaseTerminal(Terminal& terminal);
+// After a child, for a program that shows plain text and no screen: raw mode again, in
+// the mode it had, and nothing sent.
+void resumeTerminal(Terminal& terminal);
 // After the child: raw mode again; the cursor position the child left is read from the
 // terminal where it answers (row and column stay as given otherwise); modes the child may
 // have left on (character set, scroll region, insert mode, mouse reports...) are switched

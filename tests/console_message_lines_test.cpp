@@ -1,7 +1,7 @@
 // vorn's messages fit an 80-column terminal: long lines are broken between words, or
 // inside a word (a long path) that is longer than a line.
 
-#include "player/player_terminal.h"
+#include "console/message_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ std::string repeated(std::string_view text, int times) {
     return result;
 }
 
-TEST(PlayerTerminal, LongLinesAreBrokenAtTheLastBlankThatFitsOrWhereTheyOverflow) {
+TEST(MessageLines, LongLinesAreBrokenAtTheLastBlankThatFitsOrWhereTheyOverflow) {
     const std::string a79(79, 'a');
     const std::string a80(80, 'a');
     const struct {
@@ -35,7 +35,7 @@ TEST(PlayerTerminal, LongLinesAreBrokenAtTheLastBlankThatFitsOrWhereTheyOverflow
         {" " + a80, " " + std::string(78, 'a') + "\naa"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(player::fitToColumns(c.text), c.fitted) << c.text;
+        EXPECT_EQ(console::fitToColumns(c.text), c.fitted) << c.text;
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+#include "player/sound_thread.h"
+
+#include "player/song.h"
+#include "player/sound_device.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace player {
+
+using Clock = std::chrono::steady_clock;
+
+struct SoundShared {
+    std::mutex lock;
+    std::condition_variable work;  // the sound thread waits here for something to do
+    std::condition_variable ended; // and says here that it has ended
+    SoundState state = SoundState::opening;
+    std::string failure;
+    Clock::time_point busySince{}; // when the open, write or drain in progress began
+    std::vector<float> block;      // the next block to write, when blockQueued
+    bool blockQueued = false;
+    bool silence = false;
+    bool drain = false;
+    bool quit = false;
+    bool done = false;
+    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+    SoundShared() = default;
+    SoundShared(const SoundShared&) = delete;
+    SoundShared& operator=(const SoundShared&) = delete;
+    ~SoundShared() {
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+};
+
+namespace {
+
+void wake(const SoundShared& shared) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(shared.wakeFd, &one, sizeof one);
+}
+
+// A step that ended after the player gave the device up changes nothing.
+void settle(SoundShared& shared, SoundState from, SoundState to, const std::string& failure) {
+    std::lock_guard held(shared.lock);
+    shared.busySince = {};
+    if (shared.state != from) return;
+    shared.state = to;
+    if (to == SoundState::noDevice || to == SoundState::lost) shared.failure = failure;
+}
+
+void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName) {
+    // The signals sent to the process are left to the main thread, which alone changes the
+    // terminal's restore plan: a handler on another thread could read a plan while it is
+    // replaced. A sound server's threads, started here, inherit this mask.
+    sigset_t processSignals;
+    sigemptyset(&processSignals);
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&processSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
+
+    SoundDevice device;
+    const bool opened = openSoundDevice(device, deviceName);
+    settle(*shared, SoundState::opening, opened ? SoundState::playing : SoundState::noDevice,
+           device.failure);
+    wake(*shared);
+    std::vector<float> writing;
+    std::unique_lock held(shared->lock);
+    while (opened) {
+        shared->work.wait(held, [&] {
+            return shared->quit || shared->silence || shared->blockQueued || shared->drain ||
+                   shared->state != SoundState::playing;
+        });
+        if (shared->quit || shared->state != SoundState::playing) break;
+        if (shared->silence) {
+            shared->silence = false;
+            held.unlock();
+            silenceDevice(device);
+            held.lock();
+        } else if (shared->blockQueued) {
+            writing.swap(shared->block);
+            shared->blockQueued = false;
+            shared->busySince = Clock::now();
+            held.unlock();
+            wake(*shared); // room for the next block
+            const bool written = writeFrames(device, writing.data(), writing.size() / outputChannels);
+            settle(*shared, SoundState::playing, written ? SoundState::playing : SoundState::lost,
+                   device.failure);
+            if (!written) wake(*shared);
+            held.lock();
+        } else {
+            shared->drain = false;
+            shared->busySince = Clock::now();
+            held.unlock();
+            drainDevice(device);
+            settle(*shared, SoundState::playing, SoundState::drained, {});
+            wake(*shared);
+            held.lock();
+        }
+    }
+    held.unlock();
+    closeSoundDevice(device);
+    held.lock();
+    shared->done = true;
+    shared->ended.notify_all();
+}
+
+} // namespace
+
+SoundThread::~SoundThread() {
+    stopSound(*this);
+}
+
+void startSound(SoundThread& sound, const char* deviceName) {
+    sound.shared = std::make_shared<SoundShared>();
+    sound.wakeFd = sound.shared->wakeFd;
+    sound.shared->busySince = Clock::now();
+    sound.thread = std::thread(runSound, sound.shared, deviceName);
+}
+
+SoundState soundState(SoundThread& sound) {
+    SoundShared& shared = *sound.shared;
+    std::lock_guard held(shared.lock);
+    const bool stuck = shared.busySince != Clock::time_point{} &&
+                       Clock::now() - shared.busySince >= deviceLimit;
+    if (stuck && shared.state == SoundState::opening) {
+        shared.state = SoundState::noDevice;
+        shared.failure = std::string("open: ") + snd_strerror(-ETIMEDOUT);
+    } else if (stuck && shared.state == SoundState::playing) {
+        shared.state = SoundState::lost;
+        shared.failure = std::string("device lost: ") + snd_strerror(-ETIMEDOUT);
+    }
+    return shared.state;
+}
+
+std::string soundFailure(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->failure;
+}
+
+int msUntilSoundDue(SoundThread& sound) {
+    SoundShared& shared = *sound.shared;
+    std::lock_guard held(shared.lock);
+    if (shared.busySince == Clock::time_point{}) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        shared.busySince + deviceLimit - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count() + 1, 0));
+}
+
+bool soundHasRoom(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->state == SoundState::playing && !sound.shared->blockQueued &&
+           !sound.shared->drain;
+}
+
+void queueSound(SoundThread& sound, const float* samples, std::size_t frames) {
+    SoundShared& shared = *sound.shared;
+    {
+        std::lock_guard held(shared.lock);
+        shared.block.assign(samples, samples + frames * outputChannels);
+        shared.blockQueued = true;
+    }
+    shared.work.notify_one();
+}
+
+void silenceSound(SoundThread& sound) {
+    SoundShared& shared = *sound.shared;
+    {
+        std::lock_guard held(shared.lock);
+        shared.blockQueued = false; // rendered for the place the song has left
+        shared.silence = true;
+    }
+    shared.work.notify_one();
+}
+
+void drainSound(SoundThread& sound) {
+    SoundShared& shared = *sound.shared;
+    {
+        std::lock_guard held(shared.lock);
+        shared.drain = true;
+    }
+    shared.work.notify_one();
+}
+
+void takeSoundWake(SoundThread& sound) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(sound.wakeFd, &count, sizeof count);
+}
+
+void stopSound(SoundThread& sound) {
+    if (!sound.thread.joinable()) return;
+    // Long enough for a write that waits for room in the buffer, short against a key.
+    constexpr auto endWait = std::chrono::milliseconds(50);
+    SoundShared& shared = *sound.shared;
+    std::unique_lock held(shared.lock);
+    shared.quit = true;
+    shared.work.notify_one();
+    const bool ended = shared.ended.wait_for(held, endWait, [&] { return shared.done; });
+    held.unlock();
+    if (ended)
+        sound.thread.join();
+    else
+        sound.thread.detach(); // held by the device: it ends with the process
+}
+
+} // namespace player

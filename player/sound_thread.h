@@ -1,0 +1,68 @@
+#pragma once
+// The sound device on a thread of its own: it opens the device and writes the blocks the
+// player renders, so that a device that stops taking data (a frozen sound server, a FIFO
+// nobody reads) holds only that thread. The player waits for it in the same wait as for the
+// keys, through wakeFd, and gives up on it after deviceLimit without progress.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace player {
+
+// How long opening the device, or one write, may take before the device counts as gone.
+inline constexpr auto deviceLimit = std::chrono::milliseconds(2000);
+
+enum class SoundState {
+    opening,
+    playing,  // the device is open and takes the blocks
+    noDevice, // it could not be opened, or did not open within deviceLimit
+    lost,     // it stopped working, or stopped taking data for deviceLimit
+    drained,  // what was written has played out, at the song's end
+};
+
+struct SoundShared; // what the two threads share, behind a lock
+
+struct SoundThread {
+    std::shared_ptr<SoundShared> shared; // the thread holds it too, so it may outlive this
+    std::thread thread;
+    int wakeFd = -1; // readable when the state changes or there is room for a block
+
+    SoundThread() = default;
+    SoundThread(const SoundThread&) = delete;
+    SoundThread& operator=(const SoundThread&) = delete;
+    ~SoundThread(); // stopSound
+};
+
+// Starts the thread, which opens the device named (normally "default").
+void startSound(SoundThread& sound, const char* deviceName);
+
+// The state now. A device that has spent deviceLimit opening, or in one write, is given up
+// for noDevice or lost here, with its reason.
+SoundState soundState(SoundThread& sound);
+// ALSA's words for why there is no sound (noDevice, lost).
+std::string soundFailure(SoundThread& sound);
+
+// Milliseconds until soundState could change by itself (a device given up), -1 for never:
+// the longest the player may wait without asking.
+int msUntilSoundDue(SoundThread& sound);
+
+// Whether the thread has room for another block.
+bool soundHasRoom(SoundThread& sound);
+// Hands over a block of frames (2 floats a frame) to be written.
+void queueSound(SoundThread& sound, const float* samples, std::size_t frames);
+// What is queued and buffered is thrown away, so that the device is silent at once.
+void silenceSound(SoundThread& sound);
+// Plays out what was written, at the song's end; the state becomes drained, or lost when
+// the device does not finish within deviceLimit.
+void drainSound(SoundThread& sound);
+
+// Reads away the wake-ups seen, after a wait that wakeFd ended.
+void takeSoundWake(SoundThread& sound);
+
+// Ends the thread: the device is silenced and closed. A thread still held by the device
+// (opening or writing) is not waited for: it is left to end with the process.
+void stopSound(SoundThread& sound);
+
+} // namespace player

@@ -1,0 +1,108 @@
+#include "player/unplayable.h"
+
+#include "player/module_file.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace player {
+namespace {
+
+constexpr std::string_view usageAdvice =
+    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n"
+    "or, to write it as a WAV file:  vorn --output song.wav /home/me/mods/SONG.MOD\n";
+
+struct Entry {
+    Unplayable why;
+    int status;
+    std::string_view text; // {argument}, {directory}, {name}, {hostDirectory}, {path},
+                           // {reason}, {limit} and {usage} stand for their texts
+};
+
+constexpr std::array<Entry, 12> messages{{
+    {Unplayable::noModuleGiven, exitUsage, "vorn: no module file was given.\n{usage}"},
+    {Unplayable::noNameAfterFolder, exitUsage,
+     "vorn: no file name was given after the folder \"{argument}\".\n{usage}"},
+    {Unplayable::folderNotFound, exitBadFile,
+     "vorn: cannot find the folder of \"{argument}\".\n"
+     "No folder on this machine answers to \"{directory}\".\n"
+     "What to do: check the module folder, the first line of vornload.cfg\n"
+     "(run vorncfg to change it); it must end with \"/\" or \"\\\".\n"},
+    {Unplayable::fileNotFound, exitBadFile,
+     "vorn: cannot find \"{name}\" in {hostDirectory}.\n"
+     "It may have been renamed or removed since the listing was drawn.\n"
+     "What to do: return to the fresh listing and pick the file again.\n"},
+    {Unplayable::folder, exitBadFile,
+     "vorn: {path} is a folder, not a module file.\n"
+     "What to do: pick a file; folders cannot be played.\n"},
+    {Unplayable::notRegularFile, exitBadFile,
+     "vorn: {path} is not a regular file (a device, pipe or socket).\n"
+     "What to do: pick a module file.\n"},
+    {Unplayable::readDenied, exitBadFile,
+     "vorn: cannot read {path}: {reason}.\n"
+     "What to do: make the file readable for you and its folder searchable,\n"
+     "for example with chmod u+r and chmod u+x, or pick another file.\n"},
+    {Unplayable::readFailed, exitBadFile,
+     "vorn: cannot read {path}: {reason}.\nWhat to do: pick another file.\n"},
+    {Unplayable::tooLarge, exitBadFile,
+     "vorn: {path} is larger than any module (over {limit} MB).\n"
+     "What to do: pick a module file.\n"},
+    {Unplayable::notAModule, exitBadFile,
+     "vorn: {path} is not a module that vorn can play.\n"
+     "The decoder says: {reason}.\n"
+     "What to do: pick another file; vorn plays the module formats of\n"
+     "libopenmpt (MOD, S3M, XM, IT and many more).\n"},
+    {Unplayable::subsongNotANumber, exitUsage,
+     "vorn: --subsong needs the number of a subsong, counted from 1 (not \"{subsong}\").\n"
+     "What to do: for the second subsong, for example:  vorn --subsong 2 SONG.MOD\n"},
+    {Unplayable::noSuchSubsong, exitUsage,
+     "vorn: {path} has {subsongs}, not {subsong}.\n"
+     "What to do: give --subsong a number from 1 to {count}, or leave it out for all of them.\n"},
+}};
+
+} // namespace
+
+UnplayableMessage unplayableMessage(Unplayable why, const UnplayableNames& names) {
+    const std::pair<std::string_view, std::string> fields[] = {
+        {"{argument}", names.argument},
+        {"{directory}", names.directory},
+        {"{name}", names.name},
+        {"{hostDirectory}", names.hostDirectory},
+        {"{path}", names.path},
+        {"{reason}", names.reason},
+        {"{limit}", std::to_string(moduleReadLimit / (1024 * 1024))},
+        {"{usage}", std::string(usageAdvice)},
+        {"{subsongs}", std::to_string(names.subsongs) + (names.subsongs == 1 ? " subsong" : " subsongs")},
+        {"{subsong}", names.subsong},
+        {"{count}", std::to_string(names.subsongs)},
+    };
+    for (const Entry& entry : messages) {
+        if (entry.why != why) continue;
+        UnplayableMessage message{{}, entry.status};
+        std::string_view text = entry.text;
+        // Field by field from the left, so that a name holding "{...}" stays as it is.
+        while (!text.empty()) {
+            const std::size_t open = text.find('{');
+            message.text.append(text.substr(0, open));
+            if (open == std::string_view::npos) break;
+            text.remove_prefix(open);
+            bool replaced = false;
+            for (const auto& [field, value] : fields)
+                if (text.starts_with(field)) {
+                    message.text += value;
+                    text.remove_prefix(field.size());
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) {
+                message.text += text.front();
+                text.remove_prefix(1);
+            }
+        }
+        return message;
+    }
+    return {};
+}
+
+} // namespace player
