@@ -1,8 +1,10 @@
 // vorn's figures beside openmpt123's, on the same ALSA "default" device (the "file" plugin
 // over "null", through a HOME of the benchmark's own): the time from the exec to the first
-// period on the device (and how much of it the decoder needs to set itself up), the
-// processor time per minute of music, the peak memory, and the bytes the now-playing screen
-// sends to the terminal per second.
+// period on the device, without a terminal and in one (and how much of it the decoder needs
+// to set itself up), the processor time per minute of music, the peak memory; and, on a
+// device that takes the samples at a card's pace, the processor time and the bytes sent to
+// the terminal per second with the screen on (4 channels, and 32 that all play), and the
+// wake-ups and processor time while paused.
 
 #include "bench/median.h"
 #include "player/song.h"
