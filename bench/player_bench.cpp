@@ -1,8 +1,10 @@
 // vorn's figures beside openmpt123's, on the same ALSA "default" device (the "file" plugin
 // over "null", through a HOME of the benchmark's own): the time from the exec to the first
-// period on the device (and how much of it the decoder needs to set itself up), the
-// processor time per minute of music, the peak memory, and the bytes the now-playing screen
-// sends to the terminal per second.
+// period on the device, without a terminal and in one (and how much of it the decoder needs
+// to set itself up), the processor time per minute of music, the peak memory; and, on a
+// device that takes the samples at a card's pace, the processor time and the bytes sent to
+// the terminal per second with the screen on (4 channels, and 32 that all play), and the
+// wake-ups and processor time while paused.
 
 #include "bench/median.h"
 #include "player/song.h"
@@ -278,9 +280,12 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
 
 } // namespace
 
-// With the argument "screen", only the real-time figures with the screen on and paused.
+// With the argument "screen", only the real-time figures with the screen on and paused;
+// with "start", only the start.
 int main(int argc, char** argv) {
-    const bool screenOnly = argc > 1 && std::string_view(argv[1]) == "screen";
+    const std::string_view part = argc > 1 ? argv[1] : "";
+    const bool screenOnly = part == "screen";
+    const bool startOnly = part == "start";
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -317,20 +322,27 @@ int main(int argc, char** argv) {
     std::vector<double> openmptStart;
     Run vornSmall;
     Run openmptSmall;
+    std::vector<double> vornStartInTerminal;
+    std::vector<double> terminalExtra; // in a terminal less without one, in the same round
     for (int round = 0; round < rounds; ++round) {
         vornSmall = runDetached({VORN_PATH, small.string()}, fileHome, pcm);
         openmptSmall = runDetached(with(openmpt, small), fileHome, pcm);
         vornStart.push_back(vornSmall.firstSoundMs);
         openmptStart.push_back(openmptSmall.firstSoundMs);
-    }
-    std::vector<double> vornStartInTerminal;
-    for (int round = 0; round < rounds; ++round)
         vornStartInTerminal.push_back(startInTerminal(small, fileHome, pcm));
+        terminalExtra.push_back(vornStartInTerminal.back() - vornStart.back());
+    }
     std::printf("start, exec to the first period on the device (100 KB module, median of %d):\n"
                 "  vorn %6.1f ms   openmpt123 %6.1f ms   ratio %.2f   (no terminal)\n"
-                "  vorn %6.1f ms in a pseudo-terminal that answers its queries\n",
+                "  vorn %6.1f ms in a pseudo-terminal that answers its queries"
+                " (%+.1f ms against no terminal in the same round)\n",
                 rounds, median(vornStart), median(openmptStart),
-                median(vornStart) / median(openmptStart), median(vornStartInTerminal));
+                median(vornStart) / median(openmptStart), median(vornStartInTerminal),
+                median(terminalExtra));
+    if (startOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
     const DecoderLoad load = decoderLoad(testing_support::fileBytes(small), rounds);
     std::printf("  the module loaded in one process: %.1f ms the first time, %.1f ms after that\n"
                 "  (the decoder's own set-up, which every start pays: %.1f ms)\n",

@@ -221,9 +221,10 @@ int playToDevice(console::TextConsole& console, Player& player) {
             if (!player.silent) stopSound(player.sound); // silent at once
             return 0;
         }
+        // At the song's end a device that stops answering while it plays out is not news.
+        if (ending && (player.silent || soundState(player.sound) != SoundState::playing))
+            return 0;
         followSound(player);
-        const SoundState state = player.silent ? SoundState::noDevice : soundState(player.sound);
-        if (ending && (player.silent || state == SoundState::drained)) return 0;
         int timeout = -1;
         if (!player.paused && !ending) {
             if (player.silent) {

@@ -204,7 +204,10 @@ void stopSound(SoundThread& sound) {
     std::unique_lock held(shared.lock);
     shared.quit = true;
     shared.work.notify_one();
-    const bool ended = shared.ended.wait_for(held, endWait, [&] { return shared.done; });
+    const bool givenUp = shared.state == SoundState::noDevice || shared.state == SoundState::lost;
+    const bool ended =
+        shared.ended.wait_for(held, givenUp ? std::chrono::milliseconds(0) : endWait,
+                              [&] { return shared.done; });
     held.unlock();
     if (ended)
         sound.thread.join();
