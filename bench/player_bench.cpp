@@ -7,6 +7,7 @@
 #include "bench/median.h"
 #include "player/song.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
 #include "tests/support/pty_session.h"
 #include "tools/module_writer.h"
 
@@ -124,25 +125,6 @@ std::string longModule(int patterns) {
         tune.bassLine += "C1 . G1 . ";
     }
     return tools::moduleBytes(tune);
-}
-
-// The same song with 32 channels ("32CH"), every one playing: the 4 channels eight times.
-std::string widened(const std::string& module) {
-    constexpr std::size_t header = 1084;
-    constexpr std::size_t rowCells = 64;
-    int patterns = 0;
-    for (std::size_t i = 952; i < 952 + 128; ++i)
-        patterns = std::max(patterns, static_cast<unsigned char>(module[i]) + 1);
-    const std::size_t narrow = rowCells * 4 * 4;
-    std::string out = module.substr(0, header);
-    out.replace(1080, 4, "32CH");
-    for (int p = 0; p < patterns; ++p)
-        for (std::size_t row = 0; row < rowCells; ++row) {
-            for (int copy = 0; copy < 8; ++copy)
-                out += module.substr(header + static_cast<std::size_t>(p) * narrow + row * 16, 16);
-        }
-    out += module.substr(header + static_cast<std::size_t>(patterns) * narrow);
-    return out;
 }
 
 // Processor time of every thread of the process so far, to the nanosecond (the clock
@@ -298,8 +280,8 @@ int main(int argc, char** argv) {
     const fs::path wide = folder / "wide.mod";    // 32 channels
     const fs::path large = folder / "large.mod";  // about 1 MB, 32 channels
     testing_support::writeBytes(small, longModule(100));
-    testing_support::writeBytes(wide, widened(longModule(8)));
-    testing_support::writeBytes(large, widened(longModule(127)));
+    testing_support::writeBytes(wide, testing_support::widenedModule(longModule(8), 8));
+    testing_support::writeBytes(large, testing_support::widenedModule(longModule(127), 8));
     std::printf("modules: %ju, %ju and %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(small)),
                 static_cast<std::uintmax_t>(fs::file_size(wide)),
                 static_cast<std::uintmax_t>(fs::file_size(large)));
