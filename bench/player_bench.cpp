@@ -206,6 +206,7 @@ struct Peer {
     std::string startedText;            // on its screen once it plays
     std::string pause;                  // its pause key
     std::string quit;
+    std::string view; // keys that choose what the screen shows, typed once it plays
 };
 
 // The player on the module in a pseudo-terminal, sound on the device that home's .asoundrc
@@ -221,6 +222,7 @@ ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& ho
     testing_support::pumpUntil(session, [&](const auto& screen) {
         return testing_support::screenContains(screen, peer.startedText);
     });
+    testing_support::sendBytes(session, peer.view);
     if (paused) testing_support::sendBytes(session, peer.pause);
     testing_support::pumpFor(session, 1s);
     const std::size_t before = session.output.size();
@@ -260,9 +262,11 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
 
 } // namespace
 
-// With the argument "screen", only the real-time figures with the screen on and paused.
+// With the argument "screen", only the real-time figures with the screen on and paused; with
+// "views", only the pattern view against the names.
 int main(int argc, char** argv) {
-    const bool screenOnly = argc > 1 && std::string_view(argv[1]) == "screen";
+    const bool viewsOnly = argc > 1 && std::string_view(argv[1]) == "views";
+    const bool screenOnly = viewsOnly || (argc > 1 && std::string_view(argv[1]) == "screen");
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -333,8 +337,9 @@ int main(int argc, char** argv) {
     fs::create_directories(pacedHome);
     const fs::path fifo = folder / "paced.fifo";
     testing_support::routeSoundToFile(pacedHome, fifo);
-    const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b"};
-    const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q"};
+    const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b", ""};
+    const Peer vornPattern{VORN_PATH, {}, "Playing", " ", "\x1b", "v"};
+    const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q", ""};
     constexpr int screenRounds = 3;
     constexpr double screenSeconds = 4;
     auto measure = [&](const Peer& peer, const fs::path& module, bool paused) {
@@ -348,6 +353,22 @@ int main(int argc, char** argv) {
         }
         return ScreenRun{median(bytes), median(cpu), median(wakes)};
     };
+    // The pattern view's rows change with every row of the song; the names stay.
+    std::printf("the pattern view against the names, playing in real time (%.0f s, median of %d):\n",
+                screenSeconds, screenRounds);
+    for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {
+        const ScreenRun names = measure(vorn, module, false);
+        const ScreenRun pattern = measure(vornPattern, module, false);
+        std::printf("  %s names %.3f s processor per minute, %5.1f wake-ups/s, %6.0f bytes/s;"
+                    " pattern %.3f s, %5.1f wake-ups/s, %6.0f bytes/s; processor ratio %.2f\n",
+                    name, names.cpuPerMinute, names.wakeUpsPerSecond, names.bytesPerSecond,
+                    pattern.cpuPerMinute, pattern.wakeUpsPerSecond, pattern.bytesPerSecond,
+                    pattern.cpuPerMinute / names.cpuPerMinute);
+    }
+    if (viewsOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
     std::printf("playing in real time with the screen on (%.0f s, median of %d):\n", screenSeconds,
                 screenRounds);
     for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {
