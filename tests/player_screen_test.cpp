@@ -9,6 +9,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_keys.h"
 #include "tools/module_writer.h"
+#include "tools/words_module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,58 @@ TEST_F(SilentVorn, EverySampleNameIsShownWholeAndPgDnAndPgUpReachThemAll) {
     testing_support::sendBytes(session, testing_support::pageDown + testing_support::pageUp);
     testing_support::pumpFor(session, 200ms);
     pageShows(1, 24, "Samples  page 1 of 2");
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// Tab shows in turn the message, the instrument names and the sample names, each from its
+// start; names of 25 characters, the longest the library gives for this format, stay whole.
+TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsAndTheSamples) {
+    tools::ModuleWords words;
+    for (int i = 1; i <= 12; ++i)
+        words.message += "greetings line " + std::to_string(i) + "\n";
+    const auto names = [](const std::string& what, int count) {
+        std::vector<std::string> all;
+        for (int i = 1; i <= count; ++i) {
+            std::string name = what + " " + std::to_string(i) + " named at length";
+            name.resize(25, '=');
+            all.push_back(name);
+        }
+        return all;
+    };
+    words.instrumentNames = names("instrument", 20);
+    words.sampleNames = names("sample", 3);
+    testing_support::writeBytes(mods / "WORDS.IT", tools::wordsModuleBytes(words));
+    testing_support::PtySession session(vorn(mods.string() + "/WORDS.IT"));
+    untilPlaying(session);
+    const struct {
+        const char* keys;
+        const char* title;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    } steps[] = {
+        {"", "Message  page 1 of 2", {"greetings line 1", "greetings line 8"}, {"greetings line 9"}},
+        {"\x1b[6~", "Message  page 2 of 2", {"greetings line 12"}, {"greetings line 2 "}},
+        {"\t", "Instruments  page 1 of 2",
+         {" 1 " + words.instrumentNames[0], "16 " + words.instrumentNames[15]},
+         {"17 " + words.instrumentNames[16], "greetings"}},
+        {"\x1b[6~", "Instruments  page 2 of 2", {"20 " + words.instrumentNames[19]}, {}},
+        {"\t", "Samples", {" 1 " + words.sampleNames[0], " 3 " + words.sampleNames[2]},
+         {"instrument"}},
+        {"\t", "Message  page 1 of 2", {"greetings line 1"}, {"sample"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.title);
+        testing_support::sendBytes(session, step.keys);
+        ASSERT_TRUE(testing_support::pumpUntil(session, shows(step.title)))
+            << testing_support::dump(session.screen);
+        for (const std::string& text : step.shown)
+            EXPECT_TRUE(screenContains(session.screen, text))
+                << text << "\n" << testing_support::dump(session.screen);
+        for (const std::string& text : step.hidden)
+            EXPECT_FALSE(screenContains(session.screen, text))
+                << text << "\n" << testing_support::dump(session.screen);
+    }
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
