@@ -187,8 +187,9 @@ TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
     EXPECT_TRUE(testing_support::modeAsFound(session));
 }
 
-// While a WAV file is written on the screen, the playing keys do not cut up the song: the file
-// written with them typed is the file written without. (A stop writes no file at all.)
+// While a WAV file is written on the screen, the playing keys do not cut up the song or mute
+// a channel, and the keys of the text rows change only the screen: the file written with
+// them typed is the file written without. (A stop writes no file at all.)
 TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
     tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
     for (int i = 0; i < 4; ++i) {
@@ -212,7 +213,7 @@ TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
         return testing_support::readWave(testing_support::fileBytes(scratch.path / wav));
     };
     const auto whole = write("whole.wav", "");
-    const auto keyed = write("keyed.wav", "\x1b[H--\x1b[C\x1b[A ");
+    const auto keyed = write("keyed.wav", "\x1b[H--\x1b[C\x1b[A 12<>v]\t");
     ASSERT_TRUE(whole && keyed);
     ASSERT_FALSE(keyed->samples.empty());
     EXPECT_TRUE(whole->samples == keyed->samples);
@@ -451,6 +452,10 @@ TEST_F(SilentVorn, VShowsThePatternWithThePlayingRowMarkedAndTheBracketsMoveTheC
         std::snprintf(number, sizeof number, " %2d ", row - 3);
         EXPECT_EQ(testing_support::rowText(screen, 6).substr(0, 4), number);
     }
+    // Paused, the rows hold still and nothing is sent.
+    const std::size_t sent = session.output.size();
+    testing_support::pumpFor(session, 600ms);
+    EXPECT_EQ(session.output.size(), sent) << "a paused pattern view was sent again";
     const auto cellOfColumn = [&](int column) {
         return testing_support::rowText(screen, 9).substr(static_cast<std::size_t>(4 + 14 * column), 13);
     };
