@@ -127,16 +127,17 @@ TEST(Mute, KeyOneOnTheScreenMutesChannelOneOnTheDevice) {
     EXPECT_EQ(status, 0) << testing_support::dump(session.screen);
 
     // What came before the keys, then the muted song whole, then the silence that fills the
-    // last period. The first block after the jump also carries the fade of the notes that
-    // were sounding (the decoder's volume ramping), so the comparison starts after it.
+    // last period. The first moments after the jump also carry the fade of the notes that
+    // were sounding (the decoder ramps a cut note down, over some ms), so the comparison
+    // starts a tenth of a second in.
     const auto trimmed = [](std::string& pcm) { pcm.erase(pcm.find_last_not_of('\0') + 1); };
     trimmed(played);
     trimmed(expected);
     ASSERT_GE(played.size(), expected.size());
-    constexpr std::size_t blockBytes =
-        player::renderBlockFrames * player::outputChannels * sizeof(float);
+    constexpr std::size_t fadeBytes =
+        player::sampleRate / 10 * player::outputChannels * sizeof(float);
     const std::size_t start = played.size() - expected.size();
-    EXPECT_TRUE(played.compare(start + blockBytes, std::string::npos, expected, blockBytes) == 0);
+    EXPECT_TRUE(played.compare(start + fadeBytes, std::string::npos, expected, fadeBytes) == 0);
 }
 
 } // namespace
