@@ -9,6 +9,7 @@
 #include "bench/median.h"
 #include "player/song.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
 #include "tests/support/pty_session.h"
 #include "tools/module_writer.h"
 
@@ -128,25 +129,6 @@ std::string longModule(int patterns) {
     return tools::moduleBytes(tune);
 }
 
-// The same song with 32 channels ("32CH"), every one playing: the 4 channels eight times.
-std::string widened(const std::string& module) {
-    constexpr std::size_t header = 1084;
-    constexpr std::size_t rowCells = 64;
-    int patterns = 0;
-    for (std::size_t i = 952; i < 952 + 128; ++i)
-        patterns = std::max(patterns, static_cast<unsigned char>(module[i]) + 1);
-    const std::size_t narrow = rowCells * 4 * 4;
-    std::string out = module.substr(0, header);
-    out.replace(1080, 4, "32CH");
-    for (int p = 0; p < patterns; ++p)
-        for (std::size_t row = 0; row < rowCells; ++row) {
-            for (int copy = 0; copy < 8; ++copy)
-                out += module.substr(header + static_cast<std::size_t>(p) * narrow + row * 16, 16);
-        }
-    out += module.substr(header + static_cast<std::size_t>(patterns) * narrow);
-    return out;
-}
-
 // Processor time of every thread of the process so far, to the nanosecond (the clock
 // ticks of /proc/PID/stat are too coarse for a few seconds of a player that rests).
 double processSeconds(pid_t pid) {
@@ -226,6 +208,7 @@ struct Peer {
     std::string startedText;            // on its screen once it plays
     std::string pause;                  // its pause key
     std::string quit;
+    std::string view; // keys that choose what the screen shows, typed once it plays
 };
 
 // The player on the module in a pseudo-terminal, sound on the device that home's .asoundrc
@@ -241,6 +224,7 @@ ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& ho
     testing_support::pumpUntil(session, [&](const auto& screen) {
         return testing_support::screenContains(screen, peer.startedText);
     });
+    testing_support::sendBytes(session, peer.view);
     if (paused) testing_support::sendBytes(session, peer.pause);
     testing_support::pumpFor(session, 1s);
     const std::size_t before = session.output.size();
@@ -280,11 +264,12 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
 
 } // namespace
 
-// With the argument "screen", only the real-time figures with the screen on and paused;
-// with "start", only the start.
+// With the argument "screen", only the real-time figures with the screen on and paused; with
+// "views", only the pattern view against the names; with "start", only the start.
 int main(int argc, char** argv) {
     const std::string_view part = argc > 1 ? argv[1] : "";
-    const bool screenOnly = part == "screen";
+    const bool viewsOnly = part == "views";
+    const bool screenOnly = viewsOnly || part == "screen";
     const bool startOnly = part == "start";
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
@@ -303,8 +288,8 @@ int main(int argc, char** argv) {
     const fs::path wide = folder / "wide.mod";    // 32 channels
     const fs::path large = folder / "large.mod";  // about 1 MB, 32 channels
     testing_support::writeBytes(small, longModule(100));
-    testing_support::writeBytes(wide, widened(longModule(8)));
-    testing_support::writeBytes(large, widened(longModule(127)));
+    testing_support::writeBytes(wide, testing_support::widenedModule(longModule(8), 8));
+    testing_support::writeBytes(large, testing_support::widenedModule(longModule(127), 8));
     std::printf("modules: %ju, %ju and %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(small)),
                 static_cast<std::uintmax_t>(fs::file_size(wide)),
                 static_cast<std::uintmax_t>(fs::file_size(large)));
@@ -363,8 +348,9 @@ int main(int argc, char** argv) {
     fs::create_directories(pacedHome);
     const fs::path fifo = folder / "paced.fifo";
     testing_support::routeSoundToFile(pacedHome, fifo);
-    const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b"};
-    const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q"};
+    const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b", ""};
+    const Peer vornPattern{VORN_PATH, {}, "Playing", " ", "\x1b", "v"};
+    const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q", ""};
     constexpr int screenRounds = 3;
     constexpr double screenSeconds = 4;
     auto measure = [&](const Peer& peer, const fs::path& module, bool paused) {
@@ -378,6 +364,22 @@ int main(int argc, char** argv) {
         }
         return ScreenRun{median(bytes), median(cpu), median(wakes)};
     };
+    // The pattern view's rows change with every row of the song; the names stay.
+    std::printf("the pattern view against the names, playing in real time (%.0f s, median of %d):\n",
+                screenSeconds, screenRounds);
+    for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {
+        const ScreenRun names = measure(vorn, module, false);
+        const ScreenRun pattern = measure(vornPattern, module, false);
+        std::printf("  %s names %.3f s processor per minute, %5.1f wake-ups/s, %6.0f bytes/s;"
+                    " pattern %.3f s, %5.1f wake-ups/s, %6.0f bytes/s; processor ratio %.2f\n",
+                    name, names.cpuPerMinute, names.wakeUpsPerSecond, names.bytesPerSecond,
+                    pattern.cpuPerMinute, pattern.wakeUpsPerSecond, pattern.bytesPerSecond,
+                    pattern.cpuPerMinute / names.cpuPerMinute);
+    }
+    if (viewsOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
     std::printf("playing in real time with the screen on (%.0f s, median of %d):\n", screenSeconds,
                 screenRounds);
     for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {

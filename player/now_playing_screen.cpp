@@ -2,7 +2,7 @@
 
 #include "console/screen_cell.h"
 #include "console/text_console.h"
-#include "platform/file_system/dos_names.h"
+#include "player/song_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +25,22 @@ constexpr int titleRow = 1;
 constexpr int fileRow = 2;
 constexpr int songRow = 3;
 constexpr int formatRow = 4;
-constexpr int textTopRow = 6; // the song message or the sample names
-constexpr int textRows = 8;
+constexpr int textTopRow = 6; // the song's words or its pattern
 constexpr int positionRow = 15;
 constexpr int timeRow = 16;
 constexpr int stateRow = 17;
-constexpr int meterTopRow = 19;
+constexpr int meterTopRow = 18;
 constexpr int metersPerRow = 8;
-constexpr int noticeRow = 23;
-constexpr int keysRow = 25;
+constexpr int noticeRow = 22;
+constexpr int keysRow = 24; // and the row below
+constexpr int mutedColour = 8;
+constexpr int markedColour = 15;
+constexpr int markedBackground = 1;
+static_assert(meterCount <= 32, "a bit a meter in ShownFigures::mutedMeters");
 
 constexpr char fullBlock = static_cast<char>(219);
 constexpr char lightShade = static_cast<char>(176);
 constexpr char horizontalLine = static_cast<char>(196);
-
-// Text from the module or the host in cells: a code that the console takes as a control
-// (a bell, a line end, a cursor move) is shown as a blank.
-std::string withoutControls(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-    return text;
-}
-
-std::string shownText(std::string_view utf8) {
-    return withoutControls(platform::codePageName(utf8));
-}
 
 std::string fitted(std::string text, std::size_t width) {
     text.resize(width, ' ');
@@ -78,45 +69,25 @@ void putLabelled(console::TextConsole& console, int row, std::string_view label,
     console::putText(console, fitted(value, console::screenColumns - label.size()));
 }
 
-// Lines of the song message, or else the names of the instruments or samples in columns:
-// where trackers let composers write.
-std::vector<std::string> songTextLines(const SongInfo& info) {
-    std::vector<std::string> lines;
-    if (!info.message.empty()) {
-        std::string line;
-        for (char c : info.message) {
-            if (c == '\n' || c == '\r') {
-                lines.push_back(shownText(line));
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        lines.push_back(shownText(line));
-        while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
-            lines.pop_back();
-        if (!lines.empty()) return lines;
+// The line above the text rows says what they show.
+void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
+    const std::string line(console::screenColumns, horizontalLine);
+    const std::string title =
+        view.textTitle.empty() ? line : line.substr(0, 2) + " " + view.textTitle + " " + line;
+    putRow(console, textTopRow - 1, title, 8);
+    for (int i = 0; i < textRowCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::string row = at < view.textRows.size() ? " " + view.textRows[at] : "";
+        if (i == view.markedTextRow)
+            putRow(console, textTopRow + i, row, markedColour, markedBackground);
+        else
+            putRow(console, textTopRow + i, row, textColour);
     }
-    // Instruments that are all unnamed leave the words to the samples.
-    bool instrumentNamed = false;
-    for (const std::string& name : info.instrumentNames)
-        instrumentNamed = instrumentNamed || name.find_first_not_of(' ') != std::string::npos;
-    const auto& names = instrumentNamed ? info.instrumentNames : info.sampleNames;
-    // Empty slots after the last name would only be numbers.
-    std::size_t named = names.size();
-    while (named > 0 && names[named - 1].find_first_not_of(' ') == std::string::npos)
-        --named;
-    constexpr std::size_t columns = 3;
-    constexpr std::size_t width = 26;
-    const std::size_t rows = std::min<std::size_t>((named + columns - 1) / columns, textRows);
-    lines.resize(rows);
-    for (std::size_t i = 0; i < named && i < rows * columns; ++i) {
-        char number[24];
-        std::snprintf(number, sizeof number, "%2zu ", i + 1);
-        lines[i % rows] += fitted(number + shownText(names[i]), width);
-    }
-    return lines;
 }
+
+// The keys of the song and of the text rows, above the keys that were always there.
+constexpr const char* songKeys = " N P Song  M At end  < > Subsong  1-0 * Mute  ";
+constexpr const char* textKeys = "Tab PgUp PgDn Text  V [ ] Pattern";
 
 constexpr std::size_t meterCells = 7;
 constexpr std::size_t timeLabelCells = 16;
@@ -149,6 +120,11 @@ void drawMeters(console::TextConsole& console, const NowPlaying& view, const Sho
             std::snprintf(number, sizeof number, "%02d", meter + 1);
             console::setColour(console, textColour, 0);
             console::putText(console, number);
+            if (figures.mutedMeters >> meter & 1) {
+                console::setColour(console, mutedColour, 0);
+                console::putText(console, " muted  ");
+                continue;
+            }
             console::setColour(console, meterColour, 0);
             console::putText(console,
                              bar(figures.meters[static_cast<std::size_t>(meter)], meterCells) + " ");
@@ -182,8 +158,17 @@ ShownFigures shownFigures(const NowPlaying& view) {
         folded[i % meters] = std::max(folded[i % meters], view.levels[i]);
     for (std::size_t meter = 0; meter < meters; ++meter)
         figures.meters[meter] = static_cast<std::uint8_t>(barCells(folded[meter], meterCells));
+    // A meter is muted when every channel it shows is.
+    std::uint32_t sounding = 0;
+    for (std::size_t i = 0; i < view.levels.size(); ++i)
+        if (i >= view.muted.size() || !view.muted[i]) sounding |= 1u << (i % meters);
+    figures.mutedMeters = meters == 0 ? 0 : ~sounding & (0xffffffffu >> (32 - meters));
     figures.gainMillibel = view.gainMillibel;
     figures.paused = view.paused;
+    figures.subsong = view.subsong;
+    figures.textTitle = view.textTitle;
+    figures.textRows = view.textRows;
+    figures.markedTextRow = view.markedTextRow;
     return figures;
 }
 
@@ -194,12 +179,14 @@ void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view
     // The console cursor stays where the whole screen left it, where an end puts it back.
     const int cursorRow = console.row;
     const int cursorColumn = console.column;
+    drawTextRows(console, view);
     const SongPosition& at = view.position;
     char position[96];
     std::snprintf(position, sizeof position,
                   "Order %3d/%-3d  Pattern %3d  Row %2d     Speed %2d  Tempo %3d", at.order,
                   at.orderCount, at.pattern, at.row, at.speed, at.tempo);
-    putRow(console, positionRow, position, textColour);
+    putRow(console, positionRow, position + (view.subsong.empty() ? "" : "   " + view.subsong),
+           textColour);
     const std::string times = clockText(at.seconds) + " / " + clockText(info.seconds) + "  ";
     console::locate(console, timeRow, 1);
     console::setColour(console, labelColour, 0);
@@ -214,7 +201,6 @@ void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view
         std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
                       view.gainMillibel / 100.0);
     putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
-    putRow(console, meterTopRow - 1, "", textColour);
     drawMeters(console, view, figures);
     console.row = cursorRow;
     console.column = cursorColumn;
@@ -226,20 +212,14 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     putRow(console, titleRow,
            std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.listingName),
            labelColour, barColour);
-    putLabelled(console, fileRow, "File:     ", tailFitted(shownText(view.hostPath), 70));
+    putLabelled(console, fileRow, "File:     ", tailFitted(cellText(view.hostPath), 70));
     putLabelled(console, songRow, "Title:    ",
-                info.title.empty() ? "(untitled)" : shownText(info.title));
+                info.title.empty() ? "(untitled)" : cellText(info.title));
     char channels[32];
     std::snprintf(channels, sizeof channels, "   Channels: %d", info.channels);
     putLabelled(console, formatRow, "Format:   ",
-                fitted(shownText(info.format), 50) + channels);
-    putRow(console, textTopRow - 1, std::string(console::screenColumns, horizontalLine), 8);
-    const std::vector<std::string> lines = songTextLines(info);
-    for (int i = 0; i < textRows; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        putRow(console, textTopRow + i, at < lines.size() ? " " + lines[at] : "", textColour);
-    }
-    putRow(console, textTopRow + textRows, std::string(console::screenColumns, horizontalLine), 8);
+                fitted(cellText(info.format), 50) + channels);
+    putRow(console, textTopRow + textRowCount, std::string(console::screenColumns, horizontalLine), 8);
 
     drawNowPlayingFigures(console, view);
     for (int i = 0; i < 2; ++i) {
@@ -247,12 +227,14 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",
                noticeColour);
     }
+    putRow(console, keysRow, std::string(writing ? " " : songKeys) + textKeys, keyColour,
+           keyBackground);
     const std::string keys =
         writing ? " Esc Stop writing"
                 : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
                       " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
                       " Order  Home Start  + - Volume  Esc Enter Q Back";
-    putRow(console, keysRow, keys, keyColour, keyBackground);
+    putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 
 } // namespace player

@@ -17,6 +17,9 @@ struct TextConsole;
 namespace player {
 
 inline constexpr int meterCount = 32; // more channels are folded onto these
+// The rows between the song's fields and its figures: its words or its pattern.
+inline constexpr int textRowCount = 8;
+inline constexpr int textRowWidth = 79;
 
 struct NowPlaying {
     std::string listingName; // the argument's name as the listing showed it (code page 437)
@@ -24,6 +27,11 @@ struct NowPlaying {
     const SongInfo* info = nullptr;
     SongPosition position;
     std::vector<float> levels; // one a channel, 0 to 1
+    std::vector<bool> muted;   // one a channel
+    std::string subsong;       // "subsong 2 of 3", empty for a module of one song
+    std::string textTitle;     // what the text rows show
+    std::vector<std::string> textRows; // code page 437, at most textRowWidth cells each
+    int markedTextRow = -1;    // the pattern's playing row, -1 for none
     int gainMillibel = 0;
     bool paused = false;
     std::string outputPath; // the WAV file being written, empty when playing
@@ -42,6 +50,11 @@ struct ShownFigures {
     int tempo = 0;
     std::size_t timeBar = 0; // full cells of the time bar
     std::array<std::uint8_t, meterCount> meters{}; // full cells of each meter
+    std::uint32_t mutedMeters = 0; // a bit a meter whose every channel is muted
+    std::string subsong;
+    std::string textTitle;
+    std::vector<std::string> textRows;
+    int markedTextRow = -1;
     int gainMillibel = 0;
     bool paused = false;
 
@@ -51,7 +64,7 @@ struct ShownFigures {
 ShownFigures shownFigures(const NowPlaying& view);
 
 void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
-// Only the rows of the figures (position, time, state, meters), over a screen that
+// Only the rows of the figures (text rows, position, time, state, meters), over a screen that
 // drawNowPlaying drew for the same song and notice.
 void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view);
 

@@ -6,6 +6,8 @@
 #include "player/now_playing_screen.h"
 #include "player/sound_thread.h"
 #include "player/display_text.h"
+#include "player/song_text.h"
+#include "player/text_rows.h"
 #include "player/unplayable.h"
 #include "player/wave_file.h"
 #include "player/wave_target.h"
@@ -49,6 +51,7 @@ struct Player {
     Clock::time_point silentStart = Clock::now();
     std::uint64_t silentFrames = 0;
     NowPlaying view;
+    TextRows textRows;
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     Clock::time_point nextDraw{};
     Clock::time_point nextMeters{};
@@ -76,13 +79,33 @@ void jumped(Player& player) {
     restartSilentClock(player);
 }
 
+// < and > for the subsongs, 1-9 and 0 switching channels 1-10 off and on, * every channel
+// on again: true when the key was one of them.
+bool takeSongKey(Player& player, const std::string& key) {
+    Song& song = player.song;
+    if (key == "<" || key == ">") {
+        goToSubsong(song, currentSubsong(song) + (key == "<" ? -1 : 1));
+        jumped(player);
+    } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
+        toggleChannelMute(song, key[0] == '0' ? 9 : key[0] - '1');
+    } else if (key == "*") {
+        unmuteAllChannels(song);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 KeyAction handleKey(Player& player, const std::string& key) {
     Song& song = player.song;
     // Ctrl+C too: in raw mode it is only a key, and the one a user tries first to stop.
     if (key == "\x1b" || key == "\r" || key == "q" || key == "Q" || key == "\x03")
         return KeyAction::leave;
+    // What the text rows show is not the song: it changes while a WAV file is written too.
+    if (takeTextRowsKey(player.textRows, song.info, key, textRowCount)) return KeyAction::none;
     // A WAV file holds the song as it is: a seek or a gain change would cut it up.
     if (!player.view.outputPath.empty()) return KeyAction::none;
+    if (takeSongKey(player, key)) return KeyAction::none;
     if (key == " ") {
         player.paused = !player.paused;
         jumped(player);
@@ -130,8 +153,24 @@ void updateMeters(Player& player) {
         shown[i] = std::max(levels[i], shown[i] - meterFall);
 }
 
+// The subsong, the muted channels and the text rows, as they are now.
+void updateSongView(Player& player) {
+    const Song& song = player.song;
+    NowPlaying& view = player.view;
+    view.subsong = subsongLabel(song);
+    view.muted.resize(view.levels.size());
+    for (std::size_t i = 0; i < view.muted.size(); ++i)
+        view.muted[i] = channelMuted(song, static_cast<int>(i));
+    TextRowsShown text =
+        textRowsOf(player.textRows, song, view.position, textRowCount, textRowWidth);
+    view.textTitle = std::move(text.title);
+    view.textRows = std::move(text.rows);
+    view.markedTextRow = text.markedRow;
+}
+
 void updateView(Player& player) {
     player.view.position = songPosition(player.song);
+    updateSongView(player);
     updateMeters(player);
     player.view.gainMillibel = player.song.gainMillibel;
     player.view.paused = player.paused;
@@ -179,11 +218,13 @@ KeyAction takeKeys(console::TextConsole& console, Player& player, bool& took) {
     return KeyAction::none;
 }
 
-// The end of a session on the screen: the key line goes, the cursor below the screen.
+// The end of a session on the screen: the key lines go, the cursor below the screen.
 void leaveScreen(console::TextConsole& console) {
-    console::locate(console, console::screenRows, 1);
     console::setColour(console, 7, 0);
-    console::putText(console, std::string(console::screenColumns, ' '));
+    for (const int row : {console::screenRows - 1, console::screenRows}) {
+        console::locate(console, row, 1);
+        console::putText(console, std::string(console::screenColumns, ' '));
+    }
     console::locate(console, console::screenRows, 1, 1);
 }
 
@@ -351,7 +392,8 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
              SoundThread& sound) {
-    Player player{song, sound, false, false, Clock::now(), 0, {}, {}, {}, {}};
+    Player player{song, sound, false, false, Clock::now(), 0, {}, firstTextRows(song.info), {},
+                  {}, {}};
     player.view.listingName = request.listingName;
     player.view.hostPath = request.hostPath;
     player.view.info = &song.info;

@@ -91,7 +91,10 @@ SongTextPage namesPage(const std::vector<std::string>& names, int scroll, std::s
 } // namespace
 
 std::string cellText(std::string_view utf8) {
-    std::string text = platform::codePageName(utf8);
+    return withoutControls(platform::codePageName(utf8));
+}
+
+std::string withoutControls(std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
     return text;

@@ -38,5 +38,7 @@ std::string subsongLabel(const Song& song);
 // Text from the module or the host, in UTF-8, as cells: code page 437, and a code that the
 // console would take as a control (a bell, a line end) a blank.
 std::string cellText(std::string_view utf8);
+// The same for text already in code page 437 (a name as the loader's listing showed it).
+std::string withoutControls(std::string text);
 
 } // namespace player

@@ -1,13 +1,25 @@
 // Channels switched off and on through the decoder's own interface: a muted channel sounds as
-// if it had never been written, and switched on again it is back.
+// if it had never been written, and switched on again it is back; key 1 on vorn's screen
+// does it to what reaches the device.
 
 #include "player/song.h"
+#include "tests/support/alsa_home.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 using testing_support::pcmToTheEnd;
 
@@ -60,6 +72,72 @@ TEST(Mute, AChannelTheModuleDoesNotHaveIsLeftAlone) {
     }
     EXPECT_TRUE(player::setChannelMuted(song, 3, true));
     EXPECT_TRUE(player::channelMuted(song, 3));
+}
+
+// The song written with its lead channel empty, the whole of it, is what the device gets
+// after key 1 and Home (a jump to the start, which drops what the device still held): the
+// device is a FIFO that is not read until the screen shows the channel muted, so that the
+// song cannot have ended before the keys came.
+TEST(Mute, KeyOneOnTheScreenMutesChannelOneOnTheDevice) {
+    tools::ModuleVariant leadEmpty;
+    leadEmpty.leadChannelEmpty = true;
+    player::Song without = songOf(tools::moduleBytes(tune(), leadEmpty));
+    std::string expected = pcmToTheEnd(without);
+    testing_support::ScratchDirectory scratch;
+    const auto fifo = scratch.path / "device.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testing_support::routeSoundToFile(scratch.path, fifo);
+    testing_support::writeBytes(scratch.path / "song.mod", tools::moduleBytes(tune()));
+    testing_support::PtyProgram program{VORN_PATH, {(scratch.path / "song.mod").string()}, {}, {},
+                                        25, 80};
+    program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+    testing_support::PtySession session(program);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "Playing");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "1\x1b[H");
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::rowCodes(s, 18).substr(2, 7) == " muted ";
+    })) << testing_support::dump(session.screen);
+
+    // Everything the device gets until vorn ends, the screen kept read meanwhile.
+    std::string played;
+    std::vector<char> buffer(1 << 16);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    int status = -1;
+    while (std::chrono::steady_clock::now() < limit) {
+        const ssize_t count = ::read(reader, buffer.data(), buffer.size());
+        if (count > 0) {
+            played.append(buffer.data(), static_cast<std::size_t>(count));
+            continue;
+        }
+        status = testing_support::waitForExit(session, 1ms);
+        if (status != -1) break;
+        pollfd wait{reader, POLLIN, 0};
+        ::poll(&wait, 1, 5);
+    }
+    while (true) {
+        const ssize_t count = ::read(reader, buffer.data(), buffer.size());
+        if (count <= 0) break;
+        played.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(reader);
+    EXPECT_EQ(status, 0) << testing_support::dump(session.screen);
+
+    // What came before the keys, then the muted song whole, then the silence that fills the
+    // last period. The first moments after the jump also carry the fade of the notes that
+    // were sounding (the decoder ramps a cut note down, over some ms), so the comparison
+    // starts a tenth of a second in.
+    const auto trimmed = [](std::string& pcm) { pcm.erase(pcm.find_last_not_of('\0') + 1); };
+    trimmed(played);
+    trimmed(expected);
+    ASSERT_GE(played.size(), expected.size());
+    constexpr std::size_t fadeBytes =
+        player::sampleRate / 10 * player::outputChannels * sizeof(float);
+    const std::size_t start = played.size() - expected.size();
+    EXPECT_TRUE(played.compare(start + fadeBytes, std::string::npos, expected, fadeBytes) == 0);
 }
 
 } // namespace

@@ -3,17 +3,22 @@
 
 #include "console/text_console.h"
 #include "player/now_playing_screen.h"
+#include "player/text_rows.h"
 #include "tests/support/console_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The rows where the song message or the names go, as one text.
+// The rows where the song message or the names go, as one text, as a song starts.
 std::string songTextRows(const player::SongInfo& info) {
     console::TextConsole console;
+    player::Song song;
+    song.info = info;
     player::NowPlaying view;
     view.info = &info;
+    player::TextRows text = player::firstTextRows(info);
+    view.textRows = player::textRowsOf(text, song, {}, player::textRowCount, player::textRowWidth).rows;
     player::drawNowPlaying(console, view);
     std::string rows;
     for (int row = 6; row <= 13; ++row)
@@ -55,10 +60,10 @@ TEST(NowPlayingScreen, ChannelsBeyondThirtyTwoFoldOntoTheMeters) {
     view.levels[32] = 1.0f;
     player::drawNowPlaying(console, view);
     const std::string full(7, static_cast<char>(219));
-    EXPECT_EQ(testing_support::rowCodes(console, 19).substr(0, 10), "01" + full + " ");
-    EXPECT_EQ(testing_support::rowCodes(console, 19).substr(10, 10),
+    EXPECT_EQ(testing_support::rowCodes(console, 18).substr(0, 10), "01" + full + " ");
+    EXPECT_EQ(testing_support::rowCodes(console, 18).substr(10, 10),
               "02" + std::string(7, static_cast<char>(176)) + " ");
-    EXPECT_EQ(testing_support::rowCodes(console, 22).substr(70, 2), "32");
+    EXPECT_EQ(testing_support::rowCodes(console, 21).substr(70, 2), "32");
 }
 
 } // namespace

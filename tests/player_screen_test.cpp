@@ -7,7 +7,9 @@
 #include "tests/support/now_playing.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_keys.h"
 #include "tools/module_writer.h"
+#include "tools/words_module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,7 @@ TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
           std::string("pipewire-alsa"), std::string("VORN_PLAYER"), std::string("Space Pause"),
           std::string("Esc")})
         EXPECT_TRUE(screenContains(screen, text)) << text << "\n" << testing_support::dump(screen);
+    EXPECT_FALSE(screenContains(screen, "subsong")) << "a module of one song";
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
     // The key line goes whole, its last cell too.
@@ -184,8 +187,9 @@ TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
     EXPECT_TRUE(testing_support::modeAsFound(session));
 }
 
-// While a WAV file is written on the screen, the playing keys do not cut up the song: the file
-// written with them typed is the file written without. (A stop writes no file at all.)
+// While a WAV file is written on the screen, the playing keys do not cut up the song or mute
+// a channel, and the keys of the text rows change only the screen: the file written with
+// them typed is the file written without. (A stop writes no file at all.)
 TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
     tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
     for (int i = 0; i < 4; ++i) {
@@ -209,7 +213,7 @@ TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
         return testing_support::readWave(testing_support::fileBytes(scratch.path / wav));
     };
     const auto whole = write("whole.wav", "");
-    const auto keyed = write("keyed.wav", "\x1b[H--\x1b[C\x1b[A ");
+    const auto keyed = write("keyed.wav", "\x1b[H--\x1b[C\x1b[A 12<>v]\t");
     ASSERT_TRUE(whole && keyed);
     ASSERT_FALSE(keyed->samples.empty());
     EXPECT_TRUE(whole->samples == keyed->samples);
@@ -258,6 +262,222 @@ TEST_F(SilentVorn, ASignalWhilePlayingRestoresTheTerminal) {
         EXPECT_TRUE(testing_support::modeAsFound(session));
         EXPECT_TRUE(session.screen.cursorVisible);
     }
+}
+
+// The now-playing screen's rows as one text, for a pumpUntil that waits for a text.
+std::function<bool(const testing_support::VtermScreen&)> shows(std::string text) {
+    return [text](const auto& s) { return screenContains(s, text); };
+}
+
+TEST_F(SilentVorn, LessAndGreaterMoveBetweenTheSubsongsAndTheScreenSaysWhichPlays) {
+    const auto& tunes = tools::demoTunes();
+    testing_support::writeBytes(mods / "THREE.MOD",
+                                tools::subsongModuleBytes({tunes[0], tunes[1], tunes[5]}));
+    testing_support::PtySession session(vorn(mods.string() + "/THREE.MOD"));
+    untilPlaying(session);
+    EXPECT_TRUE(screenContains(session.screen, "subsong 1 of 3"))
+        << testing_support::dump(session.screen);
+    const double whole = tools::tuneSeconds(tunes[0]) + tools::tuneSeconds(tunes[1]) +
+                         tools::tuneSeconds(tunes[5]);
+    int minutes = 0;
+    int seconds = 0;
+    ASSERT_EQ(std::sscanf(testing_support::rowText(session.screen, 16).c_str(), "%*d:%*d / %d:%d",
+                          &minutes, &seconds), 2);
+    EXPECT_NEAR(minutes * 60 + seconds, whole, 1) << "the time of all three";
+    const struct {
+        const char* keys;
+        const char* shown;
+    } steps[] = {{">", "subsong 2 of 3"}, {">", "subsong 3 of 3"}, {">", "subsong 3 of 3"},
+                 {"<", "subsong 2 of 3"}, {"<<<", "subsong 1 of 3"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        testing_support::sendBytes(session, step.keys);
+        EXPECT_TRUE(testing_support::pumpUntil(session, shows(step.shown)))
+            << testing_support::dump(session.screen);
+    }
+    // The second subsong starts where the first one's time ends.
+    testing_support::sendBytes(session, ">");
+    ASSERT_TRUE(testing_support::pumpUntil(session, shows("subsong 2 of 3")));
+    EXPECT_GE(elapsedSeconds(session.screen), static_cast<int>(tools::tuneSeconds(tunes[0])) - 1)
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// 31 names of 22 characters, a MOD's longest: each is shown whole, three columns of eight
+// rows a page, the rest a PgDn away; Tab keeps to the texts the module has.
+TEST_F(SilentVorn, EverySampleNameIsShownWholeAndPgDnAndPgUpReachThemAll) {
+    tools::ModuleVariant named;
+    for (int i = 1; i <= 31; ++i) {
+        std::string name = "sample " + std::to_string(i) + " of the long names";
+        name.resize(22, '.');
+        named.sampleNames.push_back(name);
+    }
+    testing_support::writeBytes(mods / "NAMED.MOD", tools::moduleBytes(tuneNamed("DRIFT.MOD"), named));
+    testing_support::PtySession session(vorn(mods.string() + "/NAMED.MOD"));
+    untilPlaying(session);
+    const auto pageShows = [&](int first, int last, const char* title) {
+        EXPECT_TRUE(testing_support::pumpUntil(session, shows(title)))
+            << title << "\n" << testing_support::dump(session.screen);
+        for (int i = 1; i <= 31; ++i) {
+            const std::string text = (i < 10 ? " " : "") + std::to_string(i) + " " +
+                                     named.sampleNames[static_cast<std::size_t>(i - 1)];
+            EXPECT_EQ(screenContains(session.screen, text), i >= first && i <= last)
+                << text << "\n" << testing_support::dump(session.screen);
+        }
+    };
+    pageShows(1, 24, "Samples  page 1 of 2");
+    testing_support::sendBytes(session, testing_support::pageDown);
+    pageShows(25, 31, "Samples  page 2 of 2");
+    testing_support::sendBytes(session, testing_support::pageDown + "\t");
+    pageShows(1, 24, "Samples  page 1 of 2"); // the only text there is, from its start
+    testing_support::sendBytes(session, testing_support::pageDown + testing_support::pageUp);
+    testing_support::pumpFor(session, 200ms);
+    pageShows(1, 24, "Samples  page 1 of 2");
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// Tab shows in turn the message, the instrument names and the sample names, each from its
+// start; names of 25 characters, the longest the library gives for this format, stay whole.
+TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsAndTheSamples) {
+    tools::ModuleWords words;
+    for (int i = 1; i <= 12; ++i)
+        words.message += "greetings line " + std::to_string(i) + "\n";
+    const auto names = [](const std::string& what, int count) {
+        std::vector<std::string> all;
+        for (int i = 1; i <= count; ++i) {
+            std::string name = what + " " + std::to_string(i) + " named at length";
+            name.resize(25, '=');
+            all.push_back(name);
+        }
+        return all;
+    };
+    words.instrumentNames = names("instrument", 20);
+    words.sampleNames = names("sample", 3);
+    testing_support::writeBytes(mods / "WORDS.IT", tools::wordsModuleBytes(words));
+    testing_support::PtySession session(vorn(mods.string() + "/WORDS.IT"));
+    untilPlaying(session);
+    const struct {
+        const char* keys;
+        const char* title;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    } steps[] = {
+        {"", "Message  page 1 of 2", {"greetings line 1", "greetings line 8"}, {"greetings line 9"}},
+        {"\x1b[6~", "Message  page 2 of 2", {"greetings line 12"}, {"greetings line 2 "}},
+        {"\t", "Instruments  page 1 of 2",
+         {" 1 " + words.instrumentNames[0], "16 " + words.instrumentNames[15]},
+         {"17 " + words.instrumentNames[16], "greetings"}},
+        {"\x1b[6~", "Instruments  page 2 of 2", {"20 " + words.instrumentNames[19]}, {}},
+        {"\t", "Samples", {" 1 " + words.sampleNames[0], " 3 " + words.sampleNames[2]},
+         {"instrument"}},
+        {"\t", "Message  page 1 of 2", {"greetings line 1"}, {"sample"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.title);
+        testing_support::sendBytes(session, step.keys);
+        ASSERT_TRUE(testing_support::pumpUntil(session, shows(step.title)))
+            << testing_support::dump(session.screen);
+        for (const std::string& text : step.shown)
+            EXPECT_TRUE(screenContains(session.screen, text))
+                << text << "\n" << testing_support::dump(session.screen);
+        for (const std::string& text : step.hidden)
+            EXPECT_FALSE(screenContains(session.screen, text))
+                << text << "\n" << testing_support::dump(session.screen);
+    }
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// Keys 1-9 and 0 switch channels 1-10 off and on, * every one back on; a muted channel's
+// meter says so in grey.
+TEST_F(SilentVorn, TheMeterOfAMutedChannelShowsThatItIsMuted) {
+    testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD"));
+    untilPlaying(session);
+    const auto mutedMeters = [](const testing_support::VtermScreen& screen) {
+        std::string muted;
+        for (int meter = 0; meter < 4; ++meter) {
+            const int column = meter * 10 + 3;
+            const bool says = testing_support::rowCodes(screen, 18).substr(
+                                  static_cast<std::size_t>(column - 1), 7) == " muted " &&
+                              testing_support::visibleAttributeOf(
+                                  testing_support::cell(screen, 18, column + 1)) == 0x08;
+            muted += says ? 'm' : '-';
+        }
+        return muted;
+    };
+    const struct {
+        const char* keys;
+        const char* muted; // meters 1-4
+    } steps[] = {{"1", "m---"}, {"3", "m-m-"}, {"1", "--m-"},  {"0", "--m-"},
+                 {"24", "-mmm"}, {"*", "----"}, {"4", "---m"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        testing_support::sendBytes(session, step.keys);
+        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return mutedMeters(s) == step.muted;
+        })) << mutedMeters(session.screen) << "\n" << testing_support::dump(session.screen);
+    }
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// V shows the pattern being played: rows numbered, the playing one marked and highlighted,
+// its number the row the position line says; [ and ] move the channels shown.
+TEST_F(SilentVorn, VShowsThePatternWithThePlayingRowMarkedAndTheBracketsMoveTheChannels) {
+    // 8 channels: a row holds five MOD cells ("C-2 01 .. ...", 13 cells and a blank apart).
+    testing_support::writeBytes(
+        mods / "WIDE.MOD",
+        testing_support::widenedModule(
+            tools::moduleBytes(testing_support::longTune(tuneNamed("DRIFT.MOD"))), 2));
+    testing_support::PtySession session(vorn(mods.string() + "/WIDE.MOD"));
+    untilPlaying(session);
+    testing_support::sendBytes(session, " v"); // paused, so that the rows hold still
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "Paused") && screenContains(s, "Pattern 0  channels 1-5 of 8");
+    })) << testing_support::dump(session.screen);
+    const auto& screen = session.screen;
+    int row = -1;
+    ASSERT_EQ(std::sscanf(testing_support::rowText(screen, 15).c_str(),
+                          "Order %*d/%*d Pattern %*d Row %d", &row), 1);
+    // The playing row stands fourth of the eight, marked and highlighted.
+    char number[16];
+    std::snprintf(number, sizeof number, " %2d>", row);
+    EXPECT_EQ(testing_support::rowText(screen, 9).substr(0, 4), number)
+        << testing_support::dump(screen);
+    EXPECT_EQ(testing_support::attributeOf(testing_support::cell(screen, 9, 10)), 0x1f);
+    EXPECT_EQ(testing_support::attributeOf(testing_support::cell(screen, 8, 10)), 0x07);
+    if (row >= 3) {
+        std::snprintf(number, sizeof number, " %2d ", row - 3);
+        EXPECT_EQ(testing_support::rowText(screen, 6).substr(0, 4), number);
+    }
+    // Paused, the rows hold still and nothing is sent.
+    const std::size_t sent = session.output.size();
+    testing_support::pumpFor(session, 600ms);
+    EXPECT_EQ(session.output.size(), sent) << "a paused pattern view was sent again";
+    const auto cellOfColumn = [&](int column) {
+        return testing_support::rowText(screen, 9).substr(static_cast<std::size_t>(4 + 14 * column), 13);
+    };
+    const std::string second = cellOfColumn(1);
+    const struct {
+        const char* keys;
+        const char* shown;
+    } steps[] = {{"]", "channels 2-6 of 8"}, {"]]]]", "channels 4-8 of 8"},
+                 {"[", "channels 3-7 of 8"}, {"[[[[", "channels 1-5 of 8"}, {"]", "channels 2-6 of 8"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        testing_support::sendBytes(session, step.keys);
+        EXPECT_TRUE(testing_support::pumpUntil(session, shows(step.shown)))
+            << testing_support::dump(screen);
+    }
+    EXPECT_EQ(cellOfColumn(0), second) << "channel 2 first";
+    // V again: the names.
+    testing_support::sendBytes(session, "V");
+    EXPECT_TRUE(testing_support::pumpUntil(session, shows("noise drum")))
+        << testing_support::dump(screen);
+    testing_support::sendBytes(session, "\x1b");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "player/text_rows.h"
+
+#include "platform/terminal/scan_codes.h"
+#include "player/pattern_view.h"
+
+namespace player {
+
+namespace {
+
+std::string titleOf(SongText text) {
+    switch (text) {
+    case SongText::message:
+        return "Message";
+    case SongText::instruments:
+        return "Instruments";
+    case SongText::samples:
+        return "Samples";
+    }
+    return {};
+}
+
+// "  page 2 of 3": where the rows stand in text that does not show at once; the message's
+// last page, which may begin anywhere, counts as the last.
+std::string placeOf(const SongTextPage& page, int rows) {
+    if (page.lastScroll == 0) return {};
+    return "  page " + std::to_string((page.scroll + rows - 1) / rows + 1) + " of " +
+           std::to_string(page.lastScroll / rows + (page.lastScroll % rows != 0) + 1);
+}
+
+} // namespace
+
+TextRows firstTextRows(const SongInfo& info) {
+    TextRows shown;
+    const std::vector<SongText> texts = songTextsOf(info);
+    if (!texts.empty()) shown.text = texts.front();
+    return shown;
+}
+
+bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows) {
+    if (key == "v" || key == "V") {
+        shown.pattern = !shown.pattern;
+    } else if (key == "\t") {
+        if (!shown.text) return true;
+        shown.text = nextSongText(info, *shown.text);
+        shown.scroll = 0;
+        shown.pattern = false;
+    } else if (key == "[") {
+        --shown.firstChannel;
+    } else if (key == "]") {
+        ++shown.firstChannel;
+    } else if (key.size() == 2 && key[0] == '\0' &&
+               static_cast<std::uint8_t>(key[1]) == platform::scanPageDown) {
+        shown.scroll += rows;
+    } else if (key.size() == 2 && key[0] == '\0' &&
+               static_cast<std::uint8_t>(key[1]) == platform::scanPageUp) {
+        shown.scroll -= rows;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TextRowsShown textRowsOf(TextRows& shown, const Song& song, const SongPosition& at, int rows,
+                         int width) {
+    TextRowsShown text;
+    if (shown.pattern) {
+        const PatternView view = patternView(song, at, shown.firstChannel, rows, width);
+        shown.firstChannel = view.firstChannel;
+        text.title = "Pattern " + std::to_string(at.pattern) + "  channels " +
+                     std::to_string(view.firstChannel + 1) + "-" +
+                     std::to_string(view.firstChannel + view.channelsShown) + " of " +
+                     std::to_string(song.info.channels);
+        text.rows = view.rows;
+        text.markedRow = view.playingRow;
+        return text;
+    }
+    if (!shown.text) return text;
+    const SongTextPage page = songTextPage(song.info, *shown.text, shown.scroll, rows, width);
+    shown.scroll = page.scroll;
+    text.title = titleOf(*shown.text) + placeOf(page, rows);
+    text.rows = page.rows;
+    return text;
+}
+
+} // namespace player

@@ -1,0 +1,39 @@
+#pragma once
+// What the screen's text rows show and the keys that change it: the module's words (its
+// message, instrument or sample names, a page at a time) or the pattern being played.
+
+#include "player/song.h"
+#include "player/song_text.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace player {
+
+struct TextRows {
+    bool pattern = false;         // V: the pattern being played instead of the words
+    std::optional<SongText> text; // the words shown; none for a module without any
+    int scroll = 0;               // the first text row of the words shown
+    int firstChannel = 0;         // the first channel of the pattern shown
+};
+
+struct TextRowsShown {
+    std::string title;             // what the rows are, for the line above them
+    std::vector<std::string> rows; // at most the rows asked for, code page 437
+    int markedRow = -1;            // the pattern's playing row; -1 for words
+};
+
+// The words the module has first, from their start.
+TextRows firstTextRows(const SongInfo& info);
+
+// Tab, PgUp, PgDn, V, [ and ] (rows is how many text rows a page holds): true when the key
+// was one of them.
+bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows);
+
+// The rows for the screen now; keeps shown's scroll and first channel within what there is,
+// so that the next PgDn or ] moves from what is seen.
+TextRowsShown textRowsOf(TextRows& shown, const Song& song, const SongPosition& at, int rows,
+                         int width);
+
+} // namespace player
