@@ -69,7 +69,7 @@ void putLabelled(console::TextConsole& console, int row, std::string_view label,
     console::putText(console, fitted(value, console::screenColumns - label.size()));
 }
 
-// The line above the text rows says what they show.
+// The text rows, under a line that says what they show.
 void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
     const std::string line(console::screenColumns, horizontalLine);
     const std::string title =
