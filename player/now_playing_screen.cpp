@@ -184,6 +184,7 @@ ShownFigures shownFigures(const NowPlaying& view) {
         figures.meters[meter] = static_cast<std::uint8_t>(barCells(folded[meter], meterCells));
     figures.gainMillibel = view.gainMillibel;
     figures.paused = view.paused;
+    figures.songEnd = view.songEnd;
     return figures;
 }
 
@@ -214,7 +215,16 @@ void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view
         std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
                       view.gainMillibel / 100.0);
     putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
-    putRow(console, meterTopRow - 1, "", textColour);
+    if (!writing) {
+        // The end mode at the row's right, out of the way of the state's colour.
+        char songEnd[48];
+        const int width = std::snprintf(songEnd, sizeof songEnd, "At the end: %s",
+                                        songEndName(view.songEnd).c_str());
+        console::locate(console, stateRow, console::screenColumns - width + 1);
+        console::setColour(console, textColour, 0);
+        console::putText(console, songEnd);
+    }
+    putRow(console, meterTopRow - 1, withoutControls(view.skipped), noticeColour);
     drawMeters(console, view, figures);
     console.row = cursorRow;
     console.column = cursorColumn;

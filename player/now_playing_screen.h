@@ -3,6 +3,7 @@
 // the keys, drawn into the console's cells; the console sends the terminal only the cells
 // that changed.
 
+#include "player/player_state.h"
 #include "player/song.h"
 
 #include <array>
@@ -29,6 +30,8 @@ struct NowPlaying {
     std::string outputPath; // the WAV file being written, empty when playing
     // Up to two lines for the user (no device, a device lost): code page 437 text.
     std::vector<std::string> notice;
+    SongEnd songEnd = SongEnd::backToList; // what happens at the song's end
+    std::string skipped; // "Skipped NAME: the reason" for entries passed over; empty for none
 };
 
 // What the screen shows that changes while a song plays, as numbers: when two moments have
@@ -44,6 +47,7 @@ struct ShownFigures {
     std::array<std::uint8_t, meterCount> meters{}; // full cells of each meter
     int gainMillibel = 0;
     bool paused = false;
+    SongEnd songEnd = SongEnd::backToList;
 
     bool operator==(const ShownFigures&) const = default;
 };
