@@ -4,6 +4,7 @@
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "platform/file_system/dos_names.h"
+#include "platform/terminal/lifeline.h"
 #include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
@@ -138,9 +139,9 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
                      : argument.name;
     PlayRequest play{listingName, host.hostPath, request.outputPath, nullptr, nullptr};
     if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
-    // By hand on one file, vorn goes through that file's folder as the loader's listing of
-    // every module file would show it.
-    const listing::ListingChoice choice{request.allModules || host.literal};
+    // Started by the loader, vorn goes through the listing it showed; by hand on one file,
+    // through that file's folder as the loader's listing of every module file shows it.
+    const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, {listingCellsOf(listingName), host.hostPath});
     const std::filesystem::path statePath =
@@ -151,6 +152,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     play.playList = &list;
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
+    // The loader opens the page of the last song played.
+    platform::answerParent(list.entries[list.order[list.at]].listingName);
     if (!statePath.empty() && !(state == startState)) writePlayerState(statePath, state);
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "player/song.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/browser_session.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/device_fifo.h"
 #include "tests/support/pty_session.h"
@@ -169,6 +170,101 @@ TEST_F(FolderOfSongs, NextAndPreviousPlayTheNeighbouringEntryAsItsOwnRender) {
         EXPECT_GT(at, 0u);
         EXPECT_EQ(played.compare(0, at, renders[1], 0, at), 0);
         EXPECT_TRUE(onlySilenceFrom(played, at + renders[test.expected].size()));
+    }
+}
+
+// vorn in a terminal without a sound device, the song at the clock's pace.
+struct SilentFolder : FolderOfSongs {
+    void SetUp() override {
+        FolderOfSongs::SetUp();
+        testing_support::routeSoundToMissingCard(scratch.path);
+    }
+
+    testing_support::PtyProgram vorn(const std::string& module) const {
+        testing_support::PtyProgram program{VORN_PATH, {module}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        return program;
+    }
+};
+
+// A broken state file gives the defaults; what the user sets is there in the next run.
+TEST_F(SilentFolder, VolumeAndEndModeSurviveTheNextRunAndABrokenStateFileGivesDefaults) {
+    testing_support::writeBytes(mods / "LONG.MOD",
+                                tools::moduleBytes(testing_support::longTune(shortTune(0))));
+    writeState(scratch.path, "\x01\xff garbage\nvolume_millibel=loud\nsong_end=never\n");
+    {
+        testing_support::PtySession session(vorn("mods/LONG.MOD"));
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "Volume +0.0 dB") && screenContains(s, "At the end: Back to the list");
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "+");
+        testing_support::sendBytes(session, "+");
+        testing_support::sendBytes(session, "M");
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "Volume +2.0 dB") && screenContains(s, "At the end: Play on");
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "m");
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "At the end: Repeat");
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+    }
+    testing_support::PtySession session(vorn("mods/LONG.MOD"));
+    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "Volume +2.0 dB") && screenContains(s, "At the end: Repeat");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// What cannot be played is passed over with one line, and no key is waited for.
+TEST_F(SilentFolder, AnEntryThatCannotPlayIsSkippedWithOneLine) {
+    writeSongs(2);
+    testing_support::writeBytes(mods / "SONG0B.MOD", "not a module at all");
+    writeState(scratch.path, "song_end=play_on\n");
+    testing_support::PtySession session(vorn("mods/SONG0.MOD"));
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "now playing SONG1   .MOD");
+    })) << testing_support::dump(session.screen);
+    std::string skipped = testing_support::rowText(session.screen, 18);
+    skipped.erase(skipped.find_last_not_of(' ') + 1);
+    EXPECT_EQ(skipped, "Skipped SONG0B.MOD: error loading file") << testing_support::dump(session.screen);
+    EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+}
+
+// Play on from the first entry of page 1 through the last of page 2: the loader opens page 2,
+// the highlight on its first entry, whether vorn is the player itself or a script that runs it.
+TEST_F(FolderOfSongs, TheLoaderOpensThePageOfTheLastSongPlayed) {
+    const std::string bytes = tools::moduleBytes(shortTune(0));
+    for (const std::string& name : testing_support::numberedModules(70))
+        testing_support::writeBytes(mods / name, bytes);
+    writeState(scratch.path, "song_end=play_on\n");
+    const fs::path players = scratch.path / "players";
+    fs::create_directories(players / "direct");
+    fs::create_directories(players / "wrapped");
+    fs::create_symlink(VORN_PATH, players / "direct" / "vorn");
+    testing_support::writeBytes(players / "wrapped" / "vorn",
+                                "#!/bin/sh\n\"" + std::string(VORN_PATH) + "\" \"$@\"\n");
+    fs::permissions(players / "wrapped" / "vorn", fs::perms::owner_all);
+    for (const std::string player : {"direct", "wrapped"}) {
+        SCOPED_TRACE(player);
+        testing_support::writeLoaderSettings(scratch.path, mods.string() + "/",
+                                             (players / player).string() + "/");
+        testing_support::PtySession session(testing_support::loaderIn(
+            scratch.path, {"HOME=" + scratch.path.string(), "VORN_PLAYER"}));
+        ASSERT_TRUE(testing_support::reachBrowser(session)) << testing_support::dump(session.screen);
+        ASSERT_TRUE(screenContains(session.screen, "Page 1 of 2"));
+        const auto first = testing_support::highlightedEntries(session.screen);
+        ASSERT_EQ(first.size(), 1u);
+        testing_support::sendBytes(session, "\r");
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "Page 2 of 2") && testing_support::showsHelpText(s);
+        }, 30s)) << testing_support::dump(session.screen);
+        EXPECT_EQ(testing_support::highlightedEntries(session.screen), first);
+        EXPECT_TRUE(screenContains(session.screen, "M70     .MOD"));
+        testing_support::sendBytes(session, "\x1b");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
     }
 }
 
