@@ -97,7 +97,7 @@ int main() {
         keyToFirstPeriodMs(sound, pcm, modules[0], true); // a warm library
         std::vector<double> ahead;
         std::vector<double> onTheKey;
-        for (int run = 0; run < runs; ++run) {
+        for (std::size_t run = 0; run < std::size_t{runs}; ++run) {
             ahead.push_back(keyToFirstPeriodMs(sound, pcm, modules[1 + run % 2], true));
             onTheKey.push_back(keyToFirstPeriodMs(sound, pcm, modules[1 + run % 2], false));
         }
