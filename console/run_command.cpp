@@ -22,6 +22,12 @@ std::string interpreter() {
 
 int runCommand(TextConsole& console, std::string_view commandLine,
                const std::vector<std::string>& words) {
+    std::string answer;
+    return runCommand(console, commandLine, words, answer);
+}
+
+int runCommand(TextConsole& console, std::string_view commandLine,
+               const std::vector<std::string>& words, std::string& answer) {
     if (commandLine.size() > longestCommandLine || words.empty()) raiseFailure(illegalFunctionCall);
 
     // The first word becomes "$0" and the rest "$@": the script runs them unsplit. A program
@@ -37,7 +43,7 @@ int runCommand(TextConsole& console, std::string_view commandLine,
     console.cursorVisible = visible;
     platform::releaseTerminal(console.terminal);
     int waitStatus = 0;
-    const int error = platform::runChild(argv, waitStatus);
+    const int error = platform::runChild(argv, waitStatus, answer);
     platform::reclaimTerminal(console.terminal, console.row, console.column);
 
     if (error == ENOMEM || error == EAGAIN) raiseFailure(outOfMemory);

@@ -21,5 +21,9 @@ inline constexpr std::size_t longestCommandLine = 124;
 // as interpreter syntax. Without a program word it is an illegal function call.
 int runCommand(TextConsole& console, std::string_view commandLine,
                const std::vector<std::string>& words);
+// The same, handing back the last line the program left for its parent
+// (platform/terminal/lifeline.h), empty for none.
+int runCommand(TextConsole& console, std::string_view commandLine,
+               const std::vector<std::string>& words, std::string& answer);
 
 } // namespace console

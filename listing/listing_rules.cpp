@@ -73,4 +73,13 @@ std::size_t filesOnlyAllLists(std::string_view modPath) {
         [](const platform::DirectoryEntry& entry) { return !modName(entry.name); }));
 }
 
+std::string listedCells(const platform::DirectoryEntry& entry) {
+    const std::size_t dot = entry.name.find('.');
+    std::string text = entry.name.substr(0, dot);
+    text.resize(8, ' ');
+    if (dot != std::string::npos) text += entry.name.substr(dot);
+    text.resize(12, ' ');
+    return text;
+}
+
 } // namespace listing

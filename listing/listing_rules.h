@@ -36,6 +36,10 @@ std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& s
 std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& search,
                                                    ListingChoice choice);
 
+// The 12 cells an entry's name takes in the listing: the name padded to 8, then its
+// extension with the dot, padded to 12 ("SONG    .MOD").
+std::string listedCells(const platform::DirectoryEntry& entry);
+
 // The whole listing of a module folder, in its order; empty when the pattern cannot be
 // resolved or nothing is listed.
 std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,

@@ -127,8 +127,10 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
         words.insert(words.begin() + 1, std::string(allModulesOption));
         state.commandLine = program + " " + std::string(allModulesOption) + " " + argument;
     }
-    const int status = console::runCommand(console, state.commandLine, words);
+    std::string lastPlayed;
+    const int status = console::runCommand(console, state.commandLine, words, lastPlayed);
     if (playerNotStarted(status, hostProgram)) reportPlayerNotStarted(console, program, playerPath);
+    openPageOf(state, modPath, lastPlayed);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "loader/browser_pages.h"
 
 #include "loader/directory_listing.h"
+#include "listing/listing_rules.h"
 
 #include <algorithm>
 
@@ -39,6 +40,18 @@ void placeTurnedHighlight(BrowserState& state) {
                                   ? state.pageEntries - (entryRowsOf(state) - 1) * entriesPerRow
                                   : entriesPerRow;
     state.highlightCol = std::min(column, 1 + state.colStep * static_cast<float>(inRow - 1));
+}
+
+void openPageOf(BrowserState& state, std::string_view modPath, std::string_view listedName) {
+    if (listedName.empty()) return;
+    const std::vector<platform::DirectoryEntry> entries = listing::listedEntries(modPath, state.choice);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (listing::listedCells(entries[i]) != listedName) continue;
+        state.page = entries.size() > mostEntriesOnOnePage ? i / entriesPerPage + 1 : 1;
+        state.turnRow = 0;
+        state.turnCol = 0;
+        return;
+    }
 }
 
 } // namespace loader

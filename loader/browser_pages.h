@@ -6,6 +6,7 @@
 #include "loader/browser_state.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace loader {
 
@@ -20,5 +21,10 @@ bool pageTurnAsked(const BrowserState& state);
 // stands there, onto the last entry row above it and then onto the last entry of that row.
 // A screen drawn afresh keeps its highlight on the first entry.
 void placeTurnedHighlight(BrowserState& state);
+
+// After the player: the page of the listing that holds the entry named (its 12 cells, as the
+// player left them), drawn afresh with the highlight on its first entry. A name the listing
+// no longer holds, or none, leaves the page as it was.
+void openPageOf(BrowserState& state, std::string_view modPath, std::string_view listedName);
 
 } // namespace loader

@@ -43,11 +43,7 @@ std::string listingHeader(char drive, std::string_view directory) {
 }
 
 std::string listingEntry(const platform::DirectoryEntry& entry) {
-    const std::size_t dot = entry.name.find('.');
-    std::string text = entry.name.substr(0, dot);
-    text.resize(8, ' ');
-    if (dot != std::string::npos) text += entry.name.substr(dot);
-    text.resize(12, ' ');
+    std::string text = listing::listedCells(entry);
     text += entry.attribute == platform::attributeDirectory ? "<DIR> " : "      ";
     return text;
 }

@@ -10,12 +10,14 @@ int main(int argc, char** argv) {
     player::VornRequest request;
     request.outputPath = options::optionValue(reading, "--output");
     request.subsong = options::optionValue(reading, "--subsong");
+    request.allModules = options::flagGiven(reading, "--all");
     for (const std::string& word : reading.operands)
         request.module += (request.module.empty() ? "" : " ") + word;
     // Messages may come first, where the loader left the cursor; the screen only once a song
     // plays.
     console::TextConsole console;
     console::openConsole(console, true);
-    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER")};
+    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
+                                                std::getenv("XDG_STATE_HOME"), std::getenv("HOME")};
     return player::vornMain(request, environment, console);
 }

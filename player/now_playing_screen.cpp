@@ -169,6 +169,7 @@ ShownFigures shownFigures(const NowPlaying& view) {
     figures.textTitle = view.textTitle;
     figures.textRows = view.textRows;
     figures.markedTextRow = view.markedTextRow;
+    figures.songEnd = view.songEnd;
     return figures;
 }
 
@@ -201,6 +202,15 @@ void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view
         std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
                       view.gainMillibel / 100.0);
     putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
+    if (!writing) {
+        // The end mode at the row's right, out of the way of the state's colour.
+        char songEnd[48];
+        const int width = std::snprintf(songEnd, sizeof songEnd, "At the end: %s",
+                                        songEndName(view.songEnd).c_str());
+        console::locate(console, stateRow, console::screenColumns - width + 1);
+        console::setColour(console, textColour, 0);
+        console::putText(console, songEnd);
+    }
     drawMeters(console, view, figures);
     console.row = cursorRow;
     console.column = cursorColumn;
@@ -219,7 +229,12 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     std::snprintf(channels, sizeof channels, "   Channels: %d", info.channels);
     putLabelled(console, formatRow, "Format:   ",
                 fitted(cellText(info.format), 50) + channels);
-    putRow(console, textTopRow + textRowCount, std::string(console::screenColumns, horizontalLine), 8);
+    // The rule under the text rows gives way to the line that says which entries were passed
+    // over, until the next song.
+    if (view.skipped.empty())
+        putRow(console, textTopRow + textRowCount, std::string(console::screenColumns, horizontalLine), 8);
+    else
+        putRow(console, textTopRow + textRowCount, withoutControls(view.skipped), noticeColour);
 
     drawNowPlayingFigures(console, view);
     for (int i = 0; i < 2; ++i) {

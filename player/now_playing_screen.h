@@ -3,6 +3,7 @@
 // the keys, drawn into the console's cells; the console sends the terminal only the cells
 // that changed.
 
+#include "player/player_state.h"
 #include "player/song.h"
 
 #include <array>
@@ -37,6 +38,8 @@ struct NowPlaying {
     std::string outputPath; // the WAV file being written, empty when playing
     // Up to two lines for the user (no device, a device lost): code page 437 text.
     std::vector<std::string> notice;
+    SongEnd songEnd = SongEnd::backToList; // what happens at the song's end
+    std::string skipped; // "Skipped NAME: the reason" for entries passed over; empty for none
 };
 
 // What the screen shows that changes while a song plays, as numbers: when two moments have
@@ -57,6 +60,7 @@ struct ShownFigures {
     int markedTextRow = -1;
     int gainMillibel = 0;
     bool paused = false;
+    SongEnd songEnd = SongEnd::backToList;
 
     bool operator==(const ShownFigures&) const = default;
 };

@@ -55,6 +55,12 @@ struct Player {
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     Clock::time_point nextDraw{};
     Clock::time_point nextMeters{};
+    PlayList* list = nullptr;
+    SongEnd songEnd = SongEnd::backToList;
+    // The next song of the list, loaded while the one before it plays; wanted once it is to
+    // be looked for again.
+    std::optional<ListSong> upcoming;
+    bool upcomingWanted = true;
 };
 
 void restartSilentClock(Player& player) {
@@ -96,6 +102,82 @@ bool takeSongKey(Player& player, const std::string& key) {
     return true;
 }
 
+// Loads the next song of the list ahead, at a moment the device has what it needs.
+void prepareUpcoming(Player& player) {
+    if (!player.upcomingWanted || player.list == nullptr) return;
+    player.upcomingWanted = false;
+    std::string skipped;
+    player.upcoming = songAfter(*player.list, player.list->at, 1, skipped);
+}
+
+// From now on the song of the list found: the volume stays as the user set it.
+void switchTo(Player& player, ListSong next) {
+    const int gain = player.song.gainMillibel;
+    player.song = std::move(next.song);
+    setGain(player.song, gain);
+    player.list->at = next.at;
+    const PlayListEntry& entry = player.list->entries[player.list->order[next.at]];
+    player.view.listingName = entry.listingName;
+    player.view.hostPath = entry.hostPath;
+    player.view.skipped = std::move(next.skipped);
+    player.view.levels.assign(static_cast<std::size_t>(std::max(player.song.info.channels, 0)), 0.0f);
+    player.textRows = firstTextRows(player.song.info);
+    player.shown.reset();
+    player.upcoming.reset();
+    player.upcomingWanted = true;
+}
+
+// To the song step entries away (1 the next, -1 the previous) that plays; false, with the
+// entries passed over said, when there is none.
+bool goToListSong(Player& player, int step) {
+    if (player.list == nullptr) return false;
+    if (step > 0) prepareUpcoming(player);
+    std::string skipped;
+    std::optional<ListSong> next = step > 0 ? std::move(player.upcoming)
+                                            : songAfter(*player.list, player.list->at, step, skipped);
+    player.upcoming.reset();
+    if (!next) {
+        player.upcomingWanted = true;
+        if (!skipped.empty()) {
+            player.view.skipped = skipped;
+            player.shown.reset();
+        }
+        return false;
+    }
+    switchTo(player, std::move(*next));
+    return true;
+}
+
+// At the song's end, what the end mode says: true when a song plays on.
+bool songGoesOn(Player& player) {
+    if (player.list == nullptr) return false;
+    if (player.songEnd == SongEnd::repeat) {
+        seekSeconds(player.song, 0);
+        return true;
+    }
+    if (player.songEnd == SongEnd::backToList) return false;
+    return goToListSong(player, 1);
+}
+
+// N and P go through the list, M changes the end mode; true when the key was one of them.
+bool handlePlayListKey(Player& player, const std::string& key) {
+    if (player.list == nullptr || key.size() != 1) return false;
+    const char letter = static_cast<char>(key[0] & ~0x20);
+    if (letter == 'N' || letter == 'P') {
+        if (goToListSong(player, letter == 'N' ? 1 : -1)) jumped(player);
+        return true;
+    }
+    if (letter == 'M') {
+        player.songEnd = nextSongEnd(player.songEnd);
+        player.view.songEnd = player.songEnd;
+        orderFor(*player.list, player.songEnd);
+        player.upcoming.reset();
+        player.upcomingWanted = true;
+        return true;
+    }
+    return false;
+}
+
 KeyAction handleKey(Player& player, const std::string& key) {
     Song& song = player.song;
     // Ctrl+C too: in raw mode it is only a key, and the one a user tries first to stop.
@@ -106,6 +188,7 @@ KeyAction handleKey(Player& player, const std::string& key) {
     // A WAV file holds the song as it is: a seek or a gain change would cut it up.
     if (!player.view.outputPath.empty()) return KeyAction::none;
     if (takeSongKey(player, key)) return KeyAction::none;
+    if (handlePlayListKey(player, key)) return KeyAction::none;
     if (key == " ") {
         player.paused = !player.paused;
         jumped(player);
@@ -280,22 +363,23 @@ int playToDevice(console::TextConsole& console, Player& player) {
                     const std::size_t frames =
                         renderFrames(player.song, samples.data(), renderBlockFrames);
                     player.silentFrames += frames;
-                    ending = frames == 0;
+                    ending = frames == 0 && !songGoesOn(player);
                     continue;
                 }
                 timeout = msUntil(due);
             } else if (soundHasRoom(player.sound)) {
                 const std::size_t frames =
                     renderFrames(player.song, samples.data(), renderBlockFrames);
-                if (frames == 0) {
+                if (frames == 0 && !songGoesOn(player)) {
                     ending = true;
                     drainSound(player.sound);
-                } else {
+                } else if (frames != 0) {
                     queueSound(player.sound, samples.data(), frames);
                 }
                 continue;
             }
         }
+        if (!ending) prepareUpcoming(player);
         redrawIfChanged(console, player, took);
         if (!player.paused && !ending) timeout = sooner(timeout, msUntil(player.nextDraw));
         if (!player.silent) timeout = sooner(timeout, msUntilSoundDue(player.sound));
@@ -392,8 +476,11 @@ int writeToFile(console::TextConsole& console, Player& player, const PlayRequest
 
 int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
              SoundThread& sound) {
-    Player player{song, sound, false, false, Clock::now(), 0, {}, firstTextRows(song.info), {},
-                  {}, {}};
+    Player player{song,  sound, false, false, Clock::now(), 0, {}, firstTextRows(song.info), {},
+                  {},    {},    request.playList,
+                  request.state ? request.state->songEnd : SongEnd::backToList, {}, true};
+    player.view.songEnd = player.songEnd;
+    if (player.list && player.songEnd == SongEnd::shuffle) orderFor(*player.list, player.songEnd);
     player.view.listingName = request.listingName;
     player.view.hostPath = request.hostPath;
     player.view.info = &song.info;
@@ -404,6 +491,7 @@ int playSong(console::TextConsole& console, Song& song, const PlayRequest& reque
                                                   : writeToFile(console, player, request);
     redraw(console, player);
     leaveScreen(console);
+    if (request.state) *request.state = PlayerState{player.song.gainMillibel, player.songEnd};
     return status;
 }
 

@@ -3,6 +3,8 @@
 // without one, in silence at the pace of the clock), or to a WAV file, with the now-playing
 // screen and its keys.
 
+#include "player/play_list.h"
+#include "player/player_state.h"
 #include "player/song.h"
 
 #include <string>
@@ -19,6 +21,10 @@ struct PlayRequest {
     std::string listingName; // as the listing showed it
     std::string hostPath;
     std::string outputPath;  // a WAV file to write instead of playing; empty to play
+    // The songs N and P go through, where the song playing is; none with a WAV file.
+    PlayList* playList = nullptr;
+    // The volume and end mode to start with, and as the user left them once the song ends.
+    PlayerState* state = nullptr;
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

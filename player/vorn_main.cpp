@@ -4,11 +4,14 @@
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "platform/file_system/dos_names.h"
+#include "platform/terminal/lifeline.h"
 #include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
 #include "player/module_file.h"
+#include "player/play_list.h"
 #include "player/play_song.h"
+#include "player/player_state.h"
 #include "player/song.h"
 #include "player/sound_device.h"
 #include "player/sound_thread.h"
@@ -56,22 +59,6 @@ int runBuiltInPlayer(console::TextConsole& console, Song& song, const PlayReques
     }
 }
 
-// Why the file's bytes are not there to be played; none when they are.
-bool unreadable(const ModuleFile& file, Unplayable& why) {
-    if (file.directory)
-        why = Unplayable::folder;
-    else if (!file.regular)
-        why = Unplayable::notRegularFile;
-    else if (file.error != 0)
-        why = file.error == EACCES || file.error == EPERM ? Unplayable::readDenied
-                                                          : Unplayable::readFailed;
-    else if (file.tooLarge)
-        why = Unplayable::tooLarge;
-    else
-        return false;
-    return true;
-}
-
 // The number after --subsong: 0 when none was given (every subsong plays), nothing when it is
 // not a whole number from 1 on.
 std::optional<int> subsongNumber(const std::string& text) {
@@ -80,6 +67,15 @@ std::optional<int> subsongNumber(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc{} || end != text.data() + text.size() || number < 1) return std::nullopt;
     return number;
+}
+
+// The 12 cells of a name as the listing shows it ("SONG.MOD" as "SONG    .MOD"); a name
+// that is no DOS name stays as it is.
+std::string listingCellsOf(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (name.size() > 12 || dot > 8 || (dot != std::string::npos && name.size() - dot > 4))
+        return name;
+    return listing::listedCells({name, 0, {}});
 }
 
 } // namespace
@@ -141,8 +137,25 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const std::string listingName =
         host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
                      : argument.name;
-    const PlayRequest play{listingName, host.hostPath, request.outputPath};
-    return runBuiltInPlayer(console, load.song, play, sound);
+    PlayRequest play{listingName, host.hostPath, request.outputPath, nullptr, nullptr};
+    if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
+    // Started by the loader, vorn goes through the listing it showed; by hand on one file,
+    // through that file's folder as the loader's listing of every module file shows it.
+    const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
+    const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
+    PlayList list = folderPlayList(modPath, choice, {listingCellsOf(listingName), host.hostPath});
+    const std::filesystem::path statePath =
+        stateFilePath(environment.xdgStateHome, environment.home);
+    const PlayerState startState = statePath.empty() ? PlayerState{} : readPlayerState(statePath);
+    PlayerState state = startState;
+    setGain(load.song, state.gainMillibel);
+    play.playList = &list;
+    play.state = &state;
+    const int status = runBuiltInPlayer(console, load.song, play, sound);
+    // The loader opens the page of the last song played.
+    platform::answerParent(list.entries[list.order[list.at]].listingName);
+    if (!statePath.empty() && !(state == startState)) writePlayerState(statePath, state);
+    return status;
 }
 
 } // namespace player

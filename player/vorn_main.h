@@ -15,6 +15,8 @@ namespace player {
 
 struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
+    const char* xdgStateHome = nullptr; // where the state file is kept (player_state.h)
+    const char* home = nullptr;
 };
 
 // What the command line asks for.
@@ -22,6 +24,7 @@ struct VornRequest {
     std::string module;     // the module argument: several words joined with one blank
     std::string outputPath; // --output's WAV file; empty to play
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
+    bool allModules = false; // --all: the loader lists every module file, and so does N
 };
 
 // Messages go to the console's terminal as plain text (standard error when it has none);

@@ -5,6 +5,7 @@
 
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
+#include "tests/support/device_fifo.h"
 #include "tests/support/now_playing.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -12,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -27,40 +26,7 @@ using namespace std::chrono_literals;
 using testing_support::elapsedSeconds;
 using testing_support::screenContains;
 
-// The reading end of the device's FIFO, opened before vorn opens the device (the plugin's
-// open would wait for a reader otherwise) and read on a thread of its own.
-struct DeviceFifo {
-    int fd = -1;
-    std::atomic<std::size_t> bytesRead{0};
-    std::jthread reader;
-
-    explicit DeviceFifo(const fs::path& path) {
-        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("cannot open the FIFO");
-        // 8 KB every 20 ms: a little faster than 48 kHz stereo floats, as a device takes them.
-        reader = std::jthread([this](std::stop_token stop) {
-            char buffer[8192];
-            while (!stop.stop_requested()) {
-                pollfd ready{fd, POLLIN, 0};
-                if (::poll(&ready, 1, 20) <= 0) continue;
-                const ssize_t count = ::read(fd, buffer, sizeof buffer);
-                if (count > 0) bytesRead += static_cast<std::size_t>(count);
-                std::this_thread::sleep_for(20ms);
-            }
-        });
-    }
-    ~DeviceFifo() { unplug(); }
-    DeviceFifo(const DeviceFifo&) = delete;
-    DeviceFifo& operator=(const DeviceFifo&) = delete;
-
-    // The device goes: no reader is left, and the writer's next write fails.
-    void unplug() {
-        reader = {};
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
+using testing_support::DeviceFifo;
 
 // vorn on a long module in scratch, with ALSA's "default" device writing into the FIFO
 // scratch/device.fifo (made by the caller).

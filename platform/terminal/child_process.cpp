@@ -86,6 +86,11 @@ int runChild(const std::vector<std::string>& argv) {
 }
 
 int runChild(const std::vector<std::string>& argv, int& waitStatus) {
+    std::string answer;
+    return runChild(argv, waitStatus, answer);
+}
+
+int runChild(const std::vector<std::string>& argv, int& waitStatus, std::string& answer) {
     if (argv.empty()) return EINVAL;
     // The handlers that pass an end on to the child, also in a program without a terminal of
     // its own (vorn running another player).
@@ -119,6 +124,7 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus) {
     setSignalChild(0);
     while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
     }
+    answer = childAnswer(lifeline);
     return 0;
 }
 

@@ -15,5 +15,7 @@ namespace platform {
 int runChild(const std::vector<std::string>& argv);
 // The same, handing back the child's wait status (as waitpid gives it) once it has run.
 int runChild(const std::vector<std::string>& argv, int& waitStatus);
+// The same, handing back too the last line the child left in its answer pipe.
+int runChild(const std::vector<std::string>& argv, int& waitStatus, std::string& answer);
 
 } // namespace platform

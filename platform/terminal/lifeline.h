@@ -6,6 +6,7 @@
 // VORN_LIFELINE; the key wait of the program at its end watches it (platform/terminal.h).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -14,11 +15,16 @@ namespace platform {
 // Looked up once; it is closed on exec, so a child of this program watches its own.
 int inheritedLifeline();
 
-// A lifeline for a child about to start, held for as long as it lives.
+// A lifeline for a child about to start, held for as long as it lives; beside it a pipe the
+// other way, whose write end the child inherits (named in VORN_ANSWER), for a few bytes the
+// child leaves its parent (vorn: the listing name of the last song it played).
 struct ChildLifeline {
     int readEnd = -1;        // inherited by the child, closed here once it has started
     int writeEnd = -1;       // kept until the child has ended
     std::string environment; // "VORN_LIFELINE=n" for the child; empty without a pipe
+    int answerReadEnd = -1;  // read here once the child has ended
+    int answerWriteEnd = -1; // inherited by the child, closed here once it has started
+    std::string answerEnvironment; // "VORN_ANSWER=n"; empty without a pipe
 
     ChildLifeline();
     ~ChildLifeline();
@@ -30,7 +36,17 @@ struct ChildLifeline {
 // any it inherited.
 std::vector<std::string> childEnvironment(const ChildLifeline& lifeline);
 
-// Closes the read end, once the child holds its own copy.
+// Closes the ends the child holds its own copies of.
 void handOver(ChildLifeline& lifeline);
+
+// What the child left in the answer pipe, once it has ended; empty for nothing.
+std::string childAnswer(ChildLifeline& lifeline);
+
+// Whether this program was started with an answer pipe (by the loader, or through a wrapper
+// it started).
+bool answerPipeInherited();
+// Leaves text for the parent in the inherited answer pipe, replacing nothing: the parent
+// takes the last line written. Nothing happens without a pipe.
+void answerParent(std::string_view text);
 
 } // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+// A sound device that takes samples at about a device's pace: the tests' ALSA configuration
+// sends "default" into a FIFO (the "file" plugin over "null"), and the test reads it on a
+// thread of its own, keeping what it read, until it closes its end.
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testing_support {
+
+// The reading end, opened before vorn opens the device (the plugin's open would wait for a
+// reader otherwise).
+struct DeviceFifo {
+    int fd = -1;
+    std::atomic<std::size_t> bytesRead{0};
+    std::atomic<bool> writerGone{false}; // the writer had the FIFO open and closed it
+    std::mutex lock;
+    std::string bytes; // what was read, under lock
+    std::jthread reader;
+
+    explicit DeviceFifo(const std::filesystem::path& path) {
+        using namespace std::chrono_literals;
+        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("cannot open the FIFO");
+        // 8 KB every 20 ms: a little faster than 48 kHz stereo floats, as a device takes them.
+        reader = std::jthread([this](std::stop_token stop) {
+            char buffer[8192];
+            while (!stop.stop_requested()) {
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0) continue;
+                const ssize_t count = ::read(fd, buffer, sizeof buffer);
+                if (count > 0) {
+                    bytesRead += static_cast<std::size_t>(count);
+                    std::lock_guard held(lock);
+                    bytes.append(buffer, static_cast<std::size_t>(count));
+                } else if (count == 0 && bytesRead > 0) {
+                    writerGone = true;
+                    return;
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~DeviceFifo() { unplug(); }
+    DeviceFifo(const DeviceFifo&) = delete;
+    DeviceFifo& operator=(const DeviceFifo&) = delete;
+
+    // The device goes: no reader is left, and the writer's next write fails.
+    void unplug() {
+        reader = {};
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    // Everything the writer wrote, once it has closed its end (or after the limit).
+    std::string allRead(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!writerGone && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard held(lock);
+        return bytes;
+    }
+};
+
+} // namespace testing_support
