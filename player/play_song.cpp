@@ -39,6 +39,11 @@ constexpr int streamWaitMs = 20;
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
+// Blocks rendered for one hand-over to the sound thread: each hand-over wakes the player, so
+// two at a time halve the wake-ups while playing.
+constexpr std::size_t handOverBlocks = 2;
+constexpr auto handOverTime =
+    std::chrono::microseconds(handOverBlocks * renderBlockFrames * 1'000'000 / sampleRate);
 
 enum class KeyAction { none, leave };
 
@@ -336,8 +341,20 @@ void followSound(Player& player) {
     }
 }
 
+// Renders up to blocks blocks of renderBlockFrames into samples, fewer at the song's end.
+std::size_t renderBlocks(Song& song, float* samples, std::size_t blocks) {
+    std::size_t frames = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t rendered =
+            renderFrames(song, samples + frames * outputChannels, renderBlockFrames);
+        frames += rendered;
+        if (rendered < renderBlockFrames) break;
+    }
+    return frames;
+}
+
 int playToDevice(console::TextConsole& console, Player& player) {
-    std::vector<float> samples(renderBlockFrames * outputChannels);
+    std::vector<float> samples(handOverBlocks * renderBlockFrames * outputChannels);
     bool ending = false; // the song has ended; what the device holds plays out
     for (;;) {
         bool took = false;
@@ -369,7 +386,7 @@ int playToDevice(console::TextConsole& console, Player& player) {
                 timeout = msUntil(due);
             } else if (soundHasRoom(player.sound)) {
                 const std::size_t frames =
-                    renderFrames(player.song, samples.data(), renderBlockFrames);
+                    renderBlocks(player.song, samples.data(), handOverBlocks);
                 if (frames == 0 && !songGoesOn(player)) {
                     ending = true;
                     drainSound(player.sound);
@@ -381,7 +398,11 @@ int playToDevice(console::TextConsole& console, Player& player) {
         }
         if (!ending) prepareUpcoming(player);
         redrawIfChanged(console, player, took);
-        if (!player.paused && !ending) timeout = sooner(timeout, msUntil(player.nextDraw));
+        // While the device takes the song, the next hand-over wakes vorn in time for the
+        // redraw due; the clock wakes it only when the device holds back.
+        if (!player.paused && !ending)
+            timeout = sooner(timeout, msUntil(player.silent ? player.nextDraw
+                                                             : player.nextDraw + handOverTime));
         if (!player.silent) timeout = sooner(timeout, msUntilSoundDue(player.sound));
         console::waitForEvent(console, timeout, player.silent ? -1 : player.sound.wakeFd);
         if (!player.silent) takeSoundWake(player.sound);
