@@ -4,6 +4,7 @@
 #include "platform/terminal/scan_codes.h"
 #include "platform/terminal/write_all.h"
 #include "player/now_playing_screen.h"
+#include "player/sound_device.h"
 #include "player/sound_thread.h"
 #include "player/display_text.h"
 #include "player/song_text.h"
@@ -44,6 +45,10 @@ constexpr int gainStep = 100; // millibel
 constexpr std::size_t handOverBlocks = 2;
 constexpr auto handOverTime =
     std::chrono::microseconds(handOverBlocks * renderBlockFrames * 1'000'000 / sampleRate);
+// The device's buffer and the blocks waiting for it: once that much is handed over, the
+// device has what it needs for a while, and the next song of the list may load.
+constexpr std::size_t deviceFullFrames =
+    bufferPeriods * periodFrames + 2 * handOverBlocks * renderBlockFrames;
 
 enum class KeyAction { none, leave };
 
@@ -66,6 +71,7 @@ struct Player {
     // be looked for again.
     std::optional<ListSong> upcoming;
     bool upcomingWanted = true;
+    std::size_t framesHanded = 0; // to the device since it was last silenced
 };
 
 void restartSilentClock(Player& player) {
@@ -87,6 +93,7 @@ std::vector<std::string> lostDeviceNotice(const std::string& reason) {
 // A jump in the song: what the device still holds belongs to the old place.
 void jumped(Player& player) {
     if (!player.silent) silenceSound(player.sound);
+    player.framesHanded = 0;
     restartSilentClock(player);
 }
 
@@ -392,11 +399,14 @@ int playToDevice(console::TextConsole& console, Player& player) {
                     drainSound(player.sound);
                 } else if (frames != 0) {
                     queueSound(player.sound, samples.data(), frames);
+                    player.framesHanded += frames;
                 }
                 continue;
             }
         }
-        if (!ending) prepareUpcoming(player);
+        // Not before the device is full: at the start its first period would wait for it.
+        if (!ending && (player.silent || player.framesHanded >= deviceFullFrames))
+            prepareUpcoming(player);
         redrawIfChanged(console, player, took);
         // While the device takes the song, the next hand-over wakes vorn in time for the
         // redraw due; the clock wakes it only when the device holds back.
