@@ -242,9 +242,10 @@ ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& ho
 
 // The exec to the first bytes on the device, with vorn's controlling terminal a
 // pseudo-terminal whose emulator answers the queries vorn sends.
-double startInTerminal(const fs::path& module, const fs::path& home, const fs::path& pcm) {
+double startInTerminal(const std::string& vornPath, const fs::path& module, const fs::path& home,
+                       const fs::path& pcm) {
     fs::remove(pcm);
-    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+    testing_support::PtyProgram program{vornPath, {module.string()}, {}, {}, 25, 80};
     program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
     // From the fork's return, when the child goes on to its exec: the fork of this process
     // itself is not vorn's time.
@@ -265,9 +266,12 @@ double startInTerminal(const fs::path& module, const fs::path& home, const fs::p
 } // namespace
 
 // With the argument "screen", only the real-time figures with the screen on and paused; with
-// "views", only the pattern view against the names; with "start", only the start.
+// "views", only the pattern view against the names; with "start", only the start. A second
+// argument names another build of vorn (an earlier commit's, say) whose start and real-time
+// figures are measured beside this one's, in the same run.
 int main(int argc, char** argv) {
     const std::string_view part = argc > 1 ? argv[1] : "";
+    const std::string earlier = argc > 2 ? argv[2] : "";
     const bool viewsOnly = part == "views";
     const bool screenOnly = viewsOnly || part == "screen";
     const bool startOnly = part == "start";
@@ -309,12 +313,18 @@ int main(int argc, char** argv) {
     Run openmptSmall;
     std::vector<double> vornStartInTerminal;
     std::vector<double> terminalExtra; // in a terminal less without one, in the same round
+    std::vector<double> earlierStart;
+    std::vector<double> earlierStartInTerminal;
     for (int round = 0; round < rounds; ++round) {
+        if (!earlier.empty()) {
+            earlierStart.push_back(runDetached({earlier, small.string()}, fileHome, pcm).firstSoundMs);
+            earlierStartInTerminal.push_back(startInTerminal(earlier, small, fileHome, pcm));
+        }
         vornSmall = runDetached({VORN_PATH, small.string()}, fileHome, pcm);
         openmptSmall = runDetached(with(openmpt, small), fileHome, pcm);
         vornStart.push_back(vornSmall.firstSoundMs);
         openmptStart.push_back(openmptSmall.firstSoundMs);
-        vornStartInTerminal.push_back(startInTerminal(small, fileHome, pcm));
+        vornStartInTerminal.push_back(startInTerminal(VORN_PATH, small, fileHome, pcm));
         terminalExtra.push_back(vornStartInTerminal.back() - vornStart.back());
     }
     std::printf("start, exec to the first period on the device (100 KB module, median of %d):\n"
@@ -324,6 +334,9 @@ int main(int argc, char** argv) {
                 rounds, median(vornStart), median(openmptStart),
                 median(vornStart) / median(openmptStart), median(vornStartInTerminal),
                 median(terminalExtra));
+    if (!earlier.empty())
+        std::printf("  the other vorn %6.1f ms without a terminal, %6.1f ms in one\n",
+                    median(earlierStart), median(earlierStartInTerminal));
     if (startOnly) {
         fs::remove_all(folder);
         return 0;
@@ -350,6 +363,7 @@ int main(int argc, char** argv) {
     testing_support::routeSoundToFile(pacedHome, fifo);
     const Peer vorn{VORN_PATH, {}, "Playing", " ", "\x1b", ""};
     const Peer vornPattern{VORN_PATH, {}, "Playing", " ", "\x1b", "v"};
+    const Peer other{earlier, {}, "Playing", " ", "\x1b", ""};
     const Peer openmpt123{"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q", ""};
     constexpr int screenRounds = 3;
     constexpr double screenSeconds = 4;
@@ -385,10 +399,18 @@ int main(int argc, char** argv) {
     for (const auto& [name, module] : {std::pair{"4 channels: ", small}, std::pair{"32 channels:", wide}}) {
         const ScreenRun ours = measure(vorn, module, false);
         const ScreenRun theirs = measure(openmpt123, module, false);
-        std::printf("  %s vorn %.3f s processor per minute, %6.0f bytes/s to the terminal;"
-                    " openmpt123 %.3f s, %6.0f bytes/s; processor ratio %.2f\n",
-                    name, ours.cpuPerMinute, ours.bytesPerSecond, theirs.cpuPerMinute,
-                    theirs.bytesPerSecond, ours.cpuPerMinute / theirs.cpuPerMinute);
+        std::printf("  %s vorn %.3f s processor per minute, %5.1f wake-ups/s, %6.0f bytes/s to"
+                    " the terminal; openmpt123 %.3f s, %5.1f wake-ups/s, %6.0f bytes/s;"
+                    " processor ratio %.2f\n",
+                    name, ours.cpuPerMinute, ours.wakeUpsPerSecond, ours.bytesPerSecond,
+                    theirs.cpuPerMinute, theirs.wakeUpsPerSecond, theirs.bytesPerSecond,
+                    ours.cpuPerMinute / theirs.cpuPerMinute);
+        if (earlier.empty()) continue;
+        const ScreenRun before = measure(other, module, false);
+        std::printf("               the other vorn %.3f s, %5.1f wake-ups/s, %6.0f bytes/s;"
+                    " processor ratio %.2f\n",
+                    before.cpuPerMinute, before.wakeUpsPerSecond, before.bytesPerSecond,
+                    before.cpuPerMinute / theirs.cpuPerMinute);
     }
     const ScreenRun vornPaused = measure(vorn, small, true);
     const ScreenRun openmptPaused = measure(openmpt123, small, true);

@@ -4,6 +4,7 @@
 #include "platform/terminal/scan_codes.h"
 #include "platform/terminal/write_all.h"
 #include "player/now_playing_screen.h"
+#include "player/sound_device.h"
 #include "player/sound_thread.h"
 #include "player/display_text.h"
 #include "player/song_text.h"
@@ -39,6 +40,15 @@ constexpr int streamWaitMs = 20;
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 constexpr int seekSecondsStep = 5;
 constexpr int gainStep = 100; // millibel
+// Blocks rendered for one hand-over to the sound thread: each hand-over wakes the player, so
+// two at a time halve the wake-ups while playing.
+constexpr std::size_t handOverBlocks = 2;
+constexpr auto handOverTime =
+    std::chrono::microseconds(handOverBlocks * renderBlockFrames * 1'000'000 / sampleRate);
+// The device's buffer and the blocks waiting for it: once that much is handed over, the
+// device has what it needs for a while, and the next song of the list may load.
+constexpr std::size_t deviceFullFrames =
+    bufferPeriods * periodFrames + 2 * handOverBlocks * renderBlockFrames;
 
 enum class KeyAction { none, leave };
 
@@ -61,6 +71,7 @@ struct Player {
     // be looked for again.
     std::optional<ListSong> upcoming;
     bool upcomingWanted = true;
+    std::size_t framesHanded = 0; // to the device since it was last silenced
 };
 
 void restartSilentClock(Player& player) {
@@ -82,6 +93,7 @@ std::vector<std::string> lostDeviceNotice(const std::string& reason) {
 // A jump in the song: what the device still holds belongs to the old place.
 void jumped(Player& player) {
     if (!player.silent) silenceSound(player.sound);
+    player.framesHanded = 0;
     restartSilentClock(player);
 }
 
@@ -336,8 +348,20 @@ void followSound(Player& player) {
     }
 }
 
+// Renders up to blocks blocks of renderBlockFrames into samples, fewer at the song's end.
+std::size_t renderBlocks(Song& song, float* samples, std::size_t blocks) {
+    std::size_t frames = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t rendered =
+            renderFrames(song, samples + frames * outputChannels, renderBlockFrames);
+        frames += rendered;
+        if (rendered < renderBlockFrames) break;
+    }
+    return frames;
+}
+
 int playToDevice(console::TextConsole& console, Player& player) {
-    std::vector<float> samples(renderBlockFrames * outputChannels);
+    std::vector<float> samples(handOverBlocks * renderBlockFrames * outputChannels);
     bool ending = false; // the song has ended; what the device holds plays out
     for (;;) {
         bool took = false;
@@ -369,19 +393,26 @@ int playToDevice(console::TextConsole& console, Player& player) {
                 timeout = msUntil(due);
             } else if (soundHasRoom(player.sound)) {
                 const std::size_t frames =
-                    renderFrames(player.song, samples.data(), renderBlockFrames);
+                    renderBlocks(player.song, samples.data(), handOverBlocks);
                 if (frames == 0 && !songGoesOn(player)) {
                     ending = true;
                     drainSound(player.sound);
                 } else if (frames != 0) {
                     queueSound(player.sound, samples.data(), frames);
+                    player.framesHanded += frames;
                 }
                 continue;
             }
         }
-        if (!ending) prepareUpcoming(player);
+        // Not before the device is full: at the start its first period would wait for it.
+        if (!ending && (player.silent || player.framesHanded >= deviceFullFrames))
+            prepareUpcoming(player);
         redrawIfChanged(console, player, took);
-        if (!player.paused && !ending) timeout = sooner(timeout, msUntil(player.nextDraw));
+        // While the device takes the song, the next hand-over wakes vorn in time for the
+        // redraw due; the clock wakes it only when the device holds back.
+        if (!player.paused && !ending)
+            timeout = sooner(timeout, msUntil(player.silent ? player.nextDraw
+                                                             : player.nextDraw + handOverTime));
         if (!player.silent) timeout = sooner(timeout, msUntilSoundDue(player.sound));
         console::waitForEvent(console, timeout, player.silent ? -1 : player.sound.wakeFd);
         if (!player.silent) takeSoundWake(player.sound);

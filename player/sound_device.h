@@ -10,7 +10,10 @@ struct _snd_pcm;
 namespace player {
 
 inline constexpr std::size_t periodFrames = 512; // 10.7 ms
-inline constexpr std::size_t bufferPeriods = 8;  // 85 ms
+// The player hands over two rendered blocks at a time, one more waiting behind the one
+// written: with this buffer what is ahead of the song's place stays at most 128 ms, as with
+// one block at a time over a buffer of 85 ms.
+inline constexpr std::size_t bufferPeriods = 4; // 43 ms
 inline constexpr const char* defaultDeviceName = "default";
 
 struct SoundDevice {
