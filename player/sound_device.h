@@ -11,9 +11,10 @@ namespace player {
 
 inline constexpr std::size_t periodFrames = 512; // 10.7 ms
 // The player hands over two rendered blocks at a time, one more waiting behind the one
-// written: with this buffer what is ahead of the song's place stays at most 128 ms, as with
-// one block at a time over a buffer of 85 ms.
-inline constexpr std::size_t bufferPeriods = 4; // 43 ms
+// written: with this buffer what is ahead of the song's place stays at most 149 ms, and the
+// device still holds 43 ms when the sound thread wakes to write a block, margin enough for a
+// busy machine to schedule it.
+inline constexpr std::size_t bufferPeriods = 6; // 64 ms
 inline constexpr const char* defaultDeviceName = "default";
 
 struct SoundDevice {
