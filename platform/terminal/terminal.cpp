@@ -323,8 +323,11 @@ void repaintIfDisturbed(Terminal& terminal) {
     present(terminal, view);
 }
 
+// A look at the input this soon after the last one, or after a wait that has just read what
+// came, would find nothing new: the keys of the bytes read are taken without asking.
+constexpr auto inputCheckInterval = std::chrono::microseconds(50);
+
 void collectKeys(Terminal& terminal, std::deque<std::string>& keys) {
-    constexpr auto inputCheckInterval = std::chrono::microseconds(50);
     const auto now = std::chrono::steady_clock::now();
     // Bytes that a wait has read already are keys at once, however soon after the last look.
     if (now < terminal.nextInputCheck) return takeReadKeys(terminal, keys);
@@ -350,6 +353,7 @@ void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
     if (timeoutMs >= 0) due = due < 0 ? timeoutMs : std::min<std::int64_t>(due, timeoutMs);
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
     waitAndRead(terminal, timeout, true, otherFd);
+    terminal.nextInputCheck = std::chrono::steady_clock::now() + inputCheckInterval;
 }
 
 void releaseTerminal(Terminal& terminal) {
