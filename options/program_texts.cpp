@@ -61,10 +61,12 @@ const ProgramOptions vornOptions{
     "loader's listing shows it (\"mods/SPACET~1.MOD\", \"mods/SONG    .MOD\").\n"
     "\n"
     "Options:\n"
-    "  --output FILE.wav  write the song to a WAV file instead of playing it\n"
+    "  --output FILE.wav  write the song to a WAV file instead of playing it; - for\n"
+    "                     standard output\n"
     "  --subsong N        play (or write) only subsong N, counted from 1; without it\n"
     "                     every subsong plays in turn\n"
-    "  -a, --all          as vornload --all passes it on; no effect on the song\n"
+    "  -a, --all          N and P go through every module file of the folder, as\n"
+    "                     vornload --all lists them (as vorn started by hand does)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -85,7 +87,8 @@ const ProgramOptions vornOptions{
     "               file's absolute path added last), for example \"xmp -q\"\n"
     "\n"
     "Exit status: 0 when the song ends or a key returns to the list, 1 when the\n"
-    "file cannot be played, 2 for a mistake in the options; with VORN_PLAYER, the\n"
+    "file cannot be played, 2 for a mistake in the options, 3 when a key stopped a\n"
+    "WAV file before its end (nothing is then written); with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong"},
     true,
