@@ -45,19 +45,4 @@ ModuleFile readModuleFile(const std::string& path) {
     return file;
 }
 
-bool unreadable(const ModuleFile& file, Unplayable& why) {
-    if (file.directory)
-        why = Unplayable::folder;
-    else if (!file.regular)
-        why = Unplayable::notRegularFile;
-    else if (file.error != 0)
-        why = file.error == EACCES || file.error == EPERM ? Unplayable::readDenied
-                                                          : Unplayable::readFailed;
-    else if (file.tooLarge)
-        why = Unplayable::tooLarge;
-    else
-        return false;
-    return true;
-}
-
 } // namespace player

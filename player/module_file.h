@@ -2,8 +2,6 @@
 // Reading the module file whole, once it is found: what it turned out to be when it cannot
 // be read as a module's bytes.
 
-#include "player/unplayable.h"
-
 #include <cstddef>
 #include <string>
 
@@ -21,8 +19,5 @@ struct ModuleFile {
 };
 
 ModuleFile readModuleFile(const std::string& path);
-
-// Why the file's bytes are not there to be played (why is set); false when they are.
-bool unreadable(const ModuleFile& file, Unplayable& why);
 
 } // namespace player

@@ -3,6 +3,7 @@
 #include "platform/file_system/dos_file_system.h"
 #include "player/display_text.h"
 #include "player/module_file.h"
+#include "player/unplayable.h"
 
 #include <algorithm>
 #include <cstring>

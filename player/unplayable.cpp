@@ -3,6 +3,7 @@
 #include "player/module_file.h"
 
 #include <array>
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -103,6 +104,21 @@ UnplayableMessage unplayableMessage(Unplayable why, const UnplayableNames& names
         return message;
     }
     return {};
+}
+
+bool unreadable(const ModuleFile& file, Unplayable& why) {
+    if (file.directory)
+        why = Unplayable::folder;
+    else if (!file.regular)
+        why = Unplayable::notRegularFile;
+    else if (file.error != 0)
+        why = file.error == EACCES || file.error == EPERM ? Unplayable::readDenied
+                                                          : Unplayable::readFailed;
+    else if (file.tooLarge)
+        why = Unplayable::tooLarge;
+    else
+        return false;
+    return true;
 }
 
 } // namespace player

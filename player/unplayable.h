@@ -7,6 +7,8 @@
 
 namespace player {
 
+struct ModuleFile;
+
 // Exit statuses of vorn's own failures; with VORN_PLAYER's player vorn exits with its status
 // (128 + the signal's number when a signal ended it).
 inline constexpr int exitUsage = 2;
@@ -47,5 +49,8 @@ struct UnplayableMessage {
 };
 
 UnplayableMessage unplayableMessage(Unplayable why, const UnplayableNames& names);
+
+// Why the file's bytes are not there to be played (why is set); false when they are.
+bool unreadable(const ModuleFile& file, Unplayable& why);
 
 } // namespace player
