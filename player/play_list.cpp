@@ -20,21 +20,17 @@ std::string hostNameOf(const std::string& hostPath) {
 // Why an entry does not play, in a few words; empty when song holds it.
 std::string loadEntry(const PlayListEntry& entry, Song& song) {
     const ModuleFile file = readModuleFile(entry.hostPath);
+    UnplayableNames names;
     Unplayable why{};
     if (unreadable(file, why)) {
-        switch (why) {
-        case Unplayable::folder:
-            return "a folder";
-        case Unplayable::notRegularFile:
-            return "not a regular file";
-        case Unplayable::tooLarge:
-            return "larger than any module";
-        default:
-            return std::strerror(file.error);
-        }
+        if (file.error != 0) names.reason = std::strerror(file.error);
+        return unplayableMessage(why, names).brief;
     }
     SongLoad load = loadSong(file.bytes);
-    if (!load.song.module) return load.why.empty() ? "not a module" : displayHostText(load.why);
+    if (!load.song.module) {
+        names.reason = load.why.empty() ? "not a module" : displayHostText(load.why);
+        return unplayableMessage(Unplayable::notAModule, names).brief;
+    }
     song = std::move(load.song);
     return {};
 }

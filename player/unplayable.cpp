@@ -3,6 +3,7 @@
 #include "player/module_file.h"
 
 #include <array>
+#include <span>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@ struct Entry {
     int status;
     std::string_view text; // {argument}, {directory}, {name}, {hostDirectory}, {path},
                            // {reason}, {limit} and {usage} stand for their texts
+    std::string_view brief = {}; // the same in a few words, for a file that a list passes over
 };
 
 constexpr std::array<Entry, 12> messages{{
@@ -36,24 +38,24 @@ constexpr std::array<Entry, 12> messages{{
      "What to do: return to the fresh listing and pick the file again.\n"},
     {Unplayable::folder, exitBadFile,
      "vorn: {path} is a folder, not a module file.\n"
-     "What to do: pick a file; folders cannot be played.\n"},
+     "What to do: pick a file; folders cannot be played.\n", "a folder"},
     {Unplayable::notRegularFile, exitBadFile,
      "vorn: {path} is not a regular file (a device, pipe or socket).\n"
-     "What to do: pick a module file.\n"},
+     "What to do: pick a module file.\n", "not a regular file"},
     {Unplayable::readDenied, exitBadFile,
      "vorn: cannot read {path}: {reason}.\n"
      "What to do: make the file readable for you and its folder searchable,\n"
-     "for example with chmod u+r and chmod u+x, or pick another file.\n"},
+     "for example with chmod u+r and chmod u+x, or pick another file.\n", "{reason}"},
     {Unplayable::readFailed, exitBadFile,
-     "vorn: cannot read {path}: {reason}.\nWhat to do: pick another file.\n"},
+     "vorn: cannot read {path}: {reason}.\nWhat to do: pick another file.\n", "{reason}"},
     {Unplayable::tooLarge, exitBadFile,
      "vorn: {path} is larger than any module (over {limit} MB).\n"
-     "What to do: pick a module file.\n"},
+     "What to do: pick a module file.\n", "larger than any module"},
     {Unplayable::notAModule, exitBadFile,
      "vorn: {path} is not a module that vorn can play.\n"
      "The decoder says: {reason}.\n"
      "What to do: pick another file; vorn plays the module formats of\n"
-     "libopenmpt (MOD, S3M, XM, IT and many more).\n"},
+     "libopenmpt (MOD, S3M, XM, IT and many more).\n", "{reason}"},
     {Unplayable::subsongNotANumber, exitUsage,
      "vorn: --subsong needs the number of a subsong, counted from 1 (not \"{subsong}\").\n"
      "What to do: for the second subsong, for example:  vorn --subsong 2 SONG.MOD\n"},
@@ -61,6 +63,32 @@ constexpr std::array<Entry, 12> messages{{
      "vorn: {path} has {subsongs}, not {subsong}.\n"
      "What to do: give --subsong a number from 1 to {count}, or leave it out for all of them.\n"},
 }};
+
+using Fields = std::span<const std::pair<std::string_view, std::string>>;
+
+// Field by field from the left, so that a name holding "{...}" stays as it is.
+std::string filledIn(std::string_view text, Fields fields) {
+    std::string filled;
+    while (!text.empty()) {
+        const std::size_t open = text.find('{');
+        filled.append(text.substr(0, open));
+        if (open == std::string_view::npos) break;
+        text.remove_prefix(open);
+        bool replaced = false;
+        for (const auto& [field, value] : fields)
+            if (text.starts_with(field)) {
+                filled += value;
+                text.remove_prefix(field.size());
+                replaced = true;
+                break;
+            }
+        if (!replaced) {
+            filled += text.front();
+            text.remove_prefix(1);
+        }
+    }
+    return filled;
+}
 
 } // namespace
 
@@ -78,31 +106,9 @@ UnplayableMessage unplayableMessage(Unplayable why, const UnplayableNames& names
         {"{subsong}", names.subsong},
         {"{count}", std::to_string(names.subsongs)},
     };
-    for (const Entry& entry : messages) {
-        if (entry.why != why) continue;
-        UnplayableMessage message{{}, entry.status};
-        std::string_view text = entry.text;
-        // Field by field from the left, so that a name holding "{...}" stays as it is.
-        while (!text.empty()) {
-            const std::size_t open = text.find('{');
-            message.text.append(text.substr(0, open));
-            if (open == std::string_view::npos) break;
-            text.remove_prefix(open);
-            bool replaced = false;
-            for (const auto& [field, value] : fields)
-                if (text.starts_with(field)) {
-                    message.text += value;
-                    text.remove_prefix(field.size());
-                    replaced = true;
-                    break;
-                }
-            if (!replaced) {
-                message.text += text.front();
-                text.remove_prefix(1);
-            }
-        }
-        return message;
-    }
+    for (const Entry& entry : messages)
+        if (entry.why == why)
+            return {filledIn(entry.text, fields), entry.status, filledIn(entry.brief, fields)};
     return {};
 }
 

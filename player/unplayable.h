@@ -46,6 +46,7 @@ struct UnplayableNames {
 struct UnplayableMessage {
     std::string text; // lines ended by "\n"
     int status = exitBadFile;
+    std::string brief; // a few words, for a file that a list passes over; empty where none
 };
 
 UnplayableMessage unplayableMessage(Unplayable why, const UnplayableNames& names);
