@@ -5,9 +5,9 @@
 // frames of silence added between them against their own renders laid end to end.
 
 #include "bench/median.h"
-#include "player/module_file.h"
-#include "player/song.h"
-#include "player/sound_thread.h"
+#include "player/engine/module_file.h"
+#include "player/engine/song.h"
+#include "player/engine/sound_thread.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"

@@ -7,7 +7,7 @@
 // wake-ups and processor time while paused.
 
 #include "bench/median.h"
-#include "player/song.h"
+#include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/pty_session.h"

@@ -2,9 +2,9 @@
 // every cell formatted by the decoder, against a page of sample names; and what the load
 // pays to measure each subsong's length. Medians of repeated runs.
 
-#include "player/pattern_view.h"
-#include "player/song.h"
-#include "player/song_text.h"
+#include "player/view/pattern_view.h"
+#include "player/engine/song.h"
+#include "player/view/song_text.h"
 #include "tools/module_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // One song's session on the now-playing screen, from the first frame rendered to the key that
 // leaves: what the keys, the screen, the device's loop and the WAV writer all work on.
 
-#include "player/now_playing_screen.h"
-#include "player/play_list.h"
-#include "player/player_state.h"
-#include "player/song.h"
-#include "player/text_rows.h"
+#include "player/view/now_playing_screen.h"
+#include "player/engine/play_list.h"
+#include "player/files/player_state.h"
+#include "player/engine/song.h"
+#include "player/view/text_rows.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "console/text_console.h"
 #include "player/play_session.h"
-#include "player/play_to_device.h"
-#include "player/session_screen.h"
-#include "player/write_to_file.h"
+#include "player/engine/play_to_device.h"
+#include "player/view/session_screen.h"
+#include "player/files/write_to_file.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // without one, in silence at the pace of the clock), or to a WAV file, with the now-playing
 // screen and its keys.
 
-#include "player/play_list.h"
-#include "player/player_state.h"
-#include "player/song.h"
+#include "player/engine/play_list.h"
+#include "player/files/player_state.h"
+#include "player/engine/song.h"
 
 #include <string>
 

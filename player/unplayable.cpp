@@ -1,6 +1,6 @@
 #include "player/unplayable.h"
 
-#include "player/module_file.h"
+#include "player/engine/module_file.h"
 
 #include <array>
 #include <span>

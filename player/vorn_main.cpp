@@ -8,14 +8,14 @@
 #include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
-#include "player/module_file.h"
-#include "player/play_list.h"
+#include "player/engine/module_file.h"
+#include "player/engine/play_list.h"
 #include "player/play_song.h"
-#include "player/player_state.h"
-#include "player/song.h"
-#include "player/sound_device.h"
-#include "player/sound_thread.h"
-#include "player/wave_target.h"
+#include "player/files/player_state.h"
+#include "player/engine/song.h"
+#include "player/engine/sound_device.h"
+#include "player/engine/sound_thread.h"
+#include "player/files/wave_target.h"
 
 #include <cerrno>
 #include <charconv>

@@ -2,7 +2,7 @@
 // if it had never been written, and switched on again it is back; key 1 on vorn's screen
 // does it to what reaches the device.
 
-#include "player/song.h"
+#include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"

@@ -2,8 +2,8 @@
 // case, and read back cell by cell.
 
 #include "console/text_console.h"
-#include "player/now_playing_screen.h"
-#include "player/text_rows.h"
+#include "player/view/now_playing_screen.h"
+#include "player/view/text_rows.h"
 #include "tests/support/console_rows.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // row marked, the cells as the decoder writes them, as many channels as fit from the first
 // one asked for.
 
-#include "player/pattern_view.h"
-#include "player/song.h"
+#include "player/view/pattern_view.h"
+#include "player/engine/song.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // FIFO (the tests' own ALSA configuration); each song's expected samples are its own render
 // by the decoder alone.
 
-#include "player/song.h"
+#include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/demo_tunes.h"

@@ -2,8 +2,8 @@
 // in as many columns as fit, every one reached by paging, and Tab through the texts the
 // module has.
 
-#include "player/song.h"
-#include "player/song_text.h"
+#include "player/engine/song.h"
+#include "player/view/song_text.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>

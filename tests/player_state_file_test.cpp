@@ -1,7 +1,7 @@
 // The state vorn remembers between runs: where its file is, that what is written is read back,
 // and that a missing, unreadable or broken file gives the defaults instead of a failure.
 
-#include "player/player_state.h"
+#include "player/files/player_state.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 

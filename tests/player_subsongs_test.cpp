@@ -2,8 +2,8 @@
 // --subsong names, sample for sample as openmpt123 renders the same choice; the song moves
 // between its subsongs.
 
-#include "player/song.h"
-#include "player/song_text.h"
+#include "player/engine/song.h"
+#include "player/view/song_text.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"

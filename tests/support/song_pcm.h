@@ -2,7 +2,7 @@
 // vorn's decoder run without a device: a song's samples from where it is to its end, as
 // bytes of interleaved floats, and vorn itself run without a terminal in a folder.
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <cstdlib>
 #include <filesystem>

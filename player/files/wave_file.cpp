@@ -1,6 +1,6 @@
-#include "player/wave_file.h"
+#include "player/files/wave_file.h"
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // with its number, one column per channel from a first channel on, each cell as the decoder
 // itself writes it ("C-5 01 .. ..." for a MOD).
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "player/session_screen.h"
+#include "player/view/session_screen.h"
 
 #include "console/text_console.h"
-#include "player/song_text.h"
+#include "player/view/song_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "player/pattern_view.h"
+#include "player/view/pattern_view.h"
 
 #include <libopenmpt/libopenmpt.h>
 

@@ -1,9 +1,9 @@
-#include "player/session_keys.h"
+#include "player/view/session_keys.h"
 
 #include "console/text_console.h"
 #include "platform/terminal/scan_codes.h"
-#include "player/session_play_list.h"
-#include "player/sound_thread.h"
+#include "player/engine/session_play_list.h"
+#include "player/engine/sound_thread.h"
 
 namespace player {
 

@@ -1,7 +1,7 @@
-#include "player/text_rows.h"
+#include "player/view/text_rows.h"
 
 #include "platform/terminal/scan_codes.h"
-#include "player/pattern_view.h"
+#include "player/view/pattern_view.h"
 
 namespace player {
 

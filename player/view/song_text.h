@@ -3,7 +3,7 @@
 // its samples, each whole, laid out in as many columns as fit and shown a page of rows at a
 // time. Text in code page 437, one byte a cell, as the screen draws it.
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "player/play_list.h"
+#include "player/engine/play_list.h"
 
 #include "platform/file_system/dos_file_system.h"
 #include "player/display_text.h"
-#include "player/module_file.h"
+#include "player/engine/module_file.h"
 #include "player/unplayable.h"
 
 #include <algorithm>

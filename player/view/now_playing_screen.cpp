@@ -1,8 +1,8 @@
-#include "player/now_playing_screen.h"
+#include "player/view/now_playing_screen.h"
 
 #include "console/screen_cell.h"
 #include "console/text_console.h"
-#include "player/song_text.h"
+#include "player/view/song_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "player/sound_thread.h"
+#include "player/engine/sound_thread.h"
 
-#include "player/song.h"
-#include "player/sound_device.h"
+#include "player/engine/song.h"
+#include "player/engine/sound_device.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,13 +1,13 @@
-#include "player/write_to_file.h"
+#include "player/files/write_to_file.h"
 
 #include "console/text_console.h"
 #include "platform/terminal/write_all.h"
 #include "player/display_text.h"
-#include "player/session_keys.h"
-#include "player/session_screen.h"
+#include "player/view/session_keys.h"
+#include "player/view/session_screen.h"
 #include "player/unplayable.h"
-#include "player/wave_file.h"
-#include "player/wave_target.h"
+#include "player/files/wave_file.h"
+#include "player/files/wave_target.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "player/play_to_device.h"
+#include "player/engine/play_to_device.h"
 
 #include "console/text_console.h"
-#include "player/session_keys.h"
-#include "player/session_play_list.h"
-#include "player/session_screen.h"
-#include "player/sound_device.h"
-#include "player/sound_thread.h"
+#include "player/view/session_keys.h"
+#include "player/engine/session_play_list.h"
+#include "player/view/session_screen.h"
+#include "player/engine/sound_device.h"
+#include "player/engine/sound_thread.h"
 
 #include <algorithm>
 #include <chrono>

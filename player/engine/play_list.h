@@ -1,11 +1,11 @@
 #pragma once
 // The listing the loader showed, as the songs vorn goes through: N and P move in it, and a
-// song's end goes on in it as the end mode says (player/player_state.h). The same files in
+// song's end goes on in it as the end mode says (player/files/player_state.h). The same files in
 // the same order as the loader's listing, its pages ignored.
 
 #include "listing/listing_rules.h"
-#include "player/player_state.h"
-#include "player/song.h"
+#include "player/files/player_state.h"
+#include "player/engine/song.h"
 
 #include <cstddef>
 #include <optional>

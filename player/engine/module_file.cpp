@@ -1,4 +1,4 @@
-#include "player/module_file.h"
+#include "player/engine/module_file.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/wave_target.h"
+#include "player/files/wave_target.h"
 
 #include "console/program_end.h"
 #include "player/display_text.h"

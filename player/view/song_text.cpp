@@ -1,4 +1,4 @@
-#include "player/song_text.h"
+#include "player/view/song_text.h"
 
 #include "platform/file_system/dos_names.h"
 

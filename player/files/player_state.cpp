@@ -1,6 +1,6 @@
-#include "player/player_state.h"
+#include "player/files/player_state.h"
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <array>
 #include <cerrno>

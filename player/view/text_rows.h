@@ -2,8 +2,8 @@
 // What the screen's text rows show and the keys that change it: the module's words (its
 // message, instrument or sample names, a page at a time) or the pattern being played.
 
-#include "player/song.h"
-#include "player/song_text.h"
+#include "player/engine/song.h"
+#include "player/view/song_text.h"
 
 #include <optional>
 #include <string>

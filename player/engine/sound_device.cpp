@@ -1,6 +1,6 @@
-#include "player/sound_device.h"
+#include "player/engine/sound_device.h"
 
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <alsa/asoundlib.h>
 

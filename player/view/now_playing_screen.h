@@ -3,8 +3,8 @@
 // the keys, drawn into the console's cells; the console sends the terminal only the cells
 // that changed.
 
-#include "player/player_state.h"
-#include "player/song.h"
+#include "player/files/player_state.h"
+#include "player/engine/song.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/song.h"
+#include "player/engine/song.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>

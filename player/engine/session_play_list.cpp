@@ -1,4 +1,4 @@
-#include "player/session_play_list.h"
+#include "player/engine/session_play_list.h"
 
 #include <algorithm>
 
