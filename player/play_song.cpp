@@ -1,35 +1,31 @@
 #include "player/play_song.h"
 
 #include "console/text_console.h"
-#include "player/play_session.h"
-#include "player/engine/play_to_device.h"
-#include "player/view/session_screen.h"
+#include "player/engine/engine.h"
 #include "player/files/write_to_file.h"
-
-#include <algorithm>
+#include "player/view/follow_engine.h"
+#include "player/view/session_screen.h"
 
 namespace player {
 
-int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
+int playSong(console::TextConsole& console, Song song, const PlayRequest& request,
              SoundThread& sound) {
-    PlaySession session{song,  sound, false, false, Clock::now(), 0, {}, firstTextRows(song.info),
-                        {},    {},    {},    request.playList,
-                        request.state ? request.state->songEnd : SongEnd::backToList, {}, true};
-    session.view.songEnd = session.songEnd;
-    if (session.list && session.songEnd == SongEnd::shuffle)
-        orderFor(*session.list, session.songEnd);
-    session.view.listingName = request.listingName;
-    session.view.hostPath = request.hostPath;
-    session.view.info = &song.info;
-    session.view.outputPath = request.outputPath;
-    session.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
+    SessionView session = sessionViewOf(request.outputPath);
     console::clearScreen(console);
-    const int status = request.outputPath.empty()
-                           ? playToDevice(console, session)
-                           : writeToFile(console, session, request.outputPath);
+    int status = 0;
+    if (!request.outputPath.empty()) {
+        status = writeToFile(console, session, song, request.listingName, request.hostPath);
+    } else {
+        Engine engine(std::move(song), sound);
+        prepareEngine(engine, request.listingName, request.hostPath, request.playList,
+                      request.state ? request.state->songEnd : SongEnd::backToList);
+        startEngine(engine);
+        status = followEngine(console, session, engine);
+        if (request.state)
+            *request.state = PlayerState{engine.state.song.gainMillibel, engine.state.songEnd};
+    }
     redraw(console, session);
     leaveScreen(console);
-    if (request.state) *request.state = PlayerState{session.song.gainMillibel, session.songEnd};
     return status;
 }
 

@@ -50,7 +50,7 @@ int runBuiltInPlayer(console::TextConsole& console, Song& song, const PlayReques
         // What was typed before the screen shows was meant for the list: a second Enter would
         // end the song at once.
         if (!console::detached(console)) console::discardKeys(console);
-        const int status = playSong(console, song, request, sound);
+        const int status = playSong(console, std::move(song), request, sound);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
     } catch (...) {

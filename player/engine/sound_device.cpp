@@ -57,12 +57,12 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
         (error = snd_pcm_hw_params(device.pcm, hardware)) < 0)
         return failWith(device, "48 kHz stereo refused", error);
     if (rate != sampleRate) return failWith(device, "48 kHz stereo refused", -EINVAL);
-    // A wait for room ends when a whole rendered block fits, not at every period: half the
-    // wake-ups, a block still in the buffer then. A device that refuses only wakes more.
+    // A wait for room ends when a whole hand-over fits, not at every period: a device that
+    // refuses only wakes more.
     snd_pcm_sw_params_t* software = nullptr;
     snd_pcm_sw_params_alloca(&software);
     if (snd_pcm_sw_params_current(device.pcm, software) == 0 &&
-        snd_pcm_sw_params_set_avail_min(device.pcm, software, renderBlockFrames) == 0)
+        snd_pcm_sw_params_set_avail_min(device.pcm, software, handOverFrames) == 0)
         snd_pcm_sw_params(device.pcm, software);
     return true;
 }

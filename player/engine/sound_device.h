@@ -1,6 +1,6 @@
 #pragma once
 // ALSA's "default" device (which PipeWire and PulseAudio also serve), opened for 48 kHz
-// stereo floats with a short buffer, so that a key takes effect within a period.
+// stereo floats.
 
 #include <cstddef>
 #include <string>
@@ -9,12 +9,15 @@ struct _snd_pcm;
 
 namespace player {
 
-inline constexpr std::size_t periodFrames = 512; // 10.7 ms
-// The player hands over two rendered blocks at a time, one more waiting behind the one
-// written: with this buffer what is ahead of the song's place stays at most 149 ms, and the
-// device still holds 43 ms when the sound thread wakes to write a block, margin enough for a
-// busy machine to schedule it.
-inline constexpr std::size_t bufferPeriods = 6; // 64 ms
+// The engine hands over six rendered blocks at a time (128 ms), one more hand-over waiting
+// behind the one written, and the device's thread writes one only when the buffer has room
+// for all of it: a device or sound server that takes the sound in portions of 0.1 s wakes
+// each thread about once a portion, and the buffer still holds 128 ms when a hand-over is
+// written, margin enough for a busy machine (or a song loading) to schedule it. A pause, a
+// seek or Esc throws what is buffered away, so it is heard at once all the same.
+inline constexpr std::size_t handOverFrames = 6144;
+inline constexpr std::size_t periodFrames = 2048; // 42.7 ms
+inline constexpr std::size_t bufferPeriods = 6;   // 256 ms
 inline constexpr const char* defaultDeviceName = "default";
 
 struct SoundDevice {

@@ -2,15 +2,14 @@
 
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
+#include "player/engine/thread_signals.h"
 
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <mutex>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -59,14 +58,7 @@ void settle(SoundShared& shared, SoundState from, SoundState to, const std::stri
 }
 
 void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName) {
-    // The signals sent to the process are left to the main thread, which alone changes the
-    // terminal's restore plan: a handler on another thread could read a plan while it is
-    // replaced. A sound server's threads, started here, inherit this mask.
-    sigset_t processSignals;
-    sigemptyset(&processSignals);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&processSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
+    leaveSignalsToMainThread();
 
     SoundDevice device;
     const bool opened = openSoundDevice(device, deviceName);
@@ -127,7 +119,7 @@ void startSound(SoundThread& sound, const char* deviceName) {
     sound.thread = std::thread(runSound, sound.shared, deviceName);
 }
 
-SoundState soundState(SoundThread& sound) {
+void giveUpStalledSound(SoundThread& sound) {
     SoundShared& shared = *sound.shared;
     std::lock_guard held(shared.lock);
     const bool stuck = shared.busySince != Clock::time_point{} &&
@@ -139,7 +131,11 @@ SoundState soundState(SoundThread& sound) {
         shared.state = SoundState::lost;
         shared.failure = std::string("device lost: ") + snd_strerror(-ETIMEDOUT);
     }
-    return shared.state;
+}
+
+SoundState soundState(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->state;
 }
 
 std::string soundFailure(SoundThread& sound) {

@@ -1,8 +1,8 @@
 #pragma once
 // The sound device on a thread of its own: it opens the device and writes the blocks the
-// player renders, so that a device that stops taking data (a frozen sound server, a FIFO
-// nobody reads) holds only that thread. The player waits for it in the same wait as for the
-// keys, through wakeFd, and gives up on it after deviceLimit without progress.
+// engine renders, so that a device that stops taking data (a frozen sound server, a FIFO
+// nobody reads) holds only that thread. The engine waits for it in the same wait as for its
+// commands, through wakeFd, and gives up on it after deviceLimit without progress.
 
 #include <chrono>
 #include <memory>
@@ -38,14 +38,15 @@ struct SoundThread {
 // Starts the thread, which opens the device named (normally "default").
 void startSound(SoundThread& sound, const char* deviceName);
 
-// The state now. A device that has spent deviceLimit opening, or in one write, is given up
-// for noDevice or lost here, with its reason.
+// A device that has spent deviceLimit opening, or in one write, is given up for noDevice or
+// lost, with its reason.
+void giveUpStalledSound(SoundThread& sound);
 SoundState soundState(SoundThread& sound);
 // ALSA's words for why there is no sound (noDevice, lost).
 std::string soundFailure(SoundThread& sound);
 
-// Milliseconds until soundState could change by itself (a device given up), -1 for never:
-// the longest the player may wait without asking.
+// Milliseconds until giveUpStalledSound would give the device up, -1 for never: the longest
+// the engine may wait without asking.
 int msUntilSoundDue(SoundThread& sound);
 
 // Whether the thread has room for another block.

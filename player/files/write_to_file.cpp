@@ -4,6 +4,7 @@
 #include "platform/terminal/write_all.h"
 #include "player/display_text.h"
 #include "player/view/session_keys.h"
+#include "player/engine/song_snapshot.h"
 #include "player/view/session_screen.h"
 #include "player/unplayable.h"
 #include "player/files/wave_file.h"
@@ -23,17 +24,31 @@ constexpr int streamWaitMs = 20;
 
 enum class Writing { written, stopped, failed };
 
+// What the screen draws from: the song as the writer has it now.
+void takeSnapshot(SessionView& session, const Song& song) {
+    takeSongFigures(session.song, song,
+                    showsPattern(session.textRows) ? textRowCount : 0);
+}
+
+// The keys, and the screen once a frame is due (at once after a key).
+bool leftByKeys(console::TextConsole& console, SessionView& session, const Song& song) {
+    const KeysTaken keys = takeKeys(console, session, nullptr);
+    if (keys.leave) return true;
+    if (!keys.any && !frameDue(session)) return false;
+    takeSnapshot(session, song);
+    redrawIfChanged(console, session, keys.any);
+    return false;
+}
+
 // A FIFO that no program reads yet is tried again and again, the stop keys acting meanwhile.
-TargetOpen openTarget(console::TextConsole& console, PlaySession& session, WaveTarget& target,
-                      const std::string& path, int& error) {
+TargetOpen openTarget(console::TextConsole& console, SessionView& session, const Song& song,
+                      WaveTarget& target, const std::string& path, int& error) {
     TargetOpen open = openWaveTarget(target, path, error);
     if (open != TargetOpen::waitingForReader) return open;
     showNotice(session, {"Waiting for a program to read " + displayHostText(path) + ".",
                          "Esc stops without writing."});
     while (open == TargetOpen::waitingForReader) {
-        bool took = false;
-        if (takeKeys(console, session, took) == KeyAction::leave) break;
-        redrawIfChanged(console, session, took);
+        if (leftByKeys(console, session, song)) break;
         console::waitForEvent(console, streamWaitMs, -1);
         open = openWaveTarget(target, path, error);
     }
@@ -43,18 +58,16 @@ TargetOpen openTarget(console::TextConsole& console, PlaySession& session, WaveT
 
 // Renders a block whenever the last one is taken; a stream that takes nothing for a while
 // hands back to the keys.
-Writing writeSong(console::TextConsole& console, PlaySession& session, WaveTarget& target,
-                  int& error) {
+Writing writeSong(console::TextConsole& console, SessionView& session, Song& song,
+                  WaveTarget& target, int& error) {
     WaveFile wave;
     startWaveFile(wave, target.fd, target.stream, target.headerAt);
     std::vector<float> samples(renderBlockFrames * outputChannels);
     bool songEnded = false;
     for (;;) {
-        bool took = false;
-        if (takeKeys(console, session, took) == KeyAction::leave) return Writing::stopped;
+        if (leftByKeys(console, session, song)) return Writing::stopped;
         if (wave.pending.empty() && !songEnded) {
-            const std::size_t frames =
-                renderFrames(session.song, samples.data(), renderBlockFrames);
+            const std::size_t frames = renderFrames(song, samples.data(), renderBlockFrames);
             songEnded = frames == 0;
             appendFrames(wave, samples.data(), frames);
         }
@@ -63,7 +76,6 @@ Writing writeSong(console::TextConsole& console, PlaySession& session, WaveTarge
             return Writing::failed;
         }
         if (songEnded && wave.pending.empty()) break;
-        redrawIfChanged(console, session, took);
     }
     if (!finishWaveFile(wave)) {
         error = wave.error;
@@ -74,24 +86,33 @@ Writing writeSong(console::TextConsole& console, PlaySession& session, WaveTarge
 
 // The file is written whole or not at all: a stop or a failure leaves the old one as it was,
 // and the part file is gone before anything waits for a key.
-Writing writeWave(console::TextConsole& console, PlaySession& session, const std::string& path,
-                  int& error) {
+Writing writeWave(console::TextConsole& console, SessionView& session, Song& song,
+                  const std::string& path, int& error) {
     WaveTarget target;
-    const TargetOpen open = openTarget(console, session, target, path, error);
-    if (open == TargetOpen::open) return writeSong(console, session, target, error);
+    const TargetOpen open = openTarget(console, session, song, target, path, error);
+    if (open == TargetOpen::open) return writeSong(console, session, song, target, error);
     return open == TargetOpen::failed ? Writing::failed : Writing::stopped;
 }
 
 } // namespace
 
-int writeToFile(console::TextConsole& console, PlaySession& session,
-                const std::string& outputPath) {
+int writeToFile(console::TextConsole& console, SessionView& session, Song& song,
+                const std::string& listingName, const std::string& hostPath) {
+    const std::string& outputPath = session.view.outputPath;
+    EngineSnapshot& shown = session.song;
+    shown.songNumber = 1;
+    shown.info = std::make_shared<const SongInfo>(song.info);
+    shown.listingName = listingName;
+    shown.hostPath = hostPath;
+    shown.device = DeviceStatus::none;
+    takeSnapshot(session, song);
     int error = 0;
-    const Writing writing = writeWave(console, session, outputPath, error);
+    const Writing writing = writeWave(console, session, song, outputPath, error);
     if (writing == Writing::written) return 0;
     if (writing == Writing::stopped) return exitStopped;
     showNotice(session, {"Cannot write the WAV file: " + std::string(std::strerror(error)) + ".",
                          "What to do: choose a folder you may write to, with space left."});
+    takeSnapshot(session, song);
     redraw(console, session);
     if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them, with
@@ -99,7 +120,7 @@ int writeToFile(console::TextConsole& console, PlaySession& session,
         platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
                                                         displayHostText(outputPath) + ": " +
                                                         std::strerror(error) + ".\n" +
-                                                        session.view.notice[1] + "\n");
+                                                        session.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);

@@ -1,0 +1,35 @@
+#include "player/view/follow_engine.h"
+
+#include "console/text_console.h"
+#include "player/engine/engine.h"
+#include "player/view/session_keys.h"
+#include "player/view/session_screen.h"
+
+namespace player {
+
+int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
+    int patternLines = 0; // as asked of the engine
+    bool news = true;
+    for (;;) {
+        const KeysTaken keys = takeKeys(console, session, &engine.commands);
+        if (keys.leave) break;
+        const int wanted = showsPattern(session.textRows) ? textRowCount : 0;
+        if (wanted != patternLines) {
+            patternLines = wanted;
+            pushCommand(engine.commands, {CommandKind::showPattern, wanted});
+        }
+        session.song = latestSnapshot(engine);
+        if (session.song.ended) break;
+        redrawIfChanged(console, session, keys.any || news);
+        // Paused, nothing on the screen moves until a key or the engine says so.
+        console::waitForEvent(console, session.song.paused ? -1 : msUntilNextFrame(session),
+                              engine.published.wakeFd);
+        takeEngineWake(engine);
+        news = true; // woken early by a key or by the engine; a frame due draws anyway
+    }
+    stopEngine(engine);
+    session.song = latestSnapshot(engine);
+    return 0;
+}
+
+} // namespace player
