@@ -226,6 +226,17 @@ std::string pollKey(TextConsole& console) {
     return takeFirstKey(console);
 }
 
+namespace {
+
+// After a wait: the screen again after a resize or a resume, and whole once a terminal that
+// did not take a frame takes data again.
+void redrawIfOwed(TextConsole& console) {
+    platform::repaintIfDisturbed(console.terminal);
+    if (platform::screenWantsDrawing(console.terminal)) flushScreen(console);
+}
+
+} // namespace
+
 std::string waitForKey(TextConsole& console) {
     flushScreen(console);
     return awaitKey(console);
@@ -239,7 +250,7 @@ std::string awaitKey(TextConsole& console) {
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
         platform::waitForInput(console.terminal);
         // The wait also ends for a resize or a resume, which the screen is drawn again for.
-        platform::repaintIfDisturbed(console.terminal);
+        redrawIfOwed(console);
     }
 }
 
@@ -248,7 +259,7 @@ void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd) {
     platform::collectKeys(console.terminal, console.keys);
     if (!console.keys.empty()) return;
     platform::waitForInput(console.terminal, timeoutMs, wakeFd);
-    platform::repaintIfDisturbed(console.terminal);
+    redrawIfOwed(console);
 }
 
 void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines) {

@@ -25,6 +25,11 @@ struct Terminal {
     termios original{};
     TerminalTraits traits;
     RenderedScreen shown; // what the terminal shows now, as far as it is known
+    // The rest of a frame the terminal did not take: sent before anything else, so that no
+    // half sequence is left behind. While there is some, or until the screen is drawn
+    // whole after it, the screen is stale.
+    std::string unsent;
+    bool stale = false;
     int cursorRow = 0;    // the console cursor of the last update, which a repaint shows again
     int cursorColumn = 0; // (shown's cursor may be clipped to a smaller terminal); 0 before it
     RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
@@ -56,8 +61,12 @@ void openTerminal(Terminal& terminal, bool plainText = false);
 // (autowrap off, cursor hidden), as after openTerminal without plainText.
 void beginScreen(Terminal& terminal);
 
-// Sends the differences between the view and what the terminal shows, in one write.
+// Sends the differences between the view and what the terminal shows, in one write that
+// does not wait: what the terminal does not take (it is not read, or is paused) stays for
+// later, the screen stale, and the view is drawn whole once the terminal has taken the rest.
 void presentScreen(Terminal& terminal, const ScreenView& view);
+// Whether the screen is stale and the terminal takes data again: the console draws it now.
+bool screenWantsDrawing(const Terminal& terminal);
 // After a resize or a resume: what the terminal showed last, drawn again in full at its size
 // now (not over plain text that follows the screen). Nothing otherwise.
 void repaintIfDisturbed(Terminal& terminal);
@@ -77,7 +86,8 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys);
 // resized or resumed, or the input ends; also, when given, until timeoutMs passes or otherFd
 // becomes readable (a program's own wake-up, such as a sound thread's, which the program
 // reads itself), so that one wait serves everything: one system call when nothing else is
-// needed. Key reads and waits end the program as a hang-up does (terminal_signals.h) when
+// needed. The rest of a frame goes out meanwhile as the terminal takes it. Key reads and
+// waits end the program as a hang-up does (terminal_signals.h) when
 // the terminal has gone, or when the program that started this one has ended (lifeline.h).
 void waitForInput(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
 
