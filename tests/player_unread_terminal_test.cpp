@@ -144,4 +144,35 @@ TEST_F(UnreadTerminal, AStormOfResizesMeanwhileHoldsNeitherTheSoundNorTheScreen)
     playsOnWhileUnread(Meanwhile::resizeStorm);
 }
 
+// The list plays on from song to song while the terminal takes nothing: the next song is
+// loaded while the device still has sound, so the device gets the three renders end to end.
+TEST_F(UnreadTerminal, ThreeSongsPlayOnEndToEndWhileTheTerminalTakesNothing) {
+    const fs::path mods = scratch.path / "mods";
+    fs::create_directories(mods);
+    std::string renders;
+    for (int i = 0; i < 3; ++i) {
+        const std::string bytes = tools::moduleBytes(tools::demoTunes()[static_cast<std::size_t>(i)]);
+        testing_support::writeBytes(mods / ("SONG" + std::to_string(i) + ".MOD"), bytes);
+        player::SongLoad load = player::loadSong(bytes);
+        renders += testing_support::pcmToTheEnd(load.song);
+    }
+    fs::create_directories(scratch.path / ".local" / "state" / "vorn");
+    testing_support::writeBytes(scratch.path / ".local" / "state" / "vorn" / "state",
+                                "song_end=play_on\n");
+    DeviceFifo device(fifo, testing_support::cardRate);
+    testing_support::PtySession session(vorn({"--all", (mods / "SONG0.MOD").string()}));
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "Playing");
+    })) << testing_support::dump(session.screen);
+    stopOutput(session, true);
+    const std::string played = device.allRead(60s);
+    stopOutput(session, false);
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+    ASSERT_GE(played.size(), renders.size());
+    EXPECT_TRUE(played.compare(0, renders.size(), renders) == 0)
+        << "the device's bytes differ from the three renders";
+    EXPECT_EQ(played.find_first_not_of('\0', renders.size()), std::string::npos)
+        << "after the last song only silence";
+}
+
 } // namespace
