@@ -33,16 +33,23 @@ struct SoundDevice {
 // Opens the device named (normally "default"); false with failure set when it cannot be.
 bool openSoundDevice(SoundDevice& device, const char* name);
 
-// Writes frames (2 floats a frame), waiting while the buffer is full. An underrun or a
-// suspend is recovered and the write goes on; false with failure set (and the device
-// closed) when the device is gone.
-bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames);
+enum class WriteEnd {
+    written,
+    interrupted, // interruptFd became readable first: the rest was not written
+    lost,        // the device is gone (failure set, the device closed)
+};
+
+// Writes frames (2 floats a frame), waiting while the buffer has no room for them, at most
+// until interruptFd becomes readable (a pause, a seek, the end: what is left of them belongs
+// to a place the song has left). An underrun or a suspend is recovered and the write goes on.
+WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
+                     int interruptFd);
 
 // Throws away what is buffered, so that the device is silent at once (pause, seek, Esc).
 void silenceDevice(SoundDevice& device);
 
-// Plays out what is buffered, at the song's end.
-void drainDevice(SoundDevice& device);
+// Plays out what is buffered, at the song's end, at most until interruptFd becomes readable.
+void drainDevice(SoundDevice& device, int interruptFd);
 
 void closeSoundDevice(SoundDevice& device);
 

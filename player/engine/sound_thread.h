@@ -62,8 +62,9 @@ void drainSound(SoundThread& sound);
 // Reads away the wake-ups seen, after a wait that wakeFd ended.
 void takeSoundWake(SoundThread& sound);
 
-// Ends the thread: the device is silenced and closed. A thread still held by the device
-// (opening or writing) is not waited for: it is left to end with the process.
+// Ends the thread: the device is silenced and closed, a wait for room cut short. A thread
+// held by the device (opening, or writing for deviceLimit) is not waited for longer: it is
+// left to end with the process.
 void stopSound(SoundThread& sound);
 
 } // namespace player
