@@ -5,6 +5,7 @@
 #include "console/text_console.h"
 #include "platform/file_system/dos_names.h"
 #include "platform/terminal/lifeline.h"
+#include "platform/terminal/write_all.h"
 #include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 namespace player {
 
@@ -154,7 +156,12 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    if (!statePath.empty() && !(state == startState)) writePlayerState(statePath, state);
+    if (!statePath.empty() && !(state == startState) &&
+        writePlayerState(statePath, state) == StateWrite::linkRefused)
+        platform::writeAllBestEffort(
+            STDERR_FILENO, "vorn: the state file " + displayHostText(statePath.string()) +
+                               " is a link another user made in a shared folder; vorn does not "
+                               "write through it, so the volume and the song end are not kept.\n");
     return status;
 }
 

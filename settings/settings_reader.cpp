@@ -1,10 +1,10 @@
 // Reading "vornload.cfg": each value is first collected raw by the rules of the file (quotes,
 // commas, CR, CR LF, dropped LF and NUL bytes), then put through scanItem.
 
-#include "settings/file_failure.h"
-#include "settings/file_handle.h"
-#include "settings/settings.h"
 #include "console/program_end.h"
+#include "platform/file_system/file_descriptor.h"
+#include "settings/file_failure.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <array>
@@ -128,7 +128,8 @@ Settings readSettings() {
     // Non-blocking, so that a FIFO of that name cannot hold the program in the open. Only a
     // plain file has an end: a directory, a FIFO or a device of that name is refused like
     // any other file that cannot be read as settings.
-    FileHandle file(::open(settingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const platform::FileDescriptor file(
+        ::open(settingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.fd < 0) console::raiseFailure(fileFailure(FileStep::openForReading, errno));
     struct stat status {};
     if (::fstat(file.fd, &status) != 0)

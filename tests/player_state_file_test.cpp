@@ -41,11 +41,12 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
-                                    PlayerState{1200, SongEnd::repeat},
-                                    PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
+    for (const PlayerState state :
+         {PlayerState{-250, SongEnd::shuffle}, PlayerState{1200, SongEnd::repeat},
+          PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
         SCOPED_TRACE(state.gainMillibel);
-        ASSERT_TRUE(player::writePlayerState(path, state)) << "the folders are made";
+        ASSERT_EQ(player::writePlayerState(path, state), player::StateWrite::written)
+            << "the folders are made";
         EXPECT_EQ(player::readPlayerState(path), state);
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(path.parent_path()))
@@ -85,22 +86,17 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
     EXPECT_EQ(player::readPlayerState({}), PlayerState{}) << "no path at all";
 }
 
+// What cannot be written leaves the old file as it was: more of that, for every file vorn and
+// vorncfg write whole, in platform_whole_file_test.cpp.
 TEST(StateFile, AStateThatCannotBeWrittenLeavesTheOldFileAsItWas) {
     testing_support::ScratchDirectory home;
     const fs::path path = home.path / "vorn" / "state";
-    ASSERT_TRUE(player::writePlayerState(path, {-100, SongEnd::repeat}));
-    const std::string old = testing_support::fileBytes(path);
-    // The new file cannot be made beside the old one (a folder has its name), as in a folder
-    // the user may not write to, which root could write to anyway.
-    const fs::path newFile = path.string() + "." + std::to_string(::getpid()) + ".new";
-    fs::create_directory(newFile);
-    EXPECT_FALSE(player::writePlayerState(path, {500, SongEnd::shuffle}));
-    EXPECT_EQ(testing_support::fileBytes(path), old);
-    fs::remove(newFile);
+    ASSERT_EQ(player::writePlayerState(path, {-100, SongEnd::repeat}), player::StateWrite::written);
     // A file where the folder should be: the folder cannot be made.
     testing_support::writeBytes(home.path / "blocked", "");
-    EXPECT_FALSE(player::writePlayerState(home.path / "blocked" / "vorn" / "state", {}));
-    EXPECT_FALSE(player::writePlayerState({}, {}));
+    EXPECT_EQ(player::writePlayerState(home.path / "blocked" / "vorn" / "state", {}),
+              player::StateWrite::failed);
+    EXPECT_EQ(player::writePlayerState({}, {}), player::StateWrite::failed);
     EXPECT_EQ(player::readPlayerState(path), (PlayerState{-100, SongEnd::repeat}));
 }
 
