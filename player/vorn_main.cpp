@@ -97,7 +97,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     names.directory = displayDosText(argument.directory);
     names.name = displayDosText(argument.name);
     if (argument.name.empty()) return refuse(console, Unplayable::noNameAfterFolder, names);
-    const HostFile host = findHostFile(joined);
+    const HostFile host = findHostFile(joined, environment.checkedFile);
     if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);
     names.hostDirectory = displayHostText(host.hostDirectory);
     if (!host.found) return refuse(console, Unplayable::fileNotFound, names);
