@@ -5,25 +5,23 @@
 #include "console/text_console.h"
 #include "platform/file_system/dos_names.h"
 #include "platform/terminal/lifeline.h"
-#include "platform/terminal/write_all.h"
 #include "player/display_text.h"
-#include "player/external_player.h"
-#include "player/host_file.h"
 #include "player/engine/module_file.h"
 #include "player/engine/play_list.h"
-#include "player/play_song.h"
-#include "player/files/player_state.h"
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
 #include "player/engine/sound_thread.h"
+#include "player/external_player.h"
+#include "player/files/player_state.h"
 #include "player/files/wave_target.h"
+#include "player/host_file.h"
+#include "player/play_song.h"
 
 #include <cerrno>
 #include <charconv>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string_view>
-#include <unistd.h>
 
 namespace player {
 
@@ -116,6 +114,12 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             return tellAndWait(console, refusal, exitUsage);
     const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
+    // A state file that is not to be written is said before the sound starts.
+    const std::string stateRefusal =
+        external || toFile
+            ? ""
+            : stateLinkRefusal(stateFilePath(environment.xdgStateHome, environment.home));
+    if (!stateRefusal.empty()) tellAndWait(console, stateRefusal, exitUsage);
     // The decoder's first module takes most of the start; the device opens meanwhile.
     SoundThread sound;
     if (!external && !toFile) startSound(sound, defaultDeviceName);
@@ -156,13 +160,10 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    if (!statePath.empty() && !(state == startState) &&
-        writePlayerState(statePath, state) == StateWrite::linkRefused)
-        platform::writeAllBestEffort(
-            STDERR_FILENO, "vorn: the state file " + displayHostText(statePath.string()) +
-                               " is a link another user made in a shared folder; vorn does not "
-                               "write through it, so the volume and the song end are not kept.\n");
-    return status;
+    bool stateKept = stateRefusal.empty();
+    if (stateKept && !statePath.empty() && !(state == startState))
+        stateKept = writePlayerState(statePath, state) != StateWrite::linkRefused;
+    return stateKept || status != 0 ? status : exitUsage;
 }
 
 } // namespace player

@@ -2,8 +2,13 @@
 // and that a missing, unreadable or broken file gives the defaults instead of a failure.
 
 #include "player/files/player_state.h"
+#include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
+#include "tests/support/other_users.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,61 @@ TEST(StateFile, AStateThatCannotBeWrittenLeavesTheOldFileAsItWas) {
               player::StateWrite::failed);
     EXPECT_EQ(player::writePlayerState({}, {}), player::StateWrite::failed);
     EXPECT_EQ(player::readPlayerState(path), (PlayerState{-100, SongEnd::repeat}));
+}
+
+// In a shared folder (sticky, writable by all), another user made the state file a link to a
+// file of the user's: vorn says so before it plays, plays, and leaves that file as it was,
+// with the usage status. vorn runs as the user, in a pseudo-terminal.
+TEST(StateFile, AnotherUsersLinkInASharedFolderIsSaidAndNotWrittenThrough) {
+    if (!testing_support::canBecomeOtherUsers())
+        GTEST_SKIP() << testing_support::otherUsersSkipReason;
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    using testing_support::userA;
+    testing_support::ScratchDirectory scratch;
+    ::chmod(scratch.path.c_str(), 0755);
+    const fs::path own = scratch.path / "own";
+    const fs::path shared = scratch.path / "state" / "vorn";
+    fs::create_directories(own);
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = "volume_millibel=-600\nsong_end=repeat\n";
+    testing_support::writeBytes(own / "victim", victim);
+    testing_support::writeBytes(
+        own / "song.mod", tools::moduleBytes(testing_support::longTune(tools::demoTunes()[0])));
+    testing_support::routeSoundToMissingCard(own);
+    for (const fs::path& path : {own, own / "victim", own / "song.mod", own / ".asoundrc"})
+        ASSERT_EQ(::chown(path.c_str(), userA, userA), 0) << path;
+    fs::create_symlink(own / "victim", shared / "state");
+    ASSERT_EQ(::lchown((shared / "state").c_str(), testing_support::userB, testing_support::userB),
+              0);
+
+    const std::string user = std::to_string(userA);
+    testing_support::PtyProgram program{
+        "/usr/bin/setpriv",
+        {"--reuid=" + user, "--regid=" + user, "--clear-groups", VORN_PATH, "song.mod"},
+        {"HOME=" + own.string(), "XDG_STATE_HOME=" + (scratch.path / "state").string(),
+         "VORN_PLAYER"},
+        own.string()};
+    testing_support::PtySession session(program);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "Press any key to return");
+    })) << testing_support::dump(session.screen);
+    EXPECT_TRUE(testing_support::screenContains(session.screen, "vorn does not write through it"))
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, " ");
+    ASSERT_TRUE(testing_support::pumpUntil(
+        session,
+        [](const auto& s) { return testing_support::screenContains(s, "Volume -6.0 dB"); }))
+        << "the state read, the song playing\n"
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "+");
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "Volume -5.0 dB");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 2);
+    EXPECT_EQ(testing_support::fileBytes(own / "victim"), victim);
+    EXPECT_TRUE(fs::is_symlink(shared / "state"));
 }
 
 TEST(StateFile, MTurnsThroughTheFourEndsWithTheirNames) {

@@ -1,6 +1,7 @@
 #include "player/files/player_state.h"
 
 #include "platform/file_system/whole_file.h"
+#include "player/display_text.h"
 #include "player/engine/song.h"
 
 #include <array>
@@ -92,6 +93,14 @@ StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState
                                 std::string(wordsOf(state.songEnd).word) + "\n";
     return platform::writeWholeFile(path.string(), content) == 0 ? StateWrite::written
                                                                  : StateWrite::failed;
+}
+
+std::string stateLinkRefusal(const std::filesystem::path& path) {
+    if (path.empty() || !platform::writeTargetOf(path.string()).linkRefused) return "";
+    return "vorn: the state file " + displayHostText(path.string()) +
+           " is a link another user made in a shared folder; vorn does not write through it, so "
+           "the volume and the song end are not kept.\n"
+           "What to do: remove the link, or set XDG_STATE_HOME to a folder of your own.\n";
 }
 
 SongEnd nextSongEnd(SongEnd songEnd) {

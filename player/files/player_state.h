@@ -37,6 +37,11 @@ PlayerState readPlayerState(const std::filesystem::path& path);
 enum class StateWrite { written, failed, linkRefused };
 StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState& state);
 
+// Why the state cannot be kept at path: a link there that another user made in a shared
+// folder, which writePlayerState does not follow. The whole message with what to do, or
+// empty when there is none.
+std::string stateLinkRefusal(const std::filesystem::path& path);
+
 // M's turn: back to the list, play on, repeat, shuffle, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);
 
