@@ -254,6 +254,41 @@ TEST_F(LinkAtTheFile, IsFollowedOnlyWhereTheKernelsRuleWould) {
     }
 }
 
+// Every link on the way is held to the rule, relative ones read from their own folder; a
+// dangling link is itself the file replaced. (Root is held to it too: the rule asks who made
+// the link, not who follows it.)
+TEST_F(LinkAtTheFile, AChainOfLinksIsFollowedLinkByLink) {
+    makeVictim();
+    makeFolder(01777, 0);
+    makeLink("theirs", userB);
+    fs::create_symlink(folder / "theirs", own / "to-theirs");
+    fs::create_symlink("victim", own / "relative");
+    fs::create_symlink("relative", own / "to-relative");
+    fs::create_symlink("missing", own / "dangling");
+    fs::create_symlink("loop", own / "loop");
+    const struct {
+        const char* link;
+        fs::path target;
+        bool refused;
+        int error;
+    } cases[] = {
+        {"to-theirs", folder / "theirs", true, EACCES},
+        {"relative", own / "victim", false, 0},
+        {"to-relative", own / "victim", false, 0},
+        {"dangling", own / "dangling", false, 0},
+        {"loop", {}, false, ELOOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const platform::WriteTarget target = platform::writeTargetOf((own / c.link).string());
+        EXPECT_EQ(target.linkRefused, c.refused);
+        EXPECT_EQ(target.error, c.error);
+        if (!c.target.empty()) {
+            EXPECT_EQ(target.path, c.target.string());
+        }
+    }
+}
+
 // vorn says why, with the usage status, before it renders anything.
 TEST_F(LinkAtTheFile, VornOutputThroughAPlantedLinkIsRefusedWithAMessage) {
     writeBytes(own / "song.mod", tools::moduleBytes(tools::demoTunes()[0]));

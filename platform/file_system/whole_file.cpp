@@ -3,7 +3,9 @@
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/write_all.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,13 +30,14 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
            link.st_uid == folder.st_uid;
 }
 
-// The text of the link at path, joined to path's folder when it is relative.
+// The text of the link at path, joined to path's folder when it is relative. size is the
+// length lstat gave, which some file systems give as 0.
 int followedPath(const std::string& path, std::size_t size, std::string& next) {
-    std::string text(size + 1, '\0');
+    std::string text(std::max<std::size_t>(size, PATH_MAX) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
     if (length < 0) return errno;
-    // A link that grew since lstat: read again by the caller's next round.
-    if (static_cast<std::size_t>(length) > size) return EAGAIN;
+    // A link that grew since lstat beyond the room: read again by the caller's next round.
+    if (static_cast<std::size_t>(length) == text.size()) return EAGAIN;
     text.resize(static_cast<std::size_t>(length));
     if (text.empty()) return ENOENT;
     if (text[0] == '/' || path.find('/') == std::string::npos)
