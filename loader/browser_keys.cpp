@@ -14,8 +14,8 @@
 
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include <unistd.h>
 
 namespace loader {
 namespace {
@@ -146,8 +146,7 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
 void moveLeft(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
               const ColourTable& colourB) {
     if (!(state.highlightCol > state.colStep)) return;
-    moveTo(console, state, colourA, colourB, state.highlightRow,
-           state.highlightCol - state.colStep);
+    moveTo(console, state, colourA, colourB, state.highlightRow, state.highlightCol - state.colStep);
 }
 
 void moveRight(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,
@@ -156,8 +155,7 @@ void moveRight(console::TextConsole& console, BrowserState& state, const ColourT
         console::playTone(console, 500, 5);
         return;
     }
-    moveTo(console, state, colourA, colourB, state.highlightRow,
-           state.highlightCol + state.colStep);
+    moveTo(console, state, colourA, colourB, state.highlightRow, state.highlightCol + state.colStep);
 }
 
 void moveDown(console::TextConsole& console, BrowserState& state, const ColourTable& colourA,

@@ -38,15 +38,15 @@ ExternalPlayerEnd runExternalPlayer(console::TextConsole& console,
                                     const std::string& hostPath, const char* vornPlayer) {
     int waitStatus = 0;
     console::releaseForChild(console);
-    const int startError =
-        platform::runChild(playerCommand(words, hostPath), waitStatus, platform::Outliving::killed);
+    const int startError = platform::runChild(playerCommand(words, hostPath), waitStatus,
+                                              platform::Outliving::killed);
     console::reclaimAfterChild(console);
     const std::string player = displayHostText(words.front());
     if (startError != 0)
         return {exitPlayerNotStarted,
-                "vorn: the player " + player +
-                    " could not be started: " + std::strerror(startError) + ".\n" +
-                    "What to do: check VORN_PLAYER (now \"" + displayHostText(vornPlayer) +
+                "vorn: the player " + player + " could not be started: " +
+                    std::strerror(startError) + ".\n" + "What to do: check VORN_PLAYER (now \"" +
+                    displayHostText(vornPlayer) +
                     "\"):\nits first word must be a program on PATH or a path to one,\n"
                     "or unset it to play with vorn itself.\n"};
     if (WIFSIGNALED(waitStatus)) return {128 + WTERMSIG(waitStatus), {}};

@@ -6,21 +6,21 @@
 #include "platform/file_system/dos_names.h"
 #include "platform/terminal/lifeline.h"
 #include "player/display_text.h"
+#include "player/external_player.h"
+#include "player/host_file.h"
 #include "player/engine/module_file.h"
 #include "player/engine/play_list.h"
+#include "player/play_song.h"
+#include "player/files/player_state.h"
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
 #include "player/engine/sound_thread.h"
-#include "player/external_player.h"
-#include "player/files/player_state.h"
 #include "player/files/wave_target.h"
-#include "player/host_file.h"
-#include "player/play_song.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
+#include <cstring>
 #include <string_view>
 
 namespace player {

@@ -14,17 +14,18 @@ struct TextConsole;
 namespace player {
 
 struct PlayerEnvironment {
-    const char* vornPlayer = nullptr;   // VORN_PLAYER, nullptr when unset
+    const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
     const char* xdgStateHome = nullptr; // where the state file is kept (player_state.h)
     const char* home = nullptr;
-    std::string checkedFile = {}; // the host file the loader checked for the module; empty for none
+    // The host file the loader checked for the module at Enter; empty for none.
+    std::string checkedFile = {};
 };
 
 // What the command line asks for.
 struct VornRequest {
-    std::string module;      // the module argument: several words joined with one blank
-    std::string outputPath;  // --output's WAV file; empty to play
-    std::string subsong;     // --subsong's number as typed; empty for every subsong in turn
+    std::string module;     // the module argument: several words joined with one blank
+    std::string outputPath; // --output's WAV file; empty to play
+    std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
 };
 

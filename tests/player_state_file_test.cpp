@@ -46,9 +46,9 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state :
-         {PlayerState{-250, SongEnd::shuffle}, PlayerState{1200, SongEnd::repeat},
-          PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
+    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
+                                    PlayerState{1200, SongEnd::repeat},
+                                    PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
         SCOPED_TRACE(state.gainMillibel);
         ASSERT_EQ(player::writePlayerState(path, state), player::StateWrite::written)
             << "the folders are made";

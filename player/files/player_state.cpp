@@ -47,8 +47,8 @@ void takeLine(PlayerState& state, std::string_view line) {
         int gain = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), gain);
         // A volume outside the keys' range was not written by vorn.
-        if (error == std::errc{} && end == value.data() + value.size() &&
-            gain >= lowestGainMillibel && gain <= highestGainMillibel)
+        if (error == std::errc{} && end == value.data() + value.size() && gain >= lowestGainMillibel &&
+            gain <= highestGainMillibel)
             state.gainMillibel = gain;
     } else if (key == songEndKey) {
         for (const SongEndWord& words : songEndWords)
