@@ -18,7 +18,7 @@ std::int64_t monotonicMs() {
 
 } // namespace
 
-void writeAllBestEffort(int fd, std::string_view bytes) {
+int writeAll(int fd, std::string_view bytes) {
     const std::int64_t deadline = monotonicMs() + writeAllLimitMs;
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -26,12 +26,14 @@ void writeAllBestEffort(int fd, std::string_view bytes) {
         if (written < 0 && errno == EAGAIN) {
             const std::int64_t left = deadline - monotonicMs();
             pollfd room{fd, POLLOUT, 0};
-            if (left <= 0 || ::poll(&room, 1, static_cast<int>(left)) == 0) return;
+            if (left <= 0 || ::poll(&room, 1, static_cast<int>(left)) == 0) return EAGAIN;
             continue;
         }
-        if (written <= 0) return;
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
 
 std::size_t writeWithoutWaiting(int fd, std::string_view bytes) {
