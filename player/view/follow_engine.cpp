@@ -20,7 +20,10 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         }
         session.song = latestSnapshot(engine);
         if (session.song.ended) break;
-        redrawIfChanged(console, session, keys.any || news);
+        // The pattern shows once the engine has published its cells, not empty before.
+        const bool cellsComing =
+            session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);
+        if (!cellsComing) redrawIfChanged(console, session, keys.any || news);
         // Paused, nothing on the screen moves until a key or the engine says so.
         console::waitForEvent(console, session.song.paused ? -1 : msUntilNextFrame(session),
                               engine.published.wakeFd);
