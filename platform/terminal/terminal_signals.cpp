@@ -96,11 +96,15 @@ void endChild(int signal) {
 }
 
 void onEndingSignal(int signal) {
+    // The handler returns before the signal raised again ends the program: whatever the
+    // interrupted code does meanwhile finds its errno as it was.
+    const int savedErrno = errno;
     endChild(signal);
     restoreFromHandler(publishedPlan());
     if (const char* path = removedFile.load()) ::unlink(path);
     setAction(signal, SIG_DFL);
     ::raise(signal); // delivered with the default action once this handler returns
+    errno = savedErrno;
 }
 
 void onStop(int) {

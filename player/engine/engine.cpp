@@ -17,8 +17,7 @@ constexpr auto silentLagLimit = std::chrono::milliseconds(200);
 // The device's buffer and the blocks waiting for it: once that much is handed over, the
 // device has what it needs for a while, and the next song of the list may load.
 constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
-
-constexpr int seekSecondsStep = 5;
+static_assert(handOverFrames % renderBlockFrames == 0, "whole blocks, as openmpt123 renders");
 
 void wakeView(PublishedSnapshot& published) {
     const std::uint64_t one = 1;
