@@ -237,28 +237,28 @@ void redrawIfOwed(TextConsole& console) {
 
 } // namespace
 
-std::string waitForKey(TextConsole& console) {
+std::string drawScreenAndWaitForKey(TextConsole& console) {
     flushScreen(console);
-    return awaitKey(console);
+    return waitForKeyPastScreen(console);
 }
 
-std::string awaitKey(TextConsole& console) {
+std::string waitForKeyPastScreen(TextConsole& console) {
     for (;;) {
         // Only the wait asks the system: it returns at once for bytes already waiting.
         if (console.keys.empty()) platform::takeReadKeys(console.terminal, console.keys);
         if (std::string key = takeFirstKey(console); !key.empty()) return key;
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
-        platform::waitForInput(console.terminal);
+        platform::waitForKeyBytesTimeoutOrFd(console.terminal);
         // The wait also ends for a resize or a resume, which the screen is drawn again for.
         redrawIfOwed(console);
     }
 }
 
-void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd) {
+void waitForKeyTimeoutOrWake(TextConsole& console, int timeoutMs, int wakeFd) {
     if (!console.keys.empty()) return;
     platform::collectKeys(console.terminal, console.keys);
     if (!console.keys.empty()) return;
-    platform::waitForInput(console.terminal, timeoutMs, wakeFd);
+    platform::waitForKeyBytesTimeoutOrFd(console.terminal, timeoutMs, wakeFd);
     redrawIfOwed(console);
 }
 

@@ -13,8 +13,8 @@
 #include "player/play_song.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
-#include "player/engine/sound_device.h"
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_device.h"
+#include "player/engine/device/sound_thread.h"
 #include "player/files/wave_target.h"
 
 #include <cerrno>

@@ -380,7 +380,7 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys) {
         keys.push_back(std::move(key));
 }
 
-void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
+void waitForKeyBytesTimeoutOrFd(Terminal& terminal, int timeoutMs, int otherFd) {
     std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
     if (timeoutMs >= 0) due = due < 0 ? timeoutMs : std::min<std::int64_t>(due, timeoutMs);
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));

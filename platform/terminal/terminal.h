@@ -89,7 +89,7 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys);
 // needed. The rest of a frame goes out meanwhile as the terminal takes it. Key reads and
 // waits end the program as a hang-up does (terminal_signals.h) when
 // the terminal has gone, or when the program that started this one has ended (lifeline.h).
-void waitForInput(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
+void waitForKeyBytesTimeoutOrFd(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
 
 // Before a child process runs: the terminal goes back to the mode it was found in, with
 // the cursor shown.

@@ -1,6 +1,6 @@
 // Signal handlers that keep the terminal usable whatever ends or stops the program.
 //
-// Handlers only read the restore plan published before they ran (platform/restore_plan.h:
+// Handlers only read the restore plan published before they ran (platform/terminal/restore_plan.h:
 // two slots, and one atomic index naming the one in force, so that a plan being written is
 // never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
 // and, for a child and a temporary file, kill(), waitpid(), nanosleep() and unlink(), which

@@ -1,7 +1,7 @@
 #include "player/engine/engine.h"
 
 #include "player/engine/list_steps.h"
-#include "player/engine/sound_device.h"
+#include "player/engine/device/sound_device.h"
 #include "player/engine/thread_signals.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "player/engine/play_list.h"
 #include "player/engine/song.h"
 #include "player/engine/song_snapshot.h"
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_thread.h"
 #include "player/files/player_state.h"
 
 #include <chrono>

@@ -49,7 +49,7 @@ TargetOpen openTarget(console::TextConsole& console, SessionView& session, const
                          "Esc stops without writing."});
     while (open == TargetOpen::waitingForReader) {
         if (leftByKeys(console, session, song)) break;
-        console::waitForEvent(console, streamWaitMs, -1);
+        console::waitForKeyTimeoutOrWake(console, streamWaitMs, -1);
         open = openWaveTarget(target, path, error);
     }
     showNotice(session, {});
@@ -125,7 +125,7 @@ int writeToFile(console::TextConsole& console, SessionView& session, Song& song,
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);
         console::putText(console, " Press any key to return");
-        console::waitForKey(console);
+        console::drawScreenAndWaitForKey(console);
     }
     return exitBadFile;
 }

@@ -25,7 +25,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
             session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);
         if (!cellsComing) redrawIfChanged(console, session, keys.any || news);
         // Paused, nothing on the screen moves until a key or the engine says so.
-        console::waitForEvent(console, session.song.paused ? -1 : msUntilNextFrame(session),
+        console::waitForKeyTimeoutOrWake(console, session.song.paused ? -1 : msUntilNextFrame(session),
                               engine.published.wakeFd);
         takeEngineWake(engine);
         news = true; // woken early by a key or by the engine; a frame due draws anyway

@@ -1,7 +1,7 @@
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_thread.h"
 
 #include "player/engine/song.h"
-#include "player/engine/sound_device.h"
+#include "player/engine/device/sound_device.h"
 #include "player/engine/thread_signals.h"
 
 #include <alsa/asoundlib.h>

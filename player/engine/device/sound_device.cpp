@@ -1,4 +1,4 @@
-#include "player/engine/sound_device.h"
+#include "player/engine/device/sound_device.h"
 
 #include "player/engine/song.h"
 
