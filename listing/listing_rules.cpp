@@ -23,17 +23,37 @@ std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& se
 
 } // namespace
 
+std::string lowerExtension(std::string_view hostName) {
+    const std::size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension;
+    for (const char c : hostName.substr(dot + 1))
+        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return extension;
+}
+
 std::string listingPattern(std::string_view modPath, ListingChoice choice) {
     return std::string(modPath) + (choice.allModules ? "*.*" : "*.mod");
 }
 
 bool playableName(std::string_view hostName) {
-    const std::size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension;
-    for (const char c : hostName.substr(dot + 1))
-        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return std::binary_search(playableExtensions.begin(), playableExtensions.end(), extension);
+    return std::binary_search(playableExtensions.begin(), playableExtensions.end(),
+                              lowerExtension(hostName));
+}
+
+bool archiveName(std::string_view hostName) {
+    // tar.gz and the like end in an extension of the list already.
+    static constexpr std::string_view extensions[] = {"7z",  "bz2", "gz",  "lha", "lzh", "rar",
+                                                      "tar", "tbz", "tbz2", "tgz", "txz", "xz",
+                                                      "zip"};
+    const std::string extension = lowerExtension(hostName);
+    return std::find(std::begin(extensions), std::end(extensions), extension) !=
+           std::end(extensions);
+}
+
+bool playListName(std::string_view hostName) {
+    const std::string extension = lowerExtension(hostName);
+    return extension == "m3u" || extension == "m3u8" || extension == "pls";
 }
 
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
