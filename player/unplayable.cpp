@@ -12,7 +12,8 @@ namespace player {
 namespace {
 
 constexpr std::string_view usageAdvice =
-    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n"
+    "What to do: name a module file, a folder, an archive or a play list, for example:\n"
+    "vorn /home/me/mods/SONG.MOD   or   vorn /home/me/mods\n"
     "or, to write it as a WAV file:  vorn --output song.wav /home/me/mods/SONG.MOD\n";
 
 struct Entry {
@@ -23,10 +24,8 @@ struct Entry {
     std::string_view brief = {}; // the same in a few words, for a file that a list passes over
 };
 
-constexpr std::array<Entry, 18> messages{{
+constexpr std::array<Entry, 17> messages{{
     {Unplayable::noModuleGiven, exitUsage, "vorn: no module file was given.\n{usage}"},
-    {Unplayable::noNameAfterFolder, exitUsage,
-     "vorn: no file name was given after the folder \"{argument}\".\n{usage}"},
     {Unplayable::folderNotFound, exitBadFile,
      "vorn: cannot find the folder of \"{argument}\".\n"
      "No folder on this machine answers to \"{directory}\".\n"

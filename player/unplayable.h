@@ -18,7 +18,6 @@ inline constexpr int exitStopped = 3; // a WAV file stopped before the song's en
 
 enum class Unplayable : std::uint8_t {
     noModuleGiven,
-    noNameAfterFolder,
     folderNotFound,
     fileNotFound,
     folder,

@@ -141,6 +141,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     SoundThread sound;
     if (!toFile) startSound(sound, defaultDeviceName);
     const std::size_t named = paths.size();
+    const std::string shownPath = paths.front();
     PlayList list = collectionPlayList(std::move(paths));
     UnplayableMessage refusal;
     std::string skipped;
@@ -155,7 +156,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         UnplayableNames names;
         names.reason = displayDosText(skipped);
         if (list.entries.empty() && named == 1) {
-            names.path = displayHostText(request.module);
+            names.path = displayHostText(shownPath);
             return refuse(console, Unplayable::noModulesInside, names);
         }
         return refuse(console, Unplayable::nothingPlays, names);
@@ -203,7 +204,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     if (argument.name.empty()) {
         if (const auto folder = platform::hostDirectoryOf(argument.directory))
             return playCollection(console, request, environment, {*folder}, {}, *subsong);
-        return refuse(console, Unplayable::noNameAfterFolder, names);
+        return refuse(console, Unplayable::folderNotFound, names);
     }
     const HostFile host = findHostFile(joined);
     if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);

@@ -58,12 +58,13 @@ struct SilentVorn : ::testing::Test {
     }
 };
 
+// Started by its DOS name, the song is named by its file's own name.
 TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
     testing_support::PtySession session(vorn(mods.string() + "/SPACET~1.MOD"));
     untilPlaying(session);
     const auto& screen = session.screen;
     for (const std::string& text :
-         {std::string("SPACET~1.MOD"), (mods / "Space Trek.mod").string(),
+         {std::string("now playing Space Trek.mod"), (mods / "Space Trek.mod").string(),
           std::string("space trek"), std::string("ProTracker MOD"), std::string("Channels: 4"),
           std::string("lead"), std::string("bass"), std::string("noise drum"),
           std::string("/ 0:06"), std::string("No sound (open: No such file or directory)"),
