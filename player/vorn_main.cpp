@@ -145,7 +145,19 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     PlayList list = collectionPlayList(std::move(paths));
     UnplayableMessage refusal;
     std::string skipped;
-    std::optional<ListSong> first = firstSong(list, refusal, skipped);
+    std::size_t tried = 0;
+    std::optional<ListSong> first;
+    // A list that comes through a pipe may keep the first song waiting: the keys that leave
+    // a song leave the wait too.
+    while (!(first = firstSong(list, tried, refusal, skipped)) && listGrowing(list)) {
+        waitForWalk(list, std::chrono::milliseconds(50));
+        console::waitForEvent(console, 0);
+        if (const std::string key = console::pollKey(console);
+            key == "\x1b" || key == "q" || key == "Q" || key == "\x03") {
+            stopSound(sound);
+            return 0;
+        }
+    }
     if (!first) {
         stopSound(sound);
         platform::answerParent(answer);

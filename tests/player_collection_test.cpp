@@ -348,4 +348,18 @@ TEST_F(Collection, TheFirstSongPlaysBeforeTheWalkOfALargeTreeEnds) {
     EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
 }
 
+// A list through a pipe that no program writes holds the first song back, not the keys.
+TEST_F(Collection, QLeavesTheWaitForAListThatDoesNotCome) {
+    ASSERT_EQ(::mkfifo((scratch.path / "never.m3u").c_str(), 0600), 0);
+    testing_support::routeSoundToMissingCard(scratch.path);
+    for (const std::string key : {"q", "\x03"}) {
+        testing_support::PtySession session(vorn({"never.m3u"}));
+        testing_support::pumpFor(session, 300ms);
+        EXPECT_FALSE(session.exited);
+        testing_support::sendBytes(session, key);
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+        EXPECT_TRUE(testing_support::modeAsFound(session));
+    }
+}
+
 } // namespace

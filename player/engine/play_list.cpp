@@ -127,15 +127,10 @@ std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
     }
 }
 
-std::optional<ListSong> firstSong(PlayList& list, UnplayableMessage& refusal,
+std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableMessage& refusal,
                                   std::string& skipped) {
-    for (std::size_t next = 0;;) {
-        takeWalked(list);
-        if (next >= list.order.size()) {
-            if (!listGrowing(list)) return std::nullopt;
-            waitForWalk(list, std::chrono::milliseconds(100));
-            continue;
-        }
+    takeWalked(list);
+    for (; next < list.order.size(); ++next) {
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, skipped};
         const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song);
@@ -145,8 +140,8 @@ std::optional<ListSong> firstSong(PlayList& list, UnplayableMessage& refusal,
         }
         refusal = *why;
         skipped = skippedLine(entry, *why);
-        ++next;
     }
+    return std::nullopt;
 }
 
 } // namespace player

@@ -69,9 +69,10 @@ std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song&
 std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped);
 
-// The first entry of a walked list that plays, the walk waited for as long as it goes on;
-// none when none plays (refusal then says why the last one did not, skipped in a line).
-std::optional<ListSong> firstSong(PlayList& list, UnplayableMessage& refusal,
+// The first entry of a walked list that plays, from next on among those walked so far (the
+// walk is not waited for); none when none of them plays: next then stands after them, and
+// refusal and skipped say why the last one did not.
+std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableMessage& refusal,
                                   std::string& skipped);
 
 } // namespace player
