@@ -5,7 +5,6 @@
 
 #include "tests/support/alsa_home.h"
 #include "tests/support/browser_session.h"
-#include "tests/support/device_fifo.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/short_songs.h"
@@ -14,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +228,20 @@ TEST_F(Collection, AFolderPlaysEveryModuleUnderItInNameOrderDepthFirst) {
     EXPECT_EQ(writtenSongs("tree/", onlyThose), (Order{0, 1, 2, 3, 4, 5}));
 }
 
+// Shuffle takes in the songs the walk finds while the first one plays: each once.
+TEST_F(Collection, ShuffleOverAFolderPlaysEverySongOnce) {
+    for (int i = 0; i < 8; ++i)
+        writeSong("tree/f" + std::to_string(i % 3) + "/s" + std::to_string(i) + ".mod", i);
+    fs::create_directories(scratch.path / ".local/state/vorn");
+    testing_support::writeBytes(scratch.path / ".local/state/vorn/state", "song_end=shuffle\n");
+    ASSERT_EQ(runVorn("tree"), 0);
+    bool onlyThose = false;
+    const Order order = playedSongs(testing_support::fileBytes(pcm), onlyThose);
+    EXPECT_TRUE(onlyThose);
+    EXPECT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), 8u);
+    EXPECT_EQ(order.size(), 8u);
+}
+
 // Several arguments play in the order given: a file, a folder, an archive.
 TEST_F(Collection, SeveralArgumentsPlayInTheOrderGiven) {
     writeSong("a.mod", 2);
@@ -333,15 +348,18 @@ TEST_F(Collection, TheFirstSongPlaysBeforeTheWalkOfALargeTreeEnds) {
             fs::create_hard_link(scratch.path / "song.mod", path / ("s" + std::to_string(1000 + file) + ".mod"));
     }
     ASSERT_EQ(::mkfifo((scratch.path / "later.m3u").c_str(), 0600), 0);
-    fs::remove(scratch.path / "device.fifo");
-    testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
-    testing_support::DeviceFifo device(scratch.path / "device.fifo");
     testing_support::PtySession session(vorn({"tree", "later.m3u"}));
     EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto&) {
-        return device.bytesRead > 0;
+        std::error_code missing;
+        return fs::file_size(pcm, missing) > 0 && !missing;
     }, 20s)) << testing_support::dump(session.screen);
-    // Now the list comes, empty, and the walk can end.
-    const int writer = ::open((scratch.path / "later.m3u").c_str(), O_WRONLY | O_NONBLOCK);
+    // Now the list comes, empty, once the walk has reached it (a slow build may still be in
+    // the tree), and the walk can end.
+    int writer = -1;
+    for (const auto limit = std::chrono::steady_clock::now() + 20s;
+         writer < 0 && std::chrono::steady_clock::now() < limit;
+         std::this_thread::sleep_for(10ms))
+        writer = ::open((scratch.path / "later.m3u").c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_GE(writer, 0);
     ::close(writer);
     testing_support::sendBytes(session, "q");
