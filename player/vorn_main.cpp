@@ -208,7 +208,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     if (joined.find_first_not_of(' ') == std::string::npos)
         return refuse(console, Unplayable::noModuleGiven, names);
 
-    if (separateWords(request)) return playCollection(console, request, environment, request.words, {}, *subsong);
+    if (separateWords(request))
+        return playCollection(console, request, environment, request.words, {}, *subsong);
     const ModuleArgument argument = splitArgument(joined);
     names.argument = displayDosText(joined);
     names.directory = displayDosText(argument.directory);

@@ -14,8 +14,8 @@
 
 #include <fcntl.h>
 #include <set>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,8 +48,8 @@ struct Collection : ::testing::Test {
     void pack(const std::string& options, const std::string& archive, const std::string& from,
               const std::string& members) const {
         const std::string command = "cd '" + (scratch.path / from).string() + "' && bsdtar " +
-                                    options + " -cf '" + (scratch.path / archive).string() +
-                                    "' " + members;
+                                    options + " -cf '" + (scratch.path / archive).string() + "' " +
+                                    members;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
@@ -81,8 +81,8 @@ struct Collection : ::testing::Test {
     }
 
     testing_support::PtyProgram vorn(std::vector<std::string> arguments) const {
-        testing_support::PtyProgram program{VORN_PATH, std::move(arguments), {},
-                                            scratch.path.string(), 25, 80};
+        testing_support::PtyProgram program{
+            VORN_PATH, std::move(arguments), {}, scratch.path.string(), 25, 80};
         program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
         return program;
     }
@@ -112,7 +112,8 @@ TEST_F(Collection, SevenZipTarXzAndAGzippedModuleEachPlayTheirModule) {
     pack("--format 7zip", "one.7z", "src", "tune.mod");
     pack("-J --format ustar", "one.tar.xz", "src", "tune.mod");
     ASSERT_EQ(std::system(("gzip -c '" + (scratch.path / "src/tune.mod").string() + "' > '" +
-                           (scratch.path / "tune.mod.gz").string() + "'").c_str()),
+                           (scratch.path / "tune.mod.gz").string() + "'")
+                              .c_str()),
               0);
     for (const std::string archive : {"one.7z", "one.tar.xz", "tune.mod.gz"}) {
         SCOPED_TRACE(archive);
@@ -139,10 +140,11 @@ struct BadArchives : Collection {
         pack("--format zip", "one.zip", "src", "song.mod");
         // Damaged inside the compressed data, where the zip's own headers still read.
         std::string broken = testing_support::fileBytes(scratch.path / "one.zip");
-        for (std::size_t i = 100; i < 400; ++i) broken[i] = static_cast<char>(broken[i] ^ 0x5a);
+        for (std::size_t i = 100; i < 400; ++i)
+            broken[i] = static_cast<char>(broken[i] ^ 0x5a);
         testing_support::writeBytes(scratch.path / "broken.zip", broken);
-        pack("--format zip --options zip:encryption=traditional --passphrase secret",
-             "locked.zip", "src", "song.mod");
+        pack("--format zip --options zip:encryption=traditional --passphrase secret", "locked.zip",
+             "src", "song.mod");
         // 80 MB of silence packs into a few hundred kilobytes.
         testing_support::writeBytes(scratch.path / "src/bomb.mod", std::string(80 << 20, '\0'));
         pack("--format zip", "bomb.zip", "src", "bomb.mod");
@@ -158,11 +160,11 @@ TEST_F(BadArchives, EachIsRefusedWithItsMessageWhenPlayedAlone) {
         std::string archive;
         std::string message;
     };
-    for (const Case& c :
-         {Case{"broken.zip", "vorn: cannot unpack " + (scratch.path / "broken.zip/song.mod").string()},
-          Case{"locked.zip", "locked.zip/song.mod is encrypted"},
-          Case{"bomb.zip", "bomb.zip/bomb.mod unpacks to more than any module"},
-          Case{"empty.zip", "empty.zip holds no module file"}}) {
+    for (const Case& c : {Case{"broken.zip", "vorn: cannot unpack " +
+                                                 (scratch.path / "broken.zip/song.mod").string()},
+                          Case{"locked.zip", "locked.zip/song.mod is encrypted"},
+                          Case{"bomb.zip", "bomb.zip/bomb.mod unpacks to more than any module"},
+                          Case{"empty.zip", "empty.zip holds no module file"}}) {
         SCOPED_TRACE(c.archive);
         int status = 0;
         const std::string errors = errorsOf((scratch.path / c.archive).string(), status);
@@ -186,9 +188,9 @@ TEST_F(BadArchives, EachIsRefusedWithItsMessageWhenPlayedAlone) {
 // In a play list they are passed over, each with its line, and the good songs play.
 TEST_F(BadArchives, InAPlayListEachIsSkippedWithItsLine) {
     bool onlyThose = false;
-    EXPECT_EQ(writtenSongs("broken.zip locked.zip good.mod bomb.zip empty.zip src/song.mod",
-                           onlyThose),
-              (Order{1, 0}));
+    EXPECT_EQ(
+        writtenSongs("broken.zip locked.zip good.mod bomb.zip empty.zip src/song.mod", onlyThose),
+        (Order{1, 0}));
     EXPECT_TRUE(onlyThose);
     testing_support::routeSoundToMissingCard(scratch.path);
     struct Case {
@@ -211,7 +213,7 @@ TEST_F(BadArchives, InAPlayListEachIsSkippedWithItsLine) {
 }
 
 // Depth first in name order (byte order: capitals first), archives where their names stand,
-// files of other kinds and play lists inside the folder left out.
+// files of other kinds and play lists inside the folder left out, a linked loop ended.
 TEST_F(Collection, AFolderPlaysEveryModuleUnderItInNameOrderDepthFirst) {
     writeSong("tree/b.mod", 4);
     writeSong("tree/a/z.mod", 3);
@@ -222,6 +224,8 @@ TEST_F(Collection, AFolderPlaysEveryModuleUnderItInNameOrderDepthFirst) {
     pack("--format zip", "tree/a/c.zip", "src", "x.mod inner");
     testing_support::writeBytes(scratch.path / "tree/notes.txt", "not a module");
     testing_support::writeBytes(scratch.path / "tree/again.m3u", "b.mod\n");
+    // A link back up the tree is not walked into again.
+    fs::create_directory_symlink("..", scratch.path / "tree/a/up");
     bool onlyThose = false;
     EXPECT_EQ(writtenSongs("tree", onlyThose), (Order{0, 1, 2, 3, 4, 5}));
     EXPECT_TRUE(onlyThose);
@@ -288,10 +292,10 @@ TEST_F(Collection, AnM3uPlaysItsEntriesAndSkipsTheMissingOnes) {
 TEST_F(Collection, APlsPlaysItsFileEntriesInTheirNumbersOrder) {
     writeSong("pls/one.mod", 0);
     writeSong("pls/two.mod", 1);
-    testing_support::writeBytes(scratch.path / "pls/list.pls",
-                                "[playlist]\nFile2=two.mod\nTitle2=Two\nFile1=" +
-                                    (scratch.path / "pls/one.mod").string() +
-                                    "\nLength1=-1\nNumberOfEntries=2\nVersion=2\n");
+    testing_support::writeBytes(
+        scratch.path / "pls/list.pls",
+        "[playlist]\nFile2=two.mod\nTitle2=Two\nFile1=" + (scratch.path / "pls/one.mod").string() +
+            "\nLength1=-1\nNumberOfEntries=2\nVersion=2\n");
     bool onlyThose = false;
     EXPECT_EQ(writtenSongs("pls/list.pls", onlyThose), (Order{0, 1}));
     EXPECT_TRUE(onlyThose);
@@ -305,10 +309,16 @@ TEST_F(Collection, NextAndPreviousNameEachSongByItsOwnName) {
     pack("--format zip", "mods/pack.zip", "src", "second-song.mod");
     testing_support::routeSoundToMissingCard(scratch.path);
     testing_support::PtySession session(vorn({"mods"}));
-    for (const std::string title : {"First Song.mod", "pack.zip/second-song.mod", "First Song.mod"}) {
-        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-            return testing_support::rowText(s, 1).starts_with(" vorn - now playing " + title + " ");
-        })) << title << "\n" << testing_support::dump(session.screen);
+    for (const std::string title :
+         {"First Song.mod", "pack.zip/second-song.mod", "First Song.mod"}) {
+        EXPECT_TRUE(
+            testing_support::pumpUntil(session,
+                                       [&](const auto& s) {
+                                           return testing_support::rowText(s, 1).starts_with(
+                                               " vorn - now playing " + title + " ");
+                                       }))
+            << title << "\n"
+            << testing_support::dump(session.screen);
         testing_support::sendBytes(session, title.starts_with("pack") ? "p" : "n");
     }
     testing_support::sendBytes(session, "q");
@@ -331,7 +341,8 @@ TEST_F(Collection, StartedByTheLoaderOnAnArchiveVornAnswersTheArchivesName) {
     const int status = WEXITSTATUS(std::system(command.c_str()));
     ::close(ends[1]);
     std::string answer(256, '\0');
-    answer.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(ends[0], answer.data(), answer.size()), 0)));
+    answer.resize(static_cast<std::size_t>(
+        std::max<ssize_t>(::read(ends[0], answer.data(), answer.size()), 0)));
     ::close(ends[0]);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(answer, "PACK    .ZIP\n");
@@ -345,20 +356,24 @@ TEST_F(Collection, TheFirstSongPlaysBeforeTheWalkOfALargeTreeEnds) {
         const fs::path path = scratch.path / "tree" / ("f" + std::to_string(1000 + folder));
         fs::create_directories(path);
         for (int file = 0; file < 100; ++file)
-            fs::create_hard_link(scratch.path / "song.mod", path / ("s" + std::to_string(1000 + file) + ".mod"));
+            fs::create_hard_link(scratch.path / "song.mod",
+                                 path / ("s" + std::to_string(1000 + file) + ".mod"));
     }
     ASSERT_EQ(::mkfifo((scratch.path / "later.m3u").c_str(), 0600), 0);
     testing_support::PtySession session(vorn({"tree", "later.m3u"}));
-    EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto&) {
-        std::error_code missing;
-        return fs::file_size(pcm, missing) > 0 && !missing;
-    }, 20s)) << testing_support::dump(session.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        session,
+        [&](const auto&) {
+            std::error_code missing;
+            return fs::file_size(pcm, missing) > 0 && !missing;
+        },
+        20s))
+        << testing_support::dump(session.screen);
     // Now the list comes, empty, once the walk has reached it (a slow build may still be in
     // the tree), and the walk can end.
     int writer = -1;
     for (const auto limit = std::chrono::steady_clock::now() + 20s;
-         writer < 0 && std::chrono::steady_clock::now() < limit;
-         std::this_thread::sleep_for(10ms))
+         writer < 0 && std::chrono::steady_clock::now() < limit; std::this_thread::sleep_for(10ms))
         writer = ::open((scratch.path / "later.m3u").c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_GE(writer, 0);
     ::close(writer);

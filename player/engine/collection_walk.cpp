@@ -43,7 +43,8 @@ bool stopping(const Walking& walking) {
 void addArchive(Walking& walking, const std::string& path) {
     const ArchiveReading reading = moduleMembers(path);
     if (reading.members.empty()) add(walking, {{}, path});
-    for (const std::string& member : reading.members) add(walking, {{}, path, member});
+    for (const std::string& member : reading.members)
+        add(walking, {{}, path, member});
 }
 
 // The names in a folder, in byte order; none when it cannot be read.

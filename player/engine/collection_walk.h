@@ -24,8 +24,8 @@ namespace player {
 
 struct CollectionWalk {
     std::mutex mutex;
-    std::condition_variable grown;     // more was found, or the walk is done
-    std::vector<PlayListEntry> found;  // walked and not yet taken
+    std::condition_variable grown;    // more was found, or the walk is done
+    std::vector<PlayListEntry> found; // walked and not yet taken
     bool done = false;
     std::atomic<bool> stopWanted{false};
     std::thread thread;

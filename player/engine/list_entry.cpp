@@ -24,8 +24,9 @@ EntryBytes loadEntryBytes(const PlayListEntry& entry) {
     loaded.names.path = displayHostText(entryPath(entry));
     const std::string name = entry.hostPath.substr(entry.hostPath.rfind('/') + 1);
     if (!entry.member.empty() || listing::archiveName(name)) {
-        ArchiveReading reading = entry.member.empty() ? moduleMembers(entry.hostPath)
-                                                      : readArchiveMember(entry.hostPath, entry.member);
+        ArchiveReading reading = entry.member.empty()
+                                     ? moduleMembers(entry.hostPath)
+                                     : readArchiveMember(entry.hostPath, entry.member);
         // An archive that holds modules after all has been changed since it was walked.
         if (entry.member.empty() && !reading.refused) reading.refused = Unplayable::memberNotFound;
         loaded.refused = reading.refused;

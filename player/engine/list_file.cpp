@@ -30,7 +30,8 @@ std::string fromFileAddress(std::string_view entry) {
     for (std::size_t at = 0; at < entry.size(); ++at) {
         if (entry[at] == '%' && at + 2 < entry.size() && hexValue(entry[at + 1]) >= 0 &&
             hexValue(entry[at + 2]) >= 0) {
-            path.push_back(static_cast<char>(hexValue(entry[at + 1]) * 16 + hexValue(entry[at + 2])));
+            path.push_back(
+                static_cast<char>(hexValue(entry[at + 1]) * 16 + hexValue(entry[at + 2])));
             at += 2;
         } else {
             path.push_back(entry[at]);
@@ -47,7 +48,8 @@ std::string placed(std::string_view entry, std::string_view listFolder) {
 // The number of a pls key such as "File12"; -1 when the key is no File key.
 long fileNumber(std::string_view key) {
     std::string lower;
-    for (char c : key) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    for (char c : key)
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     if (!lower.starts_with("file") || lower.size() == 4) return -1;
     const std::string digits = lower.substr(4);
     if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -79,7 +81,8 @@ std::vector<std::string> listFilePaths(std::string_view text, std::string_view l
     // File1, File2... in their numbers' order, wherever the lines stand.
     std::stable_sort(numbered.begin(), numbered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [number, path] : numbered) paths.push_back(std::move(path));
+    for (auto& [number, path] : numbered)
+        paths.push_back(std::move(path));
     return paths;
 }
 

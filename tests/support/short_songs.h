@@ -34,8 +34,7 @@ inline std::string renderOf(const std::string& bytes) {
 // The songs pcm holds from its start, one after another, each whole: their indexes among
 // renders, and where the first sample that belongs to none of them is.
 inline std::vector<std::size_t> songsIn(const std::string& pcm,
-                                        const std::vector<std::string>& renders,
-                                        std::size_t& end) {
+                                        const std::vector<std::string>& renders, std::size_t& end) {
     std::vector<std::size_t> found;
     end = 0;
     for (bool more = true; more;) {
