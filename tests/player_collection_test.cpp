@@ -262,18 +262,20 @@ TEST_F(Collection, SeveralArgumentsPlayInTheOrderGiven) {
 }
 
 // An m3u: #EXTM3U and #EXTINF lines and comments, a path relative to the list's folder, an
-// absolute one, a folder, an archive; a missing entry is passed over with its line.
+// absolute one, a file:// address; a missing entry is passed over with its line.
 TEST_F(Collection, AnM3uPlaysItsEntriesAndSkipsTheMissingOnes) {
     writeSong("lists/sub/one.mod", 0);
     writeSong("elsewhere/two.mod", 1);
     writeSong("lists/three.mod", 2);
+    writeSong("elsewhere/song four.mod", 3);
     testing_support::writeBytes(
         scratch.path / "lists/favourites.m3u",
         "#EXTM3U\r\n#EXTINF:12,Someone - One\r\nsub/one.mod\r\n# two is elsewhere\r\n" +
             (scratch.path / "elsewhere/two.mod").string() + "\r\n\r\ngone.mod\r\n#three.mod\r\n" +
-            "three.mod\r\n");
+            "three.mod\r\nfile://" + (scratch.path / "elsewhere/song%20four.mod").string() +
+            "\r\n");
     bool onlyThose = false;
-    EXPECT_EQ(writtenSongs("lists/favourites.m3u", onlyThose), (Order{0, 1, 2}));
+    EXPECT_EQ(writtenSongs("lists/favourites.m3u", onlyThose), (Order{0, 1, 2, 3}));
     EXPECT_TRUE(onlyThose);
 
     testing_support::writeBytes(scratch.path / "lists/gone.m3u8", "gone.mod\nthree.mod\n");

@@ -21,17 +21,18 @@ int hexValue(char c) {
     return -1;
 }
 
-// "file:///home/me/my%20song.mod" as "/home/me/my song.mod"; any other text as it is.
+// "file:///home/me/my%20song.mod" as "/home/me/my song.mod"; any other text as it is. "%00"
+// stays as it is: no file's name holds a NUL.
 std::string fromFileAddress(std::string_view entry) {
     constexpr std::string_view scheme = "file://";
     if (!entry.starts_with(scheme)) return std::string(entry);
     entry.remove_prefix(scheme.size());
     std::string path;
     for (std::size_t at = 0; at < entry.size(); ++at) {
-        if (entry[at] == '%' && at + 2 < entry.size() && hexValue(entry[at + 1]) >= 0 &&
-            hexValue(entry[at + 2]) >= 0) {
-            path.push_back(
-                static_cast<char>(hexValue(entry[at + 1]) * 16 + hexValue(entry[at + 2])));
+        const int high = at + 2 < entry.size() ? hexValue(entry[at + 1]) : -1;
+        const int low = at + 2 < entry.size() ? hexValue(entry[at + 2]) : -1;
+        if (entry[at] == '%' && high >= 0 && low >= 0 && high * 16 + low != 0) {
+            path.push_back(static_cast<char>(high * 16 + low));
             at += 2;
         } else {
             path.push_back(entry[at]);
@@ -67,7 +68,8 @@ std::vector<std::string> listFilePaths(std::string_view text, std::string_view l
         const std::size_t end = text.find('\n');
         const std::string_view line = withoutBlanksAround(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty()) continue;
+        // No file's name holds a NUL: the system would look up what comes before it.
+        if (line.empty() || line.find('\0') != std::string_view::npos) continue;
         if (!pls) {
             if (!line.starts_with('#')) paths.push_back(placed(line, listFolder));
             continue;
