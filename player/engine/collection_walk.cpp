@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +21,8 @@ namespace {
 
 // More than any play list holds: a longer file is read no further.
 constexpr std::size_t listFileLimit = 16 * 1024 * 1024;
+// The walker thread's nice value (Linux gives each thread its own).
+constexpr int walkNice = 10;
 // How often a list that comes through a pipe looks whether the walk is to stop.
 constexpr int pipePollMs = 100;
 
@@ -137,6 +140,8 @@ void walkPath(Walking& walking, const std::string& path, bool listsFollowed) {
 }
 
 void walkAll(CollectionWalk& walk, const std::vector<std::string>& paths) {
+    // Behind the decoder and the sound on a busy machine: the walk is what can wait.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), walkNice);
     Walking walking{walk, {}};
     for (const std::string& path : paths) {
         if (stopping(walking)) break;

@@ -1,8 +1,8 @@
 #pragma once
-// What vorn is started on, walked into the entries of one play list on a thread of its own,
-// so that the first song plays while a large tree is still being walked: each module file,
-// and each module inside an archive, as it is found, appended under a lock for the play list
-// to take (player/engine/play_list.h).
+// What vorn is started on, walked into the entries of one play list on a thread of its own
+// (at a lower priority than the decoder and the sound), so that the first song plays while a
+// large tree is still being walked: each module file, and each module inside an archive, as
+// it is found, appended under a lock for the play list to take (player/engine/play_list.h).
 //
 // The things named are walked in their order: a folder as every module file and archive
 // under it (names in byte order, each subfolder where its name stands), an archive as its
