@@ -112,18 +112,26 @@ bool separateWords(const VornRequest& request) {
 struct KeptState {
     std::filesystem::path path; // empty when there is nowhere to keep them
     PlayerState atStart;
+    std::string refusal; // a link another user made in its place: nothing is kept through it
 };
 
-KeptState keptState(const PlayerEnvironment& environment) {
-    KeptState kept{stateFilePath(environment.xdgStateHome, environment.home), {}};
+// A state file that is not to be written is said before the sound starts.
+KeptState keptState(console::TextConsole& console, const PlayerEnvironment& environment) {
+    KeptState kept{stateFilePath(environment.xdgStateHome, environment.home), {}, {}};
+    kept.refusal = stateLinkRefusal(kept.path);
+    if (!kept.refusal.empty()) tellAndWait(console, kept.refusal, exitUsage);
     if (!kept.path.empty()) kept.atStart = readPlayerState(kept.path);
     return kept;
 }
 
-// Only what the user changed is kept: an end mode that the run took on itself is not.
-void keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart) {
+// Only what the user changed is kept: an end mode that the run took on itself is not. The
+// exit status: the run's, or the usage status when the state could not be kept.
+int keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart, int status) {
     if (left.songEnd == runStart.songEnd) left.songEnd = kept.atStart.songEnd;
-    if (!kept.path.empty() && !(left == kept.atStart)) writePlayerState(kept.path, left);
+    bool stateKept = kept.refusal.empty();
+    if (stateKept && !kept.path.empty() && !(left == kept.atStart))
+        stateKept = writePlayerState(kept.path, left) != StateWrite::linkRefused;
+    return stateKept || status != 0 ? status : exitUsage;
 }
 
 // Everything the paths hold as one play list: played on from one song to the next (unless
@@ -138,6 +146,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
             if (const std::string refusal = waveTargetRefusal(request.outputPath, path);
                 !refusal.empty())
                 return tellAndWait(console, refusal, exitUsage);
+    const KeptState kept = toFile ? KeptState{} : keptState(console, environment);
     SoundThread sound;
     if (!toFile) startSound(sound, defaultDeviceName);
     const std::size_t named = paths.size();
@@ -182,7 +191,6 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         names.subsongs = subsongCount(first->song);
         return refuse(console, Unplayable::noSuchSubsong, names);
     }
-    const KeptState kept = toFile ? KeptState{} : keptState(environment);
     PlayerState state = kept.atStart;
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
     const PlayerState runStart = state;
@@ -192,8 +200,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
                      std::move(first->skipped)};
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
-    if (!toFile) keepState(kept, state, runStart);
-    return status;
+    return toFile ? status : keepState(kept, state, runStart, status);
 }
 
 } // namespace
@@ -219,7 +226,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             return playCollection(console, request, environment, {*folder}, {}, *subsong);
         return refuse(console, Unplayable::folderNotFound, names);
     }
-    const HostFile host = findHostFile(joined);
+    const HostFile host = findHostFile(joined, environment.checkedFile);
     if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);
     names.hostDirectory = displayHostText(host.hostDirectory);
     if (!host.found) return refuse(console, Unplayable::fileNotFound, names);
@@ -246,6 +253,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             return tellAndWait(console, refusal, exitUsage);
     const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
+    const KeptState kept = external || toFile ? KeptState{} : keptState(console, environment);
     // The decoder's first module takes most of the start; the device opens meanwhile.
     SoundThread sound;
     if (!external && !toFile) startSound(sound, defaultDeviceName);
@@ -273,7 +281,6 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
-    const KeptState kept = keptState(environment);
     PlayerState state = kept.atStart;
     setGain(load.song, state.gainMillibel);
     play.playList = &list;
@@ -281,8 +288,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    keepState(kept, state, kept.atStart);
-    return status;
+    return keepState(kept, state, kept.atStart, status);
 }
 
 } // namespace player

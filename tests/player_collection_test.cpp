@@ -126,7 +126,7 @@ TEST_F(Collection, SevenZipTarXzAndAGzippedModuleEachPlayTheirModule) {
     testing_support::PtySession session(vorn({"one.7z"}));
     EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
         return screenContains(s, "now playing one.7z/tune.mod") &&
-               screenContains(s, (std::string("/one.7z/tune.mod")));
+               screenContains(s, "File:     one.7z/tune.mod");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
