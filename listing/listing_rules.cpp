@@ -4,6 +4,7 @@
 #include "platform/file_system/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
 namespace listing {
 namespace {
@@ -21,6 +22,40 @@ std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& se
     return entry;
 }
 
+// The name's extension in lower case, found among the sorted extensions.
+template <std::size_t size>
+bool extensionAmong(std::string_view hostName, const std::array<std::string_view, size>& sorted) {
+    const std::size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension;
+    for (const char c : hostName.substr(dot + 1))
+        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return std::binary_search(sorted.begin(), sorted.end(), extension);
+}
+
+// tar.gz, tar.bz2 and tar.xz end as one packed file does.
+constexpr std::array<std::string_view, 12> archiveExtensions{
+    "7z", "bz2", "gz", "lha", "lzh", "rar", "tar", "tbz2", "tgz", "txz", "xz", "zip"};
+constexpr std::array<std::string_view, 3> playListExtensions{"m3u", "m3u8", "pls"};
+
+bool isDirectory(const platform::DirectoryEntry& entry) {
+    return (entry.attribute & platform::attributeDirectory) != 0;
+}
+
+std::vector<platform::DirectoryEntry> entriesWhere(std::string_view modPath, ListingChoice choice,
+                                                   bool (*kept)(const platform::DirectoryEntry&,
+                                                                ListingChoice)) {
+    std::vector<platform::DirectoryEntry> entries;
+    const platform::PatternResolution resolution =
+        platform::resolvePattern(listingPattern(modPath, choice));
+    if (resolution.error != platform::DosError::none) return entries;
+    platform::DirectorySearch search;
+    for (auto entry = firstListed(search, resolution.resolved, choice); entry;
+         entry = nextListed(search, choice))
+        if (kept(*entry, choice)) entries.push_back(std::move(*entry));
+    return entries;
+}
+
 } // namespace
 
 std::string listingPattern(std::string_view modPath, ListingChoice choice) {
@@ -28,17 +63,26 @@ std::string listingPattern(std::string_view modPath, ListingChoice choice) {
 }
 
 bool playableName(std::string_view hostName) {
-    const std::size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension;
-    for (const char c : hostName.substr(dot + 1))
-        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return std::binary_search(playableExtensions.begin(), playableExtensions.end(), extension);
+    return extensionAmong(hostName, playableExtensions);
+}
+
+bool archiveName(std::string_view hostName) {
+    return extensionAmong(hostName, archiveExtensions);
+}
+
+bool playListName(std::string_view hostName) {
+    return extensionAmong(hostName, playListExtensions);
 }
 
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
+    if (!choice.allModules || modName(entry.name) || isDirectory(entry)) return true;
+    return playableName(entry.hostName) || archiveName(entry.hostName) ||
+           playListName(entry.hostName);
+}
+
+bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
     if (!choice.allModules || modName(entry.name)) return true;
-    return (entry.attribute & platform::attributeDirectory) == 0 && playableName(entry.hostName);
+    return !isDirectory(entry) && playableName(entry.hostName);
 }
 
 std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
@@ -55,19 +99,18 @@ std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& se
 
 std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
                                                     ListingChoice choice) {
-    std::vector<platform::DirectoryEntry> entries;
-    const platform::PatternResolution resolution =
-        platform::resolvePattern(listingPattern(modPath, choice));
-    if (resolution.error != platform::DosError::none) return entries;
-    platform::DirectorySearch search;
-    for (auto entry = firstListed(search, resolution.resolved, choice); entry;
-         entry = nextListed(search, choice))
-        entries.push_back(std::move(*entry));
-    return entries;
+    return entriesWhere(modPath, choice, [](const platform::DirectoryEntry&, ListingChoice) {
+        return true;
+    });
+}
+
+std::vector<platform::DirectoryEntry> playedEntries(std::string_view modPath,
+                                                    ListingChoice choice) {
+    return entriesWhere(modPath, choice, playedEntry);
 }
 
 std::size_t filesOnlyAllLists(std::string_view modPath) {
-    const auto entries = listedEntries(modPath, ListingChoice{true});
+    const auto entries = playedEntries(modPath, ListingChoice{true});
     return static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(),
         [](const platform::DirectoryEntry& entry) { return !modName(entry.name); }));

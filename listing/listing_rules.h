@@ -23,11 +23,21 @@ std::string listingPattern(std::string_view modPath, ListingChoice choice);
 
 // Whether the player plays files with this host name's extension, in any letter case.
 bool playableName(std::string_view hostName);
+// Whether the name's extension, in any letter case, is that of an archive that may hold
+// module files (zip, lha, lzh, 7z, rar, tar and its compressed forms, or one file packed
+// by gzip, bzip2 or xz), or of a play list (m3u, m3u8, pls). The names alone decide: the
+// loader opens neither.
+bool archiveName(std::string_view hostName);
+bool playListName(std::string_view hostName);
 
 // Whether an entry found by the search of listingPattern is listed: every one it finds for
-// *.mod; with every module file, those *.mod matches (folders included, as without) and the
-// other files whose extension the player plays.
+// *.mod; with every module file, also the folders (to be entered), the files whose
+// extension the player plays, the archives and the play lists.
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice);
+// Whether the player's play list of the folder holds the entry: every one the search finds
+// for *.mod; with every module file, those *.mod matches (folders included, as without) and
+// the other files whose extension the player plays.
+bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice);
 
 // The search of a resolved listing pattern, handing out the listed entries only.
 std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
@@ -43,6 +53,9 @@ std::string listedCells(const platform::DirectoryEntry& entry);
 // The whole listing of a module folder, in its order; empty when the pattern cannot be
 // resolved or nothing is listed.
 std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
+                                                    ListingChoice choice);
+// Those of its entries the player's play list of the folder holds, in the same order.
+std::vector<platform::DirectoryEntry> playedEntries(std::string_view modPath,
                                                     ListingChoice choice);
 
 // The files of the folder that only the listing of every module file shows.

@@ -177,10 +177,15 @@ std::optional<std::uint8_t> foundAttribute(const DirectorySearch& search, const 
 
 std::optional<std::string> currentDirectory(char drive) {
     if (upperLetter(drive) != defaultDrive) return std::nullopt;
-    const auto names = workingDirectoryNames();
-    if (!names) return std::nullopt;
+    const auto directory = workingDirectory();
+    if (!directory || directory->empty() || directory->front() != '/') return std::nullopt;
+    return dosDirectoryText(*directory);
+}
+
+std::string dosDirectoryText(std::string_view hostPath) {
     std::string text;
-    for (const std::string& name : *names) {
+    for (const std::string_view name : splitAt(hostPath, [](char c) { return c == '/'; })) {
+        if (name.empty()) continue;
         if (!text.empty()) text.push_back('\\');
         // A control code would act on the console instead of showing in the header.
         for (char c : upperCase(codePageName(name))) {

@@ -29,6 +29,8 @@ inline constexpr std::uint8_t attributeArchive = 0x20;
 // leading or trailing "\" (empty for the root). Nothing for a drive other than C: or a
 // working directory that cannot be read (removed, for example).
 std::optional<std::string> currentDirectory(char drive);
+// Any host directory so, as the current directory would be reported were it that one.
+std::string dosDirectoryText(std::string_view hostPath);
 
 struct ResolvedPattern {
     char drive = defaultDrive;

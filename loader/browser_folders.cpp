@@ -1,0 +1,91 @@
+#include "loader/browser_folders.h"
+
+#include "listing/listing_rules.h"
+#include "loader/directory_listing.h"
+#include "loader/host_name_line.h"
+#include "platform/file_system/dos_file_system.h"
+
+#include <vector>
+
+namespace loader {
+namespace {
+
+char separatorOf(std::string_view modPath) {
+    return !modPath.empty() && modPath.back() == '/' ? '/' : '\\';
+}
+
+// The 12 cells the listing shows for a DOS name.
+std::string cellsOf(const std::string& dosName) {
+    return listing::listedCells({dosName, 0, {}});
+}
+
+} // namespace
+
+std::string listedFolder(std::string_view modPath, const BrowserState& state) {
+    std::string folder(modPath);
+    for (const ListedName& entered : state.below) {
+        folder += entered.dosName;
+        folder.push_back(separatorOf(modPath));
+    }
+    return folder;
+}
+
+bool folderHighlighted(const BrowserState& state) {
+    const auto entry = highlightedFile(state);
+    return entry && entry->folder;
+}
+
+bool enterHighlightedFolder(BrowserState& state, std::string_view modPath) {
+    const auto entry = highlightedFile(state);
+    if (!entry) return false;
+    if (entry->hostName == parentFolderName) {
+        if (state.below.empty()) return false;
+        const ListedName left = state.below.back();
+        state.below.pop_back();
+        state.page = 1;
+        state.entryToHighlight.reset();
+        openPageOf(state, modPath, cellsOf(left.dosName));
+        return true;
+    }
+    BrowserState entered = state;
+    entered.below.push_back(*entry);
+    const platform::PatternResolution resolution = platform::resolvePattern(
+        listing::listingPattern(listedFolder(modPath, entered), state.choice));
+    if (resolution.error != platform::DosError::none) return false;
+    state.below.push_back(*entry);
+    state.page = 1;
+    state.entryToHighlight.reset();
+    return true;
+}
+
+bool leaveMissingFolders(BrowserState& state, std::string_view modPath) {
+    bool left = false;
+    while (!state.below.empty() && !platform::hostDirectoryOf(listedFolder(modPath, state))) {
+        state.below.pop_back();
+        state.page = 1;
+        state.entryToHighlight.reset();
+        left = true;
+    }
+    return left;
+}
+
+void openPageOf(BrowserState& state, std::string_view modPath, std::string_view listedName) {
+    if (listedName.empty()) return;
+    const std::vector<platform::DirectoryEntry> entries =
+        listing::listedEntries(listedFolder(modPath, state), state.choice);
+    // The ".." entry comes first below modPath.
+    const std::size_t ahead = state.below.empty() ? 0 : 1;
+    const std::size_t count = entries.size() + ahead;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (listing::listedCells(entries[i]) != listedName) continue;
+        const std::size_t at = i + ahead;
+        const bool pages = count > mostEntriesOnOnePage;
+        state.page = pages ? at / entriesPerPage + 1 : 1;
+        state.turnRow = 0;
+        state.turnCol = 0;
+        if (state.choice.allModules) state.entryToHighlight = pages ? at % entriesPerPage : at;
+        return;
+    }
+}
+
+} // namespace loader
