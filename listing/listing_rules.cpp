@@ -117,7 +117,9 @@ std::size_t filesOnlyAllLists(std::string_view modPath) {
 }
 
 std::string listedCells(const platform::DirectoryEntry& entry) {
-    const std::size_t dot = entry.name.find('.');
+    // "." and ".." have no extension: they fill the name field.
+    const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos
+                                                                     : entry.name.find('.');
     std::string text = entry.name.substr(0, dot);
     text.resize(8, ' ');
     if (dot != std::string::npos) text += entry.name.substr(dot);

@@ -47,7 +47,7 @@ std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& se
                                                    ListingChoice choice);
 
 // The 12 cells an entry's name takes in the listing: the name padded to 8, then its
-// extension with the dot, padded to 12 ("SONG    .MOD").
+// extension with the dot, padded to 12 ("SONG    .MOD"); ".." stands in the name field.
 std::string listedCells(const platform::DirectoryEntry& entry);
 
 // The whole listing of a module folder, in its order; empty when the pattern cannot be
