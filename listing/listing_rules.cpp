@@ -9,9 +9,9 @@
 namespace listing {
 namespace {
 
+// What "*.MOD" matches of DOS names, whose one dot is followed by at most three characters.
 bool modName(std::string_view dosName) {
-    static const platform::NamePattern modPattern = platform::namePatternOf("*.MOD");
-    return platform::matchesPattern(modPattern, dosName);
+    return dosName.ends_with(".MOD");
 }
 
 std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& search,
@@ -22,15 +22,19 @@ std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& se
     return entry;
 }
 
-// The name's extension in lower case, found among the sorted extensions.
-template <std::size_t size>
-bool extensionAmong(std::string_view hostName, const std::array<std::string_view, size>& sorted) {
+// The extension of a host name in lower case; empty for none.
+std::string lowerExtension(std::string_view hostName) {
     const std::size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return {};
     std::string extension;
     for (const char c : hostName.substr(dot + 1))
         extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return std::binary_search(sorted.begin(), sorted.end(), extension);
+    return extension;
+}
+
+template <std::size_t size>
+bool among(const std::string& extension, const std::array<std::string_view, size>& sorted) {
+    return !extension.empty() && std::binary_search(sorted.begin(), sorted.end(), extension);
 }
 
 // tar.gz, tar.bz2 and tar.xz end as one packed file does.
@@ -63,21 +67,22 @@ std::string listingPattern(std::string_view modPath, ListingChoice choice) {
 }
 
 bool playableName(std::string_view hostName) {
-    return extensionAmong(hostName, playableExtensions);
+    return among(lowerExtension(hostName), playableExtensions);
 }
 
 bool archiveName(std::string_view hostName) {
-    return extensionAmong(hostName, archiveExtensions);
+    return among(lowerExtension(hostName), archiveExtensions);
 }
 
 bool playListName(std::string_view hostName) {
-    return extensionAmong(hostName, playListExtensions);
+    return among(lowerExtension(hostName), playListExtensions);
 }
 
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
-    if (!choice.allModules || modName(entry.name) || isDirectory(entry)) return true;
-    return playableName(entry.hostName) || archiveName(entry.hostName) ||
-           playListName(entry.hostName);
+    if (!choice.allModules || isDirectory(entry) || modName(entry.name)) return true;
+    const std::string extension = lowerExtension(entry.hostName);
+    return among(extension, playableExtensions) || among(extension, archiveExtensions) ||
+           among(extension, playListExtensions);
 }
 
 bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {

@@ -235,3 +235,60 @@ TEST(Tree, WithoutTheOptionTheListingIsThatOfModFilesAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder whose pattern would pass the 128 characters a DOS pattern may have is not entered:
+// the highlight stays and row 25 says why.
+TEST(Tree, AFolderNoDosPathCanNameIsNotEntered) {
+    LaunchRun run("mods", "player", {});
+    std::string chain;
+    for (int level = 1; level <= 11; ++level)
+        chain += "DDDDDD" + std::string(level < 10 ? "0" : "") + std::to_string(level) + "/";
+    makeModules(run.modPath, {chain + "A.MOD"});
+    run.installRecorder();
+    run.start({}, {"--all"});
+    enterAt(run, 2, 1, "\\DDDDDD01");
+    int entered = 1;
+    for (;; ++entered) {
+        highlightAt(run, right, 2, 19);
+        const platform::PatternResolution next = platform::resolvePattern(
+            run.modPath + chain.substr(0, 9 * static_cast<std::size_t>(entered + 1)) + "*.*");
+        if (next.error != platform::DosError::none) break;
+        enterAt(run, 2, 1, "DDDDDD" + std::string(entered + 1 < 10 ? "0" : "") +
+                               std::to_string(entered + 1));
+    }
+    EXPECT_GT(entered, 5);
+    const std::string header = rowText(run.session->screen, 1);
+    sendBytes(*run.session, "\r");
+    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+        return screenContains(s, "This folder cannot be listed: no DOS path names it.");
+    })) << dump(run.session->screen);
+    EXPECT_TRUE(onlyHighlightAt(run.session->screen, 2, 19)) << dump(run.session->screen);
+    EXPECT_EQ(rowText(run.session->screen, 1), header);
+    EXPECT_FALSE(fs::exists(run.log));
+    EXPECT_EQ(run.escape(), 0);
+}
+
+// The player removes the folder the loader was in: the loader lists the nearest folder above
+// that is left and says that the folder changed.
+TEST(Tree, AFolderThatWentIsLeftForTheNearestOneAbove) {
+    LaunchRun run("mods", "player", {"A.MOD", "Sub/Deep/B.MOD"});
+    fs::create_directories(run.playerPath);
+    writeBytes(run.playerPath + "vorn", "#!/bin/sh\nrm -r '" + run.modPath + "Sub/Deep'\n");
+    fs::permissions(run.playerPath + "vorn", fs::perms::owner_all);
+    run.start({}, {"--all"});
+    highlightAt(run, right, 2, 19);
+    enterAt(run, 2, 1, "\\SUB");
+    highlightAt(run, right, 2, 19);
+    enterAt(run, 2, 1, "\\DEEP");
+    highlightAt(run, right, 2, 19);
+    run.launchAndWaitForRedraw();
+    const VtermScreen& screen = run.session->screen;
+    EXPECT_NE(rowText(screen, 1).find("\\SUB"), std::string::npos) << dump(screen);
+    EXPECT_EQ(rowCodes(screen, 2), padded("..          <DIR> ")) << dump(screen);
+    EXPECT_TRUE(screenContains(screen, "The folder changed: listing read again.")) << dump(screen);
+    EXPECT_EQ(run.escape(), 0);
+}
+
+} // namespace
