@@ -10,6 +10,7 @@
 // tree_listing_bench [directory to build the folders in, default the temporary directory]
 
 #include "bench/median.h"
+#include "bench/process_status.h"
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 #include "tests/support/browser_session.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using bench::median;
+using bench::statusKiB;
 using testing_support::makeFile;
 namespace fs = std::filesystem;
 
@@ -71,14 +73,6 @@ double millisecondsOf(const auto& action) {
     action();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-long statusKiB(pid_t pid, std::string_view field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-    return -1;
 }
 
 struct Listing {
