@@ -4,7 +4,6 @@
 #include "platform/file_system/dos_names.h"
 
 #include <algorithm>
-#include <array>
 
 namespace listing {
 namespace {
@@ -14,36 +13,16 @@ bool modName(std::string_view dosName) {
     return dosName.ends_with(".MOD");
 }
 
+bool isDirectory(const platform::DirectoryEntry& entry) {
+    return (entry.attribute & platform::attributeDirectory) != 0;
+}
+
 std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& search,
                                                    std::optional<platform::DirectoryEntry> entry,
                                                    ListingChoice choice) {
     while (entry && !listedEntry(*entry, choice))
         entry = platform::findNext(search);
     return entry;
-}
-
-// The extension of a host name in lower case; empty for none.
-std::string lowerExtension(std::string_view hostName) {
-    const std::size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension;
-    for (const char c : hostName.substr(dot + 1))
-        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return extension;
-}
-
-template <std::size_t size>
-bool among(const std::string& extension, const std::array<std::string_view, size>& sorted) {
-    return !extension.empty() && std::binary_search(sorted.begin(), sorted.end(), extension);
-}
-
-// tar.gz, tar.bz2 and tar.xz end as one packed file does.
-constexpr std::array<std::string_view, 12> archiveExtensions{
-    "7z", "bz2", "gz", "lha", "lzh", "rar", "tar", "tbz2", "tgz", "txz", "xz", "zip"};
-constexpr std::array<std::string_view, 3> playListExtensions{"m3u", "m3u8", "pls"};
-
-bool isDirectory(const platform::DirectoryEntry& entry) {
-    return (entry.attribute & platform::attributeDirectory) != 0;
 }
 
 std::vector<platform::DirectoryEntry> entriesWhere(std::string_view modPath, ListingChoice choice,
@@ -62,27 +41,43 @@ std::vector<platform::DirectoryEntry> entriesWhere(std::string_view modPath, Lis
 
 } // namespace
 
+std::string lowerExtension(std::string_view hostName) {
+    const std::size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension;
+    for (const char c : hostName.substr(dot + 1))
+        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return extension;
+}
+
 std::string listingPattern(std::string_view modPath, ListingChoice choice) {
     return std::string(modPath) + (choice.allModules ? "*.*" : "*.mod");
 }
 
 bool playableName(std::string_view hostName) {
-    return among(lowerExtension(hostName), playableExtensions);
+    return std::binary_search(playableExtensions.begin(), playableExtensions.end(),
+                              lowerExtension(hostName));
 }
 
 bool archiveName(std::string_view hostName) {
-    return among(lowerExtension(hostName), archiveExtensions);
+    // tar.gz and the like end in an extension of the list already.
+    static constexpr std::string_view extensions[] = {"7z",  "bz2", "gz",  "lha", "lzh", "rar",
+                                                      "tar", "tbz", "tbz2", "tgz", "txz", "xz",
+                                                      "zip"};
+    const std::string extension = lowerExtension(hostName);
+    return std::find(std::begin(extensions), std::end(extensions), extension) !=
+           std::end(extensions);
 }
 
 bool playListName(std::string_view hostName) {
-    return among(lowerExtension(hostName), playListExtensions);
+    const std::string extension = lowerExtension(hostName);
+    return extension == "m3u" || extension == "m3u8" || extension == "pls";
 }
 
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
     if (!choice.allModules || isDirectory(entry) || modName(entry.name)) return true;
-    const std::string extension = lowerExtension(entry.hostName);
-    return among(extension, playableExtensions) || among(extension, archiveExtensions) ||
-           among(extension, playListExtensions);
+    return playableName(entry.hostName) || archiveName(entry.hostName) ||
+           playListName(entry.hostName);
 }
 
 bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {

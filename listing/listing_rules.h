@@ -21,13 +21,18 @@ struct ListingChoice {
 // every module file is listed.
 std::string listingPattern(std::string_view modPath, ListingChoice choice);
 
+// The text after a host name's last dot, in lower case; empty for a name without a dot.
+std::string lowerExtension(std::string_view hostName);
+
 // Whether the player plays files with this host name's extension, in any letter case.
 bool playableName(std::string_view hostName);
-// Whether the name's extension, in any letter case, is that of an archive that may hold
-// module files (zip, lha, lzh, 7z, rar, tar and its compressed forms, or one file packed
-// by gzip, bzip2 or xz), or of a play list (m3u, m3u8, pls). The names alone decide: the
-// loader opens neither.
+
+// Whether a host name is that of an archive vorn reads modules from, by its extension in any
+// letter case: zip, lha, lzh, 7z, rar, tar and its compressed forms (tar.gz, tgz, ...), and
+// gz, bz2 or xz around one file.
 bool archiveName(std::string_view hostName);
+
+// Whether a host name is that of a play list: m3u, m3u8 or pls, in any letter case.
 bool playListName(std::string_view hostName);
 
 // Whether an entry found by the search of listingPattern is listed: every one it finds for
