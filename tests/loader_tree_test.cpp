@@ -238,8 +238,34 @@ TEST(Tree, WithoutTheOptionTheListingIsThatOfModFilesAlone) {
 
 namespace {
 
-// A folder whose pattern would pass the 128 characters a DOS pattern may have is not entered:
-// the highlight stays and row 25 says why.
+constexpr std::string_view cannotBeListed = "This folder cannot be listed: no DOS path names it.";
+
+// A folder whose DOS name keeps a letter of code page 437 beyond ASCII (Müller as M\x81LLER)
+// is listed, but no DOS path can hold that name, nor could the player find a file through
+// it: Enter leaves the highlight where it is and row 25 says why.
+TEST(Tree, AFolderWhoseDosNameNoPathHoldsIsNotEntered) {
+    LaunchRun run("mods", "player", {"A.MOD", "M\u00fcller/B.MOD"});
+    run.installRecorder();
+    run.start({}, {"--all"});
+    const VtermScreen& screen = run.session->screen;
+    EXPECT_EQ(rowCodes(screen, 2), padded("A       .MOD      M\x81LLER      <DIR> "))
+        << dump(screen);
+    highlightAt(run, right, 2, 19);
+    sendBytes(*run.session, "\r");
+    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+        return screenContains(s, cannotBeListed) && onlyHighlightAt(s, 2, 19);
+    })) << dump(screen);
+    sendBytes(*run.session, left);
+    ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
+        return !screenContains(s, cannotBeListed) && onlyHighlightAt(s, 2, 1);
+    })) << "the notice stays until the next move\n"
+        << dump(screen);
+    EXPECT_FALSE(fs::exists(run.log));
+    EXPECT_EQ(run.escape(), 0);
+}
+
+// A folder whose pattern would pass the 128 characters a DOS pattern may have is not entered
+// either.
 TEST(Tree, AFolderNoDosPathCanNameIsNotEntered) {
     LaunchRun run("mods", "player", {});
     std::string chain;
@@ -262,7 +288,7 @@ TEST(Tree, AFolderNoDosPathCanNameIsNotEntered) {
     const std::string header = rowText(run.session->screen, 1);
     sendBytes(*run.session, "\r");
     ASSERT_TRUE(pumpUntil(*run.session, [](const VtermScreen& s) {
-        return screenContains(s, "This folder cannot be listed: no DOS path names it.");
+        return screenContains(s, cannotBeListed);
     })) << dump(run.session->screen);
     EXPECT_TRUE(onlyHighlightAt(run.session->screen, 2, 19)) << dump(run.session->screen);
     EXPECT_EQ(rowText(run.session->screen, 1), header);
