@@ -47,11 +47,10 @@ bool enterHighlightedFolder(BrowserState& state, std::string_view modPath) {
         openPageOf(state, modPath, cellsOf(left.dosName));
         return true;
     }
-    BrowserState entered = state;
-    entered.below.push_back(*entry);
-    const platform::PatternResolution resolution = platform::resolvePattern(
-        listing::listingPattern(listedFolder(modPath, entered), state.choice));
-    if (resolution.error != platform::DosError::none) return false;
+    const std::string folder = listedFolder(modPath, state) + entry->dosName + separatorOf(modPath);
+    if (platform::resolvePattern(listing::listingPattern(folder, state.choice)).error !=
+        platform::DosError::none)
+        return false;
     state.below.push_back(*entry);
     state.page = 1;
     state.entryToHighlight.reset();

@@ -122,7 +122,7 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
     if (folderHighlighted(state)) {
         if (enterHighlightedFolder(state, modPath)) return true;
         refuseDown(console);
-        state.bottomNotice = folderTooDeepNotice;
+        state.bottomNotice = folderWithoutDosPathNotice;
         state.entryToHighlight = highlightedEntry(state); // drawn again where it stands
         return true;
     }

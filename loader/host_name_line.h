@@ -18,7 +18,7 @@ namespace loader {
 
 inline constexpr std::string_view folderChangedNotice = "The folder changed: listing read again.";
 // Enter on a folder below which no DOS path reaches.
-inline constexpr std::string_view folderTooDeepNotice =
+inline constexpr std::string_view folderWithoutDosPathNotice =
     "This folder cannot be listed: no DOS path names it.";
 
 // The file the highlighted entry stands for, when the page's names say (the 18-column
