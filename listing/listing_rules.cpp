@@ -88,7 +88,10 @@ bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
 std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
                                                     const platform::ResolvedPattern& pattern,
                                                     ListingChoice choice) {
-    return listedFrom(search, platform::findFirst(search, pattern, platform::attributeDirectory),
+    // The listing of every module file shows every folder alike, read-only or not.
+    return listedFrom(search,
+                      platform::findFirst(search, pattern, platform::attributeDirectory,
+                                          !choice.allModules),
                       choice);
 }
 

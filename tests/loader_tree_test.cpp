@@ -6,6 +6,7 @@
 
 #include "platform/file_system/dos_file_system.h"
 #include "platform/file_system/dos_names.h"
+#include "tests/support/console_rows.h"
 #include "tests/support/launch_run.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,6 @@ const std::vector<std::string> treeFiles{
     "Composers/Jogeir Liljedahl/mix.m3u8",
     "Composers/Jogeir Liljedahl/old.tgz",
 };
-
-std::string padded(std::string row) {
-    row.resize(80, ' ');
-    return row;
-}
 
 // The header a folder's listing shows: its host path as DOS shows a directory.
 std::string headerOf(const std::string& hostPath) {
