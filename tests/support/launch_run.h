@@ -1,10 +1,11 @@
 #pragma once
 // The loader started in a scratch folder of its own to play what Enter picks: its settings,
-// the module folder, the player folder with the stand-in player that records how it was
-// called (tests/programs/argv_recorder.cpp), and the runs it recorded.
+// the module folder, and the player folder with the stand-in player that records how it was
+// called (tests/support/recorded_calls.h).
 
 #include "tests/support/browser_session.h"
 #include "tests/support/files.h"
+#include "tests/support/recorded_calls.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_keys.h"
 
@@ -12,33 +13,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testing_support {
-
-inline const std::string recorderPath = std::string(TEST_PROGRAMS_DIR) + "/argv_recorder";
-
-using Call = std::vector<std::string>; // argv, argv[0] included
-
-// The runs the recorder logged, oldest first.
-inline std::vector<Call> recordedCalls(const std::filesystem::path& log) {
-    std::vector<Call> calls;
-    const std::string text = fileBytes(log);
-    std::size_t start = 0;
-    for (std::size_t end;
-         (end = text.find(std::string_view("\0\n", 2), start)) != std::string::npos;
-         start = end + 2) {
-        Call call;
-        std::stringstream fields(text.substr(start, end - start));
-        for (std::string field; std::getline(fields, field, '\0');)
-            call.push_back(field);
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 // A folder with vornload.cfg, the module directory and the player directory; the player is
 // the recorder unless a test puts something else there.
