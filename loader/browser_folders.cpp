@@ -14,6 +14,13 @@ char separatorOf(std::string_view modPath) {
     return !modPath.empty() && modPath.back() == '/' ? '/' : '\\';
 }
 
+// Another folder is listed from its first page; a word of row 25 about the one before goes.
+void listAnotherFolder(BrowserState& state) {
+    state.page = 1;
+    state.entryToHighlight.reset();
+    state.bottomNotice.clear();
+}
+
 // The 12 cells the listing shows for a DOS name.
 std::string cellsOf(const std::string& dosName) {
     return listing::listedCells({dosName, 0, {}});
@@ -42,8 +49,7 @@ bool enterHighlightedFolder(BrowserState& state, std::string_view modPath) {
         if (state.below.empty()) return false;
         const ListedName left = state.below.back();
         state.below.pop_back();
-        state.page = 1;
-        state.entryToHighlight.reset();
+        listAnotherFolder(state);
         openPageOf(state, modPath, cellsOf(left.dosName));
         return true;
     }
@@ -52,8 +58,7 @@ bool enterHighlightedFolder(BrowserState& state, std::string_view modPath) {
         platform::DosError::none)
         return false;
     state.below.push_back(*entry);
-    state.page = 1;
-    state.entryToHighlight.reset();
+    listAnotherFolder(state);
     return true;
 }
 
@@ -61,8 +66,7 @@ bool leaveMissingFolders(BrowserState& state, std::string_view modPath) {
     bool left = false;
     while (!state.below.empty() && !platform::hostDirectoryOf(listedFolder(modPath, state))) {
         state.below.pop_back();
-        state.page = 1;
-        state.entryToHighlight.reset();
+        listAnotherFolder(state);
         left = true;
     }
     return left;
