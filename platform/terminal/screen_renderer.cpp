@@ -368,8 +368,7 @@ bool eraseEverything(RenderedScreen& shown, const TerminalTraits& traits, const 
     return true;
 }
 
-// Brings the terminal's cells to the view's. Cells beyond the terminal's size keep the
-// view's, so that a repaint after it grows draws them.
+// Brings the terminal's cells to the view's (in the terminal's rows).
 void drawCells(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
                bool everything, std::string& out) {
     const int rows = std::min(screenRows, traits.rows);
@@ -378,9 +377,33 @@ void drawCells(RenderedScreen& shown, const TerminalTraits& traits, const Screen
     const std::size_t cursorCell = cursorCellOf(traits, view);
     for (int row = 1; row <= rows; ++row)
         drawRow(shown, traits, view, row, columns, unknown, cursorCell, out);
-    for (int row = 1; row <= screenRows; ++row)
-        for (int column = row <= rows ? columns + 1 : 1; column <= screenColumns; ++column)
-            shown.cells[cellIndex(row, column)] = view.cells[cellIndex(row, column)];
+}
+
+// The view in the terminal's rows, its cells in placed where they differ from the buffer's:
+// on 24 rows without the row the layout leaves out; on a terminal too small, the notice.
+ScreenView placedView(const ScreenLayout& layout, const TerminalTraits& traits,
+                      const ScreenView& view, Cells& placed) {
+    if (layout.tooSmall) {
+        placed.fill(Cell{});
+        const std::string notice = tooSmallNotice(traits.rows, traits.columns);
+        for (std::size_t i = 0; i < notice.size() && i < screenColumns; ++i)
+            placed[i].character = static_cast<std::uint8_t>(notice[i]);
+        return ScreenView{placed, 1, 1, false, view.cursorShape, view.bells};
+    }
+    if (layout.leftOutRow == 0) return view;
+    const auto rowStart = [](int row) {
+        return static_cast<std::ptrdiff_t>(cellIndex(row, 1));
+    };
+    const auto left = rowStart(layout.leftOutRow);
+    std::copy(view.cells.begin(), view.cells.begin() + left, placed.begin());
+    std::copy(view.cells.begin() + left + screenColumns, view.cells.end(), placed.begin() + left);
+    std::fill(placed.end() - screenColumns, placed.end(), Cell{});
+    return ScreenView{placed,
+                      terminalRowOf(layout, view.cursorRow),
+                      view.cursorColumn,
+                      view.cursorVisible,
+                      view.cursorShape,
+                      view.bells};
 }
 
 } // namespace
@@ -421,9 +444,13 @@ void showCursor(RenderedScreen& shown, const TerminalTraits& traits, const Scree
 
 } // namespace
 
-void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
-                       std::string& out) {
+void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits,
+                       const ScreenView& bufferView, std::string& out) {
     const std::size_t start = out.size();
+    shown.layout = layoutFor(traits.rows, traits.columns, bufferView.cells,
+                             bufferView.cursorVisible ? bufferView.cursorRow : 0);
+    Cells placed;
+    const ScreenView view = placedView(shown.layout, traits, bufferView, placed);
     const bool everything = !shown.known;
     drawCells(shown, traits, view, everything, out);
     out.append(static_cast<std::size_t>(std::max(view.bells, 0)), '\a');

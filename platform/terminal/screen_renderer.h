@@ -3,6 +3,7 @@
 // UTF-8, PC colours, and only the cells that changed since the last update.
 
 #include "platform/terminal/screen_cells.h"
+#include "platform/terminal/screen_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,7 @@ struct TerminalTraits {
     bool erasesWithBackground = false;
 };
 
-// What the terminal shows, as far as it is known.
+// What the terminal shows, as far as it is known, in its own rows.
 struct RenderedScreen {
     Cells cells{};      // what each cell shows (a blank in the pen it was written or erased with)
     bool known = false; // false: the next update redraws everything
@@ -43,6 +44,7 @@ struct RenderedScreen {
     bool cursorVisible = true;
     CursorShape cursorShape = CursorShape::original;
     int pen = -1; // the attribute the terminal writes with; -1 after a reset (default colours)
+    ScreenLayout layout; // where the last update put the buffer's rows
 };
 
 // The control that gives the terminal's cursor a shape: DECSCUSR, or on the Linux console its
@@ -57,8 +59,8 @@ inline constexpr std::size_t synchronizedUpdateThreshold = 256;
 inline constexpr std::string_view beginSynchronizedUpdate = "\x1b[?2026h";
 inline constexpr std::string_view endSynchronizedUpdate = "\x1b[?2026l";
 
-// Appends to out the bytes that take a terminal of those traits from shown to view, and
-// updates shown.
+// Appends to out the bytes that take a terminal of those traits from shown to view, laid out
+// for the terminal's size (screen_layout.h), and updates shown.
 void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
                        std::string& out);
 
