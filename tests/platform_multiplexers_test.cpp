@@ -29,6 +29,7 @@ struct Pane {
     Multiplexer multiplexer;
     std::string terminalType;
     int rows;
+    std::string colourTerm = ""; // COLORTERM as the program finds it
 };
 
 void PrintTo(const Pane& pane, std::ostream* out) {
@@ -40,6 +41,8 @@ const Pane panes[] = {
     {"tmux_screen_256color", Multiplexer::tmux, "screen-256color", 25},
     {"tmux_80x24", Multiplexer::tmux, "tmux-256color", 24},
     {"screen", Multiplexer::screen, "", 24},
+    {"tmux_truecolor", Multiplexer::tmux, "tmux-256color", 25, "truecolor"},
+    {"screen_truecolor", Multiplexer::screen, "", 24, "truecolor"},
 };
 
 // Keys, and what the replay shows after them; the pane is compared with it once the program
@@ -92,12 +95,14 @@ protected:
     void run(const std::string& path, const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment, const std::vector<Step>& steps) {
         const Pane& pane = GetParam();
+        std::vector<std::string> settings = environment;
+        if (!pane.colourTerm.empty()) settings.push_back("COLORTERM=" + pane.colourTerm);
         fs::create_directories(scratch.path / "pane");
         MultiplexerSession session(MultiplexedProgram{.multiplexer = pane.multiplexer,
                                                       .terminalType = pane.terminalType,
                                                       .path = path,
                                                       .arguments = arguments,
-                                                      .environment = environment,
+                                                      .environment = settings,
                                                       .workingDirectory = scratch.path.string(),
                                                       .rows = pane.rows,
                                                       .columns = 80},

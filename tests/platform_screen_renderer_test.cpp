@@ -477,3 +477,32 @@ TEST(Renderer, CursorShapesOnTheLinuxConsole) {
 }
 
 } // namespace
+
+namespace {
+
+// On the Linux console a glyph that its font's Unicode map lacks would show as a replacement
+// mark: such codes go as the ASCII character most like them, and the rest as they are.
+TEST(Renderer, GlyphsTheFontLacksGoAsAsciiStandIns) {
+    std::vector<char32_t> font;
+    for (char32_t c = 0x20; c < 0x7F; ++c)
+        font.push_back(c);
+    font.insert(font.end(), {0x2500, 0x2502, 0x250C, 0x00FC}); // ─ │ ┌ ü
+    const platform::MissingGlyphs missing = platform::glyphsMissingFrom(font);
+    for (const int code : {1, 24, 25, 26, 27, 127, 186, 205, 219, 225})
+        EXPECT_TRUE(missing[static_cast<std::size_t>(code)]) << code;
+    for (const int code : {0, 32, 65, 126, 196, 179, 218, 129, 255})
+        EXPECT_FALSE(missing[static_cast<std::size_t>(code)]) << code;
+
+    console::ScreenCells cells{};
+    const std::string codes = "\x18\x19\x1a\x1b\xcd\xba\xc9\xdb\x81\xc4\xb3\x01\x7f\xe1";
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        cells[i] = ScreenCell{static_cast<std::uint8_t>(codes[i]), 0x07};
+    Display display(console::screenRows, console::screenColumns, Kind{false, true});
+    display.traits.linuxConsole = true;
+    display.traits.missingGlyphs = missing;
+    render(display, ScreenView{cells, 2, 1, false, CursorShape::original, 0});
+    EXPECT_EQ(testing_support::rowText(display.screen, 1).substr(0, 19),
+              "^v><=|+#\xc3\xbc\xe2\x94\x80\xe2\x94\x82o^B");
+}
+
+} // namespace

@@ -93,6 +93,17 @@ const std::array<std::string, 256>& glyphBytes() {
     return table;
 }
 
+// The bytes that show a code on a terminal of those traits.
+const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
+    static const std::array<std::string, 256> standIns = [] {
+        std::array<std::string, 256> bytes;
+        for (int c = 0; c < 256; ++c)
+            bytes[static_cast<std::size_t>(c)] = asciiStandIn(static_cast<std::uint8_t>(c));
+        return bytes;
+    }();
+    return traits.missingGlyphs[code] ? standIns[code] : glyphBytes()[code];
+}
+
 // In shown: a cell that an erase left blank. Erases do not all give the cell the pen's
 // foreground, so such a cell never counts as exact under the cursor.
 constexpr std::uint8_t erasedCode = 0;
@@ -231,22 +242,21 @@ bool eraseRun(RenderedScreen& shown, const TerminalTraits& traits, int row, int 
 }
 
 // Writes the cell with the pen as it is, a blank as a space, and records what it shows.
-void putCell(RenderedScreen& shown, std::size_t index, const Cell& cell,
-             const std::array<std::string, 256>& glyphs, std::string& out) {
+void putCell(RenderedScreen& shown, const TerminalTraits& traits, std::size_t index,
+             const Cell& cell, std::string& out) {
     if (isBlank(cell.character)) {
         out += ' ';
         shown.cells[index] = Cell{spaceCode, static_cast<std::uint8_t>(shown.pen)};
     } else {
-        out += glyphs[cell.character];
+        out += glyphFor(traits, cell.character);
         shown.cells[index] = Cell{cell.character, static_cast<std::uint8_t>(shown.pen)};
     }
 }
 
 // Whether writing the cells between the cursor and column again with pen shows each of them
 // as it is and takes fewer bytes than a move along the row.
-bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int column, int pen,
-             std::size_t cursorCell) {
-    const auto& glyphs = glyphBytes();
+bool gapFits(const RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+             int row, int column, int pen, std::size_t cursorCell) {
     const std::size_t moveBytes = 3 + static_cast<std::size_t>(digitsOf(column));
     std::size_t bytes = 0;
     for (int between = shown.cursorColumn; between < column; ++between) {
@@ -255,7 +265,7 @@ bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int c
         const bool asIs =
             cell.attribute == pen || (isBlank(cell.character) && index != cursorCell &&
                                       backgroundOf(cell.attribute) == backgroundOf(pen));
-        bytes += isBlank(cell.character) ? 1 : glyphs[cell.character].size();
+        bytes += isBlank(cell.character) ? 1 : glyphFor(traits, cell.character).size();
         if (!asIs || bytes >= moveBytes) return false;
     }
     return true;
@@ -267,13 +277,12 @@ bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int c
 void fillGap(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view, int row,
              int column, int nextPen, std::size_t cursorCell, std::string& out) {
     if (shown.cursorRow != row || shown.cursorColumn <= 0 || shown.cursorColumn >= column) return;
-    if (shown.pen < 0 || !gapFits(shown, view, row, column, shown.pen, cursorCell)) {
-        if (!gapFits(shown, view, row, column, nextPen, cursorCell)) return;
+    if (shown.pen < 0 || !gapFits(shown, traits, view, row, column, shown.pen, cursorCell)) {
+        if (!gapFits(shown, traits, view, row, column, nextPen, cursorCell)) return;
         setPen(shown, traits, nextPen, out);
     }
-    const auto& glyphs = glyphBytes();
     for (int between = shown.cursorColumn; between < column; ++between)
-        putCell(shown, cellIndex(row, between), view.cells[cellIndex(row, between)], glyphs, out);
+        putCell(shown, traits, cellIndex(row, between), view.cells[cellIndex(row, between)], out);
     shown.cursorColumn = column;
 }
 
@@ -288,7 +297,6 @@ void drawRow(RenderedScreen& shown, const TerminalTraits& traits, const ScreenVi
         std::equal(view.cells.begin() + first, view.cells.begin() + first + columns,
                    shown.cells.begin() + first))
         return;
-    const auto& glyphs = glyphBytes();
     int known = 0;      // columns up to this one show what shown says, unknown or not
     int runChecked = 0; // columns up to this one lie in a run found not worth an erase
     auto needsDrawing = [&](int column) {
@@ -324,7 +332,7 @@ void drawRow(RenderedScreen& shown, const TerminalTraits& traits, const ScreenVi
         }
         moveTo(shown, row, column, out);
         setPen(shown, traits, exact ? cell.attribute : blankPen(shown, cell), out);
-        putCell(shown, index, cell, glyphs, out);
+        putCell(shown, traits, index, cell, out);
         shown.cursorColumn = column < traits.columns ? column + 1 : 0;
     }
 }

@@ -2,6 +2,7 @@
 // Turns the cell buffer into the bytes that make a terminal show it: code page 437 glyphs as
 // UTF-8, PC colours, and only the cells that changed since the last update.
 
+#include "platform/terminal/console_font.h"
 #include "platform/terminal/screen_cells.h"
 #include "platform/terminal/screen_layout.h"
 
@@ -33,6 +34,7 @@ struct TerminalTraits {
     // Erased cells take the background of the pen (terminfo's "bce"); without it they take
     // the terminal's default colours, which the program cannot know, so every cell is sent.
     bool erasesWithBackground = false;
+    MissingGlyphs missingGlyphs{}; // codes the terminal's font cannot show: sent as ASCII
 };
 
 // What the terminal shows, as far as it is known, in its own rows.
@@ -44,7 +46,7 @@ struct RenderedScreen {
     bool cursorVisible = true;
     CursorShape cursorShape = CursorShape::original;
     int pen = -1; // the attribute the terminal writes with; -1 after a reset (default colours)
-    ScreenLayout layout; // where the last update put the buffer's rows
+    ScreenLayout layout{}; // where the last update put the buffer's rows
 };
 
 // The control that gives the terminal's cursor a shape: DECSCUSR, or on the Linux console its

@@ -266,6 +266,13 @@ bool erasesWithBackground(std::string_view terminalType) {
     return false;
 }
 
+bool drawsTruecolour(std::string_view colourTerm, std::string_view terminalType,
+                     bool insideTmux) {
+    if (colourTerm != "truecolor" && colourTerm != "24bit") return false;
+    if (terminalType.starts_with("linux")) return false;
+    return insideTmux || !terminalType.starts_with("screen");
+}
+
 Terminal::~Terminal() {
     restoreTerminal(*this);
     if (ownsFd && fd >= 0) {
@@ -293,12 +300,13 @@ void openTerminal(Terminal& terminal, bool plainText) {
     terminal.shown = RenderedScreen{};
     readSize(terminal);
     const char* colourTerm = std::getenv("COLORTERM");
-    terminal.traits.truecolour =
-        colourTerm != nullptr &&
-        (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
     const char* terminalType = std::getenv("TERM");
+    const char* tmux = std::getenv("TMUX");
     const std::string_view type = terminalType != nullptr ? terminalType : "";
+    terminal.traits.truecolour = drawsTruecolour(colourTerm != nullptr ? colourTerm : "", type,
+                                                 tmux != nullptr && *tmux != '\0');
     terminal.traits.linuxConsole = type.starts_with("linux");
+    if (terminal.traits.linuxConsole) terminal.traits.missingGlyphs = glyphsMissingOnConsole(fd);
     terminal.traits.erasesWithBackground = erasesWithBackground(type);
     terminal.plainText = plainText;
     watchSignals();

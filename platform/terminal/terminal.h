@@ -53,6 +53,12 @@ struct Terminal {
 // terminal description does not promise it.
 bool erasesWithBackground(std::string_view terminalType);
 
+// Whether the terminal is sent the exact VGA colours: where COLORTERM announces 24-bit colour
+// (truecolor, 24bit), but not on the Linux console, which would fold them into 16 colours
+// of its own while its 16 are the VGA palette already, nor in GNU screen (a screen type
+// outside tmux), whose version 4 takes the colour's numbers for other attributes.
+bool drawsTruecolour(std::string_view colourTerm, std::string_view terminalType, bool insideTmux);
+
 // Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
 // signal handlers that restore it. Without a terminal the console runs detached and reads
 // its keys from standard input. With plainText the program starts with plain text where

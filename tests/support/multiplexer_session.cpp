@@ -110,12 +110,13 @@ std::optional<std::string> tool(const MultiplexerSession& session,
 }
 
 // The script the pane runs: it waits for the word that the recording has started, then runs
-// the program with only the environment given and the multiplexer's TERM.
+// the program with only the environment given and what the multiplexer sets.
 std::string paneScript(const MultiplexedProgram& program, const std::filesystem::path& go) {
     std::string script = "read go < " + shellQuoted(go.string()) + "\n";
     if (!program.workingDirectory.empty())
         script += "cd " + shellQuoted(program.workingDirectory) + " || exit 126\n";
-    script += "exec env -i TERM=\"$TERM\"";
+    // What the multiplexer tells its programs: its terminal type, and where it is tmux.
+    script += "exec env -i TERM=\"$TERM\" ${TMUX+\"TMUX=$TMUX\"}";
     for (const std::string& setting : program.environment)
         script += " " + shellQuoted(setting);
     script += " " + shellQuoted(program.path);
