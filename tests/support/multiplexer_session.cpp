@@ -22,13 +22,6 @@ using namespace std::chrono_literals;
 constexpr auto toolTimeout = 5s;
 constexpr std::string_view screenSessionName = "vorntest";
 
-std::string shellQuoted(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The environment of every call of the tool: nothing of the caller's, so that no setting of
 // the machine's or the user's reaches the server.
 std::vector<std::string> toolEnvironment(const MultiplexerSession& session) {
@@ -142,6 +135,13 @@ bool openGate(const std::filesystem::path& go) {
 }
 
 } // namespace
+
+std::string shellQuoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string multiplexerMissing(Multiplexer multiplexer) {
     const std::vector<std::string> version =

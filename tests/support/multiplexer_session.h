@@ -48,6 +48,9 @@ struct MultiplexerSession {
     MultiplexerSession& operator=(const MultiplexerSession&) = delete;
 };
 
+// The text as one word of the shell, quoted.
+std::string shellQuoted(std::string_view text);
+
 // Why the tool cannot run on this machine (not installed, or no server starts); empty when it
 // can.
 std::string multiplexerMissing(Multiplexer multiplexer);
