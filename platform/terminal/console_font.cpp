@@ -22,6 +22,10 @@ MissingGlyphs glyphsMissingFrom(const std::vector<char32_t>& fontCharacters) {
     return missing;
 }
 
+char32_t glyphShown(std::uint8_t code, const MissingGlyphs& missing) {
+    return missing[code] ? static_cast<char32_t>(asciiStandIn(code)) : glyphOf(code);
+}
+
 MissingGlyphs glyphsMissingOnConsole(int fd) {
     int keyboardType = 0;
     if (::ioctl(fd, KDGKBTYPE, &keyboardType) != 0) return {};

@@ -4,6 +4,7 @@
 // ASCII stand-ins instead (code_page_437.h).
 
 #include <bitset>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -13,6 +14,9 @@ using MissingGlyphs = std::bitset<256>;
 // The codes whose glyph is none of the characters the font maps (ASCII and the blanks count
 // as always there).
 MissingGlyphs glyphsMissingFrom(const std::vector<char32_t>& fontCharacters);
+
+// What a terminal lacking those glyphs is sent for a code: its glyph, or its ASCII stand-in.
+char32_t glyphShown(std::uint8_t code, const MissingGlyphs& missing);
 
 // Of the font of the virtual console on fd, as its Unicode map says; none when fd is not a
 // virtual console or the map cannot be read.

@@ -93,12 +93,14 @@ const std::array<std::string, 256>& glyphBytes() {
     return table;
 }
 
-// The bytes that show a code on a terminal of those traits.
+// The bytes that show a code on a terminal of those traits: the glyph's, built once, unless
+// the terminal's font lacks it.
 const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
     static const std::array<std::string, 256> standIns = [] {
         std::array<std::string, 256> bytes;
         for (int c = 0; c < 256; ++c)
-            bytes[static_cast<std::size_t>(c)] = asciiStandIn(static_cast<std::uint8_t>(c));
+            appendUtf8(bytes[static_cast<std::size_t>(c)],
+                       glyphShown(static_cast<std::uint8_t>(c), MissingGlyphs{}.set()));
         return bytes;
     }();
     return traits.missingGlyphs[code] ? standIns[code] : glyphBytes()[code];
