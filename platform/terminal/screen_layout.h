@@ -1,8 +1,9 @@
 #pragma once
 // Where the 25 x 80 cell buffer goes on a terminal of another size. A terminal of 24 rows,
 // the default window of most terminals and the size of many a multiplexer's pane, shows 24
-// of the 25 rows: the one left out is an empty row (the row 24 that the loader's screen
-// leaves free, vorn's second notice row), so nothing written is lost. A terminal larger
+// of the 25 rows: the one left out is an empty row (the row 24 that the loader's browser
+// leaves free, a meter row or the second notice row of vorn's screen), so nothing written is
+// lost. Asking the terminal to grow would not do: multiplexers' panes ignore it. A terminal larger
 // than 80 x 25 shows the screen at its top left; one smaller than 80 x 24 shows one line
 // saying the size needed, and the program goes on working on the whole buffer.
 

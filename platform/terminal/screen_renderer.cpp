@@ -1,4 +1,6 @@
-// Draws the cell buffer on an xterm-compatible terminal as differences.
+// Draws the cell buffer on an xterm-compatible terminal as differences, laid out for the
+// terminal's size first (screen_layout.h): what shown holds and the moves below are in the
+// terminal's rows.
 //
 // Every escape sequence the renderer sends:
 //

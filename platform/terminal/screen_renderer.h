@@ -27,7 +27,7 @@ struct ScreenView {
 
 // The terminal's size and the forms of colour and cursor shape it takes.
 struct TerminalTraits {
-    int rows = screenRows; // cells beyond the terminal's size are not drawn
+    int rows = screenRows; // the buffer is laid out for the size (screen_layout.h)
     int columns = screenColumns;
     bool truecolour = false;   // the exact VGA palette instead of the 16 terminal colours
     bool linuxConsole = false; // cursor shapes in the Linux console's own form
