@@ -39,9 +39,8 @@ void timedMove(PtySession& session, int move, Measured& into) {
     const std::size_t since = session.output.size();
     const Clock::time_point sent = Clock::now();
     sendBytes(session, toRight ? right : left);
-    if (!pumpUntil(session, [&](const VtermScreen& s) {
-            return onlyHighlightAt(s, 2, toRight ? 19 : 1);
-        })) {
+    if (!pumpUntil(session,
+                   [&](const VtermScreen& s) { return onlyHighlightAt(s, 2, toRight ? 19 : 1); })) {
         std::fprintf(stderr, "the move was not shown\n%s", dump(session.screen).c_str());
         std::exit(1);
     }

@@ -84,7 +84,7 @@ void expectPaneShowsTheReplay(const MultiplexerSession& session) {
 }
 
 class InMultiplexer : public testing::TestWithParam<Pane> {
-protected:
+  protected:
     ScratchDirectory scratch;
 
     void SetUp() override {

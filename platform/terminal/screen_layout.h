@@ -3,9 +3,9 @@
 // the default window of most terminals and the size of many a multiplexer's pane, shows 24
 // of the 25 rows: the one left out is an empty row (the row 24 that the loader's browser
 // leaves free, a meter row or the second notice row of vorn's screen), so nothing written is
-// lost. Asking the terminal to grow would not do: multiplexers' panes ignore it. A terminal larger
-// than 80 x 25 shows the screen at its top left; one smaller than 80 x 24 shows one line
-// saying the size needed, and the program goes on working on the whole buffer.
+// lost (asking the terminal to grow would not do: multiplexers' panes ignore it). A terminal
+// larger than 80 x 25 shows the screen at its top left; one smaller than 80 x 24 shows one
+// line saying the size needed, and the program goes on working on the whole buffer.
 
 #include "platform/terminal/screen_cells.h"
 

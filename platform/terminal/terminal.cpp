@@ -104,9 +104,8 @@ void preparePlan(Terminal& terminal, bool releasing = false) {
         // Where the terminal shows the console cursor; below the notice of a terminal too
         // small, so that what follows the program does not write over it.
         const ScreenLayout& layout = terminal.shown.layout;
-        state.cursorRow = layout.tooSmall
-                              ? 2
-                              : terminalRowOf(layout, std::clamp(terminal.cursorRow, 1, screenRows));
+        const int row = std::clamp(terminal.cursorRow, 1, screenRows);
+        state.cursorRow = layout.tooSmall ? 2 : terminalRowOf(layout, row);
         state.cursorColumn =
             layout.tooSmall ? 1 : std::clamp(terminal.cursorColumn, 1, screenColumns);
     }

@@ -68,7 +68,8 @@ std::optional<std::string> runTool(const std::vector<std::string>& environment,
     std::string output;
     const auto deadline = Clock::now() + toolTimeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd readable{out[0], POLLIN, 0};
         if (left <= 0ms || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
         char bytes[4096];
@@ -144,9 +145,9 @@ std::string shellQuoted(std::string_view text) {
 }
 
 std::string multiplexerMissing(Multiplexer multiplexer) {
-    const std::vector<std::string> version =
-        multiplexer == Multiplexer::tmux ? std::vector<std::string>{"tmux", "-V"}
-                                         : std::vector<std::string>{"screen", "-v"};
+    const std::vector<std::string> version = multiplexer == Multiplexer::tmux
+                                                 ? std::vector<std::string>{"tmux", "-V"}
+                                                 : std::vector<std::string>{"screen", "-v"};
     if (!runTool({"PATH=/usr/bin:/bin"}, version))
         return version[0] + " is not installed (scripts/install-deps.sh installs it)";
     return {};

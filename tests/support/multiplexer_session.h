@@ -23,8 +23,8 @@ enum class Multiplexer { tmux, screen };
 
 struct MultiplexedProgram {
     Multiplexer multiplexer = Multiplexer::tmux;
-    std::string terminalType;          // tmux's default-terminal; screen's term; empty: its own
-    std::string path;                  // the program
+    std::string terminalType; // tmux's default-terminal; screen's term; empty: its own
+    std::string path;         // the program
     std::vector<std::string> arguments;
     std::vector<std::string> environment; // "NAME=value", all the program has besides TERM
     std::string workingDirectory;
@@ -69,7 +69,7 @@ bool settle(MultiplexerSession& session, const std::function<bool(const VtermScr
 // hardcopy (characters alone, each as the low byte of its code point, which is what
 // hardcopy writes), without a cursor.
 struct PaneShot {
-    std::vector<std::string> rows; // code page 437 codes (tmux), or hardcopy bytes (screen)
+    std::vector<std::string> rows;       // code page 437 codes (tmux), or hardcopy bytes (screen)
     std::unique_ptr<VtermScreen> screen; // tmux only: colours and cursor
 };
 bool capturePane(const MultiplexerSession& session, PaneShot& shot);
