@@ -141,6 +141,25 @@ TEST_P(InMultiplexer, TheLoader) {
          {pageDown, [](const VtermScreen& s) { return lastRowHas(s, "Page 2 of 2   PgUp"); }}});
 }
 
+// Enter starts vorn in the same pane, Esc ends it, and the loader draws its browser again
+// after the cursor report the multiplexer answers.
+TEST_P(InMultiplexer, TheLoaderStartingThePlayer) {
+    routeSoundToMissingCard(scratch.path);
+    fs::create_directories(scratch.path / "mods");
+    writeBytes(scratch.path / "mods" / "LONG.MOD",
+               tools::moduleBytes(longTune(tuneNamed("DRIFT.MOD"))));
+    writeLoaderSettings(scratch.path, (scratch.path / "mods").string() + "/",
+                        fs::path(VORN_PATH).parent_path().string() + "/");
+    const auto browser = [](const VtermScreen& s) {
+        return showsHelpText(s) && onlyHighlightAt(s, 2, 1);
+    };
+    run(VORNLOAD_PATH, {}, {"HOME=" + scratch.path.string()},
+        {{"", [](const VtermScreen& s) { return screenContains(s, "<KEY>"); }},
+         {" ", browser},
+         {"\r", [](const VtermScreen& s) { return screenContains(s, "Playing"); }, false},
+         {"\x1b", browser}});
+}
+
 // Both questions with the answer editor's cursor, and the insert mode's.
 TEST_P(InMultiplexer, TheSettingsDialogue) {
     run(VORNCFG_PATH, {}, {"HOME=" + scratch.path.string()},
