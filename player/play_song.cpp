@@ -8,21 +8,36 @@
 
 namespace player {
 
+namespace {
+
+// The volume and end mode as the user left them.
+void keepState(const PlayRequest& request, const EngineState& state) {
+    if (request.state) *request.state = PlayerState{state.song.gainMillibel, state.songEnd};
+}
+
+} // namespace
+
 int playSong(console::TextConsole& console, Song song, const PlayRequest& request,
              SoundThread& sound) {
     SessionView session = sessionViewOf(request.outputPath);
+    const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
     console::clearScreen(console);
     int status = 0;
     if (!request.outputPath.empty()) {
-        status = writeToFile(console, session, song, request.listingName, request.hostPath);
+        // Written on this thread, at the pace the file takes it.
+        EngineState state;
+        state.song = std::move(song);
+        prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
+                           request.playList, songEnd);
+        status = writeToFile(console, session, state);
+        keepState(request, state);
     } else {
         Engine engine(std::move(song), sound);
-        prepareEngine(engine, request.listingName, request.hostPath, request.playList,
-                      request.state ? request.state->songEnd : SongEnd::backToList);
+        prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
+                           request.playList, songEnd);
         startEngine(engine);
         status = followEngine(console, session, engine);
-        if (request.state)
-            *request.state = PlayerState{engine.state.song.gainMillibel, engine.state.songEnd};
+        keepState(request, engine.state);
     }
     redraw(console, session);
     leaveScreen(console);

@@ -129,22 +129,10 @@ std::size_t renderBlocks(Song& song, float* samples, std::size_t frames) {
 }
 
 void publish(Engine& engine, bool news) {
-    EngineState& state = engine.state;
     PublishedSnapshot& published = engine.published;
     {
         std::lock_guard held(published.lock);
-        EngineSnapshot& snapshot = published.snapshot;
-        takeSongFigures(snapshot, state.song, state.patternLines);
-        snapshot.songNumber = state.songNumber;
-        snapshot.info = state.info;
-        snapshot.listingName = state.listingName;
-        snapshot.hostPath = state.hostPath;
-        snapshot.skipped = state.skipped;
-        snapshot.paused = state.paused;
-        snapshot.songEnd = state.songEnd;
-        snapshot.device = state.device;
-        snapshot.deviceFailure = state.deviceFailure;
-        snapshot.ended = state.ending && state.stopped;
+        takeEngineFigures(published.snapshot, engine.state);
         ++published.serial;
     }
     if (news) wakeView(published);
@@ -239,16 +227,30 @@ Engine::~Engine() {
     stopEngine(*this);
 }
 
-void prepareEngine(Engine& engine, std::string listingName, std::string hostPath, PlayList* list,
-                   SongEnd songEnd) {
-    EngineState& state = engine.state;
-    state.listingName = std::move(listingName);
+void prepareEngineState(EngineState& state, std::string shownName, std::string hostPath,
+                        std::string skipped, PlayList* list, SongEnd songEnd) {
+    state.shownName = std::move(shownName);
     state.hostPath = std::move(hostPath);
+    state.skipped = std::move(skipped);
     state.list = list;
     state.songEnd = songEnd;
     state.info = std::make_shared<const SongInfo>(state.song.info);
     if (list && songEnd == SongEnd::shuffle) orderFor(*list, songEnd);
-    if (!state.sound->thread.joinable()) state.device = DeviceStatus::none;
+    if (!state.sound || !state.sound->thread.joinable()) state.device = DeviceStatus::none;
+}
+
+void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
+    takeSongFigures(snapshot, state.song, state.patternLines);
+    snapshot.songNumber = state.songNumber;
+    snapshot.info = state.info;
+    snapshot.shownName = state.shownName;
+    snapshot.hostPath = state.hostPath;
+    snapshot.skipped = state.skipped;
+    snapshot.paused = state.paused;
+    snapshot.songEnd = state.songEnd;
+    snapshot.device = state.device;
+    snapshot.deviceFailure = state.deviceFailure;
+    snapshot.ended = state.ending && state.stopped;
 }
 
 void startEngine(Engine& engine) {

@@ -30,9 +30,9 @@ struct EngineState {
     SoundThread* sound = nullptr; // the device's thread, started before the song loaded
     PlayList* list = nullptr; // none: the one song only
     SongEnd songEnd = SongEnd::backToList;
-    std::string listingName;
+    std::string shownName; // the song's own name (code page 437)
     std::string hostPath;
-    std::string skipped;
+    std::string skipped;   // "Skipped NAME: the reason" of entries passed over; empty for none
     std::shared_ptr<const SongInfo> info; // the song's, as published
     std::uint64_t songNumber = 1;
     bool paused = false;
@@ -78,10 +78,15 @@ struct Engine {
     ~Engine(); // stopEngine
 };
 
-// The song, its name as the listing showed it and its file, the list it belongs to (or none)
-// and the end mode: the engine's state before it starts.
-void prepareEngine(Engine& engine, std::string listingName, std::string hostPath, PlayList* list,
-                   SongEnd songEnd);
+// The state before the song starts: its name as shown and its file, the entries passed over
+// before it, the list it belongs to (or none) and the end mode; without a device's thread
+// (state.sound null, a WAV file written) the song is the writer's to pace.
+void prepareEngineState(EngineState& state, std::string shownName, std::string hostPath,
+                        std::string skipped, PlayList* list, SongEnd songEnd);
+// The figures of the state as a snapshot: the engine's thread publishes these, and a WAV
+// writer, which drives a state of its own on the main thread, takes them itself.
+void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state);
+
 // Starts the thread, and the song with it; a snapshot is published before this returns.
 void startEngine(Engine& engine);
 // A copy of the latest snapshot.

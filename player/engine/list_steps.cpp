@@ -11,8 +11,8 @@ void switchTo(EngineState& engine, ListSong next) {
     setGain(engine.song, gain);
     engine.list->at = next.at;
     const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
-    engine.listingName = entry.listingName;
-    engine.hostPath = entry.hostPath;
+    engine.shownName = shownName(entry);
+    engine.hostPath = entryPath(entry);
     engine.skipped = std::move(next.skipped);
     engine.info = std::make_shared<const SongInfo>(engine.song.info);
     ++engine.songNumber;
@@ -27,6 +27,8 @@ void prepareUpcoming(EngineState& engine) {
     engine.upcomingWanted = false;
     std::string skipped;
     engine.upcoming = songAfter(*engine.list, engine.list->at, 1, skipped);
+    // At the end of what is walked so far: looked for again once the walk has found more.
+    if (!engine.upcoming && listGrowing(*engine.list)) engine.upcomingWanted = true;
 }
 
 bool goToListSong(EngineState& engine, int step) {
@@ -53,7 +55,12 @@ bool songGoesOn(EngineState& engine) {
         return true;
     }
     if (engine.songEnd == SongEnd::backToList) return false;
-    return goToListSong(engine, 1);
+    if (goToListSong(engine, 1)) return true;
+    // The song has ended before the walk found the next: the engine asks again shortly, the
+    // keys and the screen going on meanwhile on their own thread.
+    if (!listGrowing(*engine.list)) return false;
+    waitForWalk(*engine.list, std::chrono::milliseconds(20));
+    return true;
 }
 
 void stepSongEnd(EngineState& engine) {

@@ -38,7 +38,7 @@ enum class DeviceStatus : std::uint8_t {
 struct EngineSnapshot {
     std::uint64_t songNumber = 0; // a new number for each song the engine switches to
     std::shared_ptr<const SongInfo> info;
-    std::string listingName; // as the listing showed it (code page 437)
+    std::string shownName;   // the song's own name (code page 437)
     std::string hostPath;
     std::string skipped;     // "Skipped NAME: the reason" of entries passed over; empty for none
     SongPosition position;

@@ -3,8 +3,8 @@
 #include "console/text_console.h"
 #include "platform/terminal/write_all.h"
 #include "player/display_text.h"
+#include "player/engine/list_steps.h"
 #include "player/view/session_keys.h"
-#include "player/engine/song_snapshot.h"
 #include "player/view/session_screen.h"
 #include "player/unplayable.h"
 #include "player/files/wave_file.h"
@@ -25,30 +25,30 @@ constexpr int streamWaitMs = 20;
 enum class Writing { written, stopped, failed };
 
 // What the screen draws from: the song as the writer has it now.
-void takeSnapshot(SessionView& session, const Song& song) {
-    takeSongFigures(session.song, song,
-                    showsPattern(session.textRows) ? textRowCount : 0);
+void takeSnapshot(SessionView& session, EngineState& state) {
+    state.patternLines = showsPattern(session.textRows) ? textRowCount : 0;
+    takeEngineFigures(session.song, state);
 }
 
 // The keys, and the screen once a frame is due (at once after a key).
-bool leftByKeys(console::TextConsole& console, SessionView& session, const Song& song) {
+bool leftByKeys(console::TextConsole& console, SessionView& session, EngineState& state) {
     const KeysTaken keys = takeKeys(console, session, nullptr);
     if (keys.leave) return true;
     if (!keys.any && !frameDue(session)) return false;
-    takeSnapshot(session, song);
+    takeSnapshot(session, state);
     redrawIfChanged(console, session, keys.any);
     return false;
 }
 
 // A FIFO that no program reads yet is tried again and again, the stop keys acting meanwhile.
-TargetOpen openTarget(console::TextConsole& console, SessionView& session, const Song& song,
+TargetOpen openTarget(console::TextConsole& console, SessionView& session, EngineState& state,
                       WaveTarget& target, const std::string& path, int& error) {
     TargetOpen open = openWaveTarget(target, path, error);
     if (open != TargetOpen::waitingForReader) return open;
     showNotice(session, {"Waiting for a program to read " + displayHostText(path) + ".",
                          "Esc stops without writing."});
     while (open == TargetOpen::waitingForReader) {
-        if (leftByKeys(console, session, song)) break;
+        if (leftByKeys(console, session, state)) break;
         console::waitForKeyTimeoutOrWake(console, streamWaitMs, -1);
         open = openWaveTarget(target, path, error);
     }
@@ -58,17 +58,18 @@ TargetOpen openTarget(console::TextConsole& console, SessionView& session, const
 
 // Renders a block whenever the last one is taken; a stream that takes nothing for a while
 // hands back to the keys.
-Writing writeSong(console::TextConsole& console, SessionView& session, Song& song,
+Writing writeSong(console::TextConsole& console, SessionView& session, EngineState& state,
                   WaveTarget& target, int& error) {
     WaveFile wave;
     startWaveFile(wave, target.fd, target.stream, target.headerAt);
     std::vector<float> samples(renderBlockFrames * outputChannels);
     bool songEnded = false;
     for (;;) {
-        if (leftByKeys(console, session, song)) return Writing::stopped;
+        if (leftByKeys(console, session, state)) return Writing::stopped;
         if (wave.pending.empty() && !songEnded) {
-            const std::size_t frames = renderFrames(song, samples.data(), renderBlockFrames);
-            songEnded = frames == 0;
+            const std::size_t frames = renderFrames(state.song, samples.data(), renderBlockFrames);
+            // Several songs go into the file end to end, as playing on sounds them.
+            songEnded = frames == 0 && !songGoesOn(state);
             appendFrames(wave, samples.data(), frames);
         }
         if (sendPending(wave, std::chrono::milliseconds(streamWaitMs)) == SendResult::failed) {
@@ -86,33 +87,26 @@ Writing writeSong(console::TextConsole& console, SessionView& session, Song& son
 
 // The file is written whole or not at all: a stop or a failure leaves the old one as it was,
 // and the part file is gone before anything waits for a key.
-Writing writeWave(console::TextConsole& console, SessionView& session, Song& song,
+Writing writeWave(console::TextConsole& console, SessionView& session, EngineState& state,
                   const std::string& path, int& error) {
     WaveTarget target;
-    const TargetOpen open = openTarget(console, session, song, target, path, error);
-    if (open == TargetOpen::open) return writeSong(console, session, song, target, error);
+    const TargetOpen open = openTarget(console, session, state, target, path, error);
+    if (open == TargetOpen::open) return writeSong(console, session, state, target, error);
     return open == TargetOpen::failed ? Writing::failed : Writing::stopped;
 }
 
 } // namespace
 
-int writeToFile(console::TextConsole& console, SessionView& session, Song& song,
-                const std::string& listingName, const std::string& hostPath) {
+int writeToFile(console::TextConsole& console, SessionView& session, EngineState& state) {
     const std::string& outputPath = session.view.outputPath;
-    EngineSnapshot& shown = session.song;
-    shown.songNumber = 1;
-    shown.info = std::make_shared<const SongInfo>(song.info);
-    shown.listingName = listingName;
-    shown.hostPath = hostPath;
-    shown.device = DeviceStatus::none;
-    takeSnapshot(session, song);
+    takeSnapshot(session, state);
     int error = 0;
-    const Writing writing = writeWave(console, session, song, outputPath, error);
+    const Writing writing = writeWave(console, session, state, outputPath, error);
     if (writing == Writing::written) return 0;
     if (writing == Writing::stopped) return exitStopped;
     showNotice(session, {"Cannot write the WAV file: " + std::string(std::strerror(error)) + ".",
                          "What to do: choose a folder you may write to, with space left."});
-    takeSnapshot(session, song);
+    takeSnapshot(session, state);
     redraw(console, session);
     if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them, with

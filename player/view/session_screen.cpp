@@ -71,10 +71,10 @@ void updateView(SessionView& session) {
     const EngineSnapshot& song = session.song;
     NowPlaying& view = session.view;
     std::vector<std::string> notice = noticeOf(session);
-    if (view.listingName != song.listingName || view.hostPath != song.hostPath ||
+    if (view.shownName != song.shownName || view.hostPath != song.hostPath ||
         view.skipped != song.skipped || view.notice != notice)
         session.shown.reset(); // rows that only a whole drawing changes
-    view.listingName = song.listingName;
+    view.shownName = song.shownName;
     view.hostPath = song.hostPath;
     view.skipped = song.skipped;
     view.notice = std::move(notice);
