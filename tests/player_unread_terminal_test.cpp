@@ -166,8 +166,14 @@ TEST_F(UnreadTerminal, ThreeSongsPlayOnEndToEndWhileTheTerminalTakesNothing) {
     })) << testing_support::dump(session.screen);
     stopOutput(session, true);
     const std::string played = device.allRead(60s);
+    const std::vector<std::size_t> seconds = device.secondsSoFar();
     stopOutput(session, false);
     EXPECT_EQ(testing_support::waitForExit(session), 0);
+    // Every whole second the device was taking the songs brought its rate, the changes of
+    // song too; the last, in which the list ended, is not a whole one.
+    ASSERT_GE(seconds.size(), 3u);
+    for (std::size_t second = 0; second + 1 < seconds.size(); ++second)
+        EXPECT_GE(seconds[second], testing_support::cardRate * 95 / 100) << "second " << second;
     ASSERT_GE(played.size(), renders.size());
     EXPECT_TRUE(played.compare(0, renders.size(), renders) == 0)
         << "the device's bytes differ from the three renders";
