@@ -78,8 +78,9 @@ UnreadRun unreadRun(const Peer& peer, const fs::path& module, const fs::path& ho
     testing_support::sendBytes(session, peer.view);
     testing_support::pumpFor(session, 1500ms);
     ::tcflow(session.slave, TCOOFF);
+    // The seconds that begin after the terminal stopped, each whole.
     const std::size_t first = device.secondsSoFar().size();
-    std::this_thread::sleep_for(15s);
+    std::this_thread::sleep_for(16s);
     std::vector<double> seconds = device.secondsSoFar();
     ::tcflow(session.slave, TCOON);
     testing_support::pumpFor(session, 500ms);
@@ -146,8 +147,12 @@ void printKeys(const char* name, const KeyTimes& times) {
 
 } // namespace
 
+// The first argument names the other build of vorn ("" for none); a second one, "unread",
+// "playing" or "keys", measures only that part.
 int main(int argc, char** argv) {
     const std::string earlier = argc > 1 ? argv[1] : "";
+    const std::string part = argc > 2 ? argv[2] : "";
+    auto measures = [&](const char* name) { return part.empty() || part == name; };
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
     players.push_back({"/usr/bin/openmpt123", {"--driver", "portaudio"}, "Position", " ", "q", ""});
     names.emplace_back("openmpt123");
 
+    if (measures("unread")) {
     std::printf("the terminal takes nothing for 15 s, 4 channels (vorn with the pattern view on);"
                 " the device's bytes a second (the rate is %.0f):\n", cardRate);
     for (std::size_t i = 0; i < players.size(); ++i) {
@@ -181,7 +187,9 @@ int main(int argc, char** argv) {
                     names[i].c_str(), run.lowest, run.lowest / cardRate * 100, run.middle,
                     run.shortSeconds);
     }
+    }
 
+    if (measures("playing")) {
     constexpr int rounds = 3;
     constexpr double seconds = 6;
     std::printf("playing, names view, on a device that takes 0.1 s portions (%.0f s, median of %d):\n",
@@ -207,11 +215,14 @@ int main(int argc, char** argv) {
                         runs[i].cpuPerMinute / runs.back().cpuPerMinute,
                         runs[i].cpuPerMinute / alone);
     }
+    }
 
+    if (measures("keys")) {
     constexpr int keyRounds = 15;
     std::printf("a key to the screen's change (%d of each, 4 channels):\n", keyRounds);
     printKeys("vorn", keyTimes(VORN_PATH, small, home, fifo, keyRounds));
     if (!earlier.empty()) printKeys("vorn before", keyTimes(earlier, small, home, fifo, keyRounds));
+    }
     fs::remove_all(folder);
     return 0;
 }
