@@ -127,9 +127,11 @@ KeyTimes keyTimes(const std::string& vorn, const fs::path& module, const fs::pat
             return screenContains(s, "channels 1-4 of 4") && screenContains(s, " .. ");
         }));
         testing_support::pumpFor(session, std::chrono::milliseconds(37 + 13 * round % 50));
-        times.tab.push_back(msUntil(session, "\t", [](const auto& s) { return !screenContains(s, "channels 1-"); }));
+        times.tab.push_back(msUntil(
+            session, "\t", [](const auto& s) { return !screenContains(s, "channels 1-"); }));
         testing_support::pumpFor(session, std::chrono::milliseconds(41 + 17 * round % 50));
-        times.plus.push_back(msUntil(session, "+", [](const auto& s) { return screenContains(s, "Volume +1.0 dB"); }));
+        times.plus.push_back(msUntil(
+            session, "+", [](const auto& s) { return screenContains(s, "Volume +1.0 dB"); }));
         msUntil(session, "-", [](const auto& s) { return screenContains(s, "Volume +0.0 dB"); });
         testing_support::pumpFor(session, std::chrono::milliseconds(29 + 11 * round % 50));
     }
@@ -140,7 +142,8 @@ KeyTimes keyTimes(const std::string& vorn, const fs::path& module, const fs::pat
 
 void printKeys(const char* name, const KeyTimes& times) {
     auto worst = [](const std::vector<double>& t) { return *std::max_element(t.begin(), t.end()); };
-    std::printf("  %-14s V %5.1f ms (worst %5.1f)   Tab %5.1f ms (worst %5.1f)   + %5.1f ms (worst %5.1f)\n",
+    std::printf("  %-14s V %5.1f ms (worst %5.1f)   Tab %5.1f ms (worst %5.1f)   + %5.1f ms (worst "
+                "%5.1f)\n",
                 name, median(times.v), worst(times.v), median(times.tab), worst(times.tab),
                 median(times.plus), worst(times.plus));
 }
@@ -157,7 +160,8 @@ int main(int argc, char** argv) {
         std::printf("openmpt123 is not installed\n");
         return 1;
     }
-    const fs::path folder = fs::temp_directory_path() / ("engine-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("engine-bench-" + std::to_string(getpid()));
     const fs::path home = folder / "paced";
     fs::create_directories(home);
     const fs::path fifo = folder / "paced.fifo";
@@ -177,51 +181,57 @@ int main(int argc, char** argv) {
     names.emplace_back("openmpt123");
 
     if (measures("unread")) {
-    std::printf("the terminal takes nothing for 15 s, 4 channels (vorn with the pattern view on);"
-                " the device's bytes a second (the rate is %.0f):\n", cardRate);
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Peer peer = players[i];
-        if (peer.path != "/usr/bin/openmpt123") peer.view = "v";
-        const UnreadRun run = unreadRun(peer, small, home, fifo);
-        std::printf("  %-14s poorest second %7.0f (%5.1f %%), median %7.0f, %d of 15 below 95 %%\n",
-                    names[i].c_str(), run.lowest, run.lowest / cardRate * 100, run.middle,
-                    run.shortSeconds);
-    }
+        std::printf(
+            "the terminal takes nothing for 15 s, 4 channels (vorn with the pattern view on);"
+            " the device's bytes a second (the rate is %.0f):\n",
+            cardRate);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Peer peer = players[i];
+            if (peer.path != "/usr/bin/openmpt123") peer.view = "v";
+            const UnreadRun run = unreadRun(peer, small, home, fifo);
+            std::printf(
+                "  %-14s poorest second %7.0f (%5.1f %%), median %7.0f, %d of 15 below 95 %%\n",
+                names[i].c_str(), run.lowest, run.lowest / cardRate * 100, run.middle,
+                run.shortSeconds);
+        }
     }
 
     if (measures("playing")) {
-    constexpr int rounds = 3;
-    constexpr double seconds = 6;
-    std::printf("playing, names view, on a device that takes 0.1 s portions (%.0f s, median of %d):\n",
-                seconds, rounds);
-    for (const auto& [label, module] : {std::pair{"4 channels", small}, std::pair{"32 channels", wide}}) {
-        std::vector<ScreenRun> runs;
-        for (const Peer& peer : players) {
-            std::vector<double> cpu, wakes;
-            for (int round = 0; round < rounds; ++round) {
-                PacedDevice device(fifo, 0.1);
-                const ScreenRun run = bench::screenRun(peer, module, home, seconds, false);
-                cpu.push_back(run.cpuPerMinute);
-                wakes.push_back(run.wakeUpsPerSecond);
+        constexpr int rounds = 3;
+        constexpr double seconds = 6;
+        std::printf(
+            "playing, names view, on a device that takes 0.1 s portions (%.0f s, median of %d):\n",
+            seconds, rounds);
+        for (const auto& [label, module] :
+             {std::pair{"4 channels", small}, std::pair{"32 channels", wide}}) {
+            std::vector<ScreenRun> runs;
+            for (const Peer& peer : players) {
+                std::vector<double> cpu, wakes;
+                for (int round = 0; round < rounds; ++round) {
+                    PacedDevice device(fifo, 0.1);
+                    const ScreenRun run = bench::screenRun(peer, module, home, seconds, false);
+                    cpu.push_back(run.cpuPerMinute);
+                    wakes.push_back(run.wakeUpsPerSecond);
+                }
+                runs.push_back({0, median(cpu), median(wakes)});
             }
-            runs.push_back({0, median(cpu), median(wakes)});
+            const double alone = decoderAlonePerMinute(module);
+            std::printf("  %s: the decoder alone %.3f s processor a minute\n", label, alone);
+            for (std::size_t i = 0; i < players.size(); ++i)
+                std::printf(
+                    "    %-14s %5.1f wake-ups/s, %.3f s processor a minute: %.2fx openmpt123,"
+                    " %.2fx the decoder alone\n",
+                    names[i].c_str(), runs[i].wakeUpsPerSecond, runs[i].cpuPerMinute,
+                    runs[i].cpuPerMinute / runs.back().cpuPerMinute, runs[i].cpuPerMinute / alone);
         }
-        const double alone = decoderAlonePerMinute(module);
-        std::printf("  %s: the decoder alone %.3f s processor a minute\n", label, alone);
-        for (std::size_t i = 0; i < players.size(); ++i)
-            std::printf("    %-14s %5.1f wake-ups/s, %.3f s processor a minute: %.2fx openmpt123,"
-                        " %.2fx the decoder alone\n",
-                        names[i].c_str(), runs[i].wakeUpsPerSecond, runs[i].cpuPerMinute,
-                        runs[i].cpuPerMinute / runs.back().cpuPerMinute,
-                        runs[i].cpuPerMinute / alone);
-    }
     }
 
     if (measures("keys")) {
-    constexpr int keyRounds = 15;
-    std::printf("a key to the screen's change (%d of each, 4 channels):\n", keyRounds);
-    printKeys("vorn", keyTimes(VORN_PATH, small, home, fifo, keyRounds));
-    if (!earlier.empty()) printKeys("vorn before", keyTimes(earlier, small, home, fifo, keyRounds));
+        constexpr int keyRounds = 15;
+        std::printf("a key to the screen's change (%d of each, 4 channels):\n", keyRounds);
+        printKeys("vorn", keyTimes(VORN_PATH, small, home, fifo, keyRounds));
+        if (!earlier.empty())
+            printKeys("vorn before", keyTimes(earlier, small, home, fifo, keyRounds));
     }
     fs::remove_all(folder);
     return 0;

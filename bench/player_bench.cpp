@@ -36,10 +36,10 @@ extern char** environ;
 
 namespace {
 
-using bench::median;
 using bench::longModule;
-using bench::Peer;
+using bench::median;
 using bench::PacedDevice;
+using bench::Peer;
 using bench::ScreenRun;
 using bench::screenRun;
 namespace fs = std::filesystem;

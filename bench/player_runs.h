@@ -87,14 +87,15 @@ struct PacedDevice {
             double taken = 0;
             std::vector<char> buffer(1 << 17);
             while (!stop.stop_requested()) {
-                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const double due =
                     (portion > 0 ? std::floor(seconds / portion) * portion : seconds) *
                     bytesPerSecond;
                 // A player that starts late is not owed the time before it came.
                 if (taken < due - bytesPerSecond / 5) taken = due - bytesPerSecond / 5;
-                const auto want = static_cast<std::size_t>(std::min<double>(
-                    due - taken, static_cast<double>(buffer.size())));
+                const auto want = static_cast<std::size_t>(
+                    std::min<double>(due - taken, static_cast<double>(buffer.size())));
                 if (want > 0) {
                     const ssize_t count = ::read(fd, buffer.data(), want);
                     if (count > 0) {
@@ -124,7 +125,7 @@ struct PacedDevice {
 
 struct ScreenRun {
     double bytesPerSecond = 0;
-    double cpuPerMinute = 0;  // processor seconds per minute of music
+    double cpuPerMinute = 0; // processor seconds per minute of music
     double wakeUpsPerSecond = 0;
 };
 
@@ -141,7 +142,7 @@ struct Peer {
 // names; measured for seconds from 1 s after its screen shows, playing or (paused) after
 // its pause key.
 inline ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& home,
-                    double seconds, bool paused) {
+                           double seconds, bool paused) {
     std::vector<std::string> arguments = peer.arguments;
     arguments.push_back(module.string());
     testing_support::PtyProgram program{peer.path, arguments, {}, {}, 25, 80};
@@ -165,6 +166,5 @@ inline ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::p
     testing_support::waitForExit(session);
     return run;
 }
-
 
 } // namespace bench

@@ -124,7 +124,8 @@ struct UnreadTerminal : ::testing::Test {
                 << "second " << second - firstSecond + 1 << " of the unread terminal";
 
         testing_support::pumpFor(session, 1s);
-        EXPECT_TRUE(screenContains(session.screen, "Paused")) << testing_support::dump(session.screen);
+        EXPECT_TRUE(screenContains(session.screen, "Paused"))
+            << testing_support::dump(session.screen);
         expectScreenWhole(session);
         testing_support::sendBytes(session, "\x1b");
         EXPECT_EQ(testing_support::waitForExit(session), 0);
@@ -151,7 +152,8 @@ TEST_F(UnreadTerminal, ThreeSongsPlayOnEndToEndWhileTheTerminalTakesNothing) {
     fs::create_directories(mods);
     std::string renders;
     for (int i = 0; i < 3; ++i) {
-        const std::string bytes = tools::moduleBytes(tools::demoTunes()[static_cast<std::size_t>(i)]);
+        const std::string bytes =
+            tools::moduleBytes(tools::demoTunes()[static_cast<std::size_t>(i)]);
         testing_support::writeBytes(mods / ("SONG" + std::to_string(i) + ".MOD"), bytes);
         player::SongLoad load = player::loadSong(bytes);
         renders += testing_support::pcmToTheEnd(load.song);

@@ -1,7 +1,7 @@
 #include "player/engine/engine.h"
 
-#include "player/engine/list_steps.h"
 #include "player/engine/device/sound_device.h"
+#include "player/engine/list_steps.h"
 #include "player/engine/thread_signals.h"
 
 #include <algorithm>
@@ -133,7 +133,6 @@ void publish(Engine& engine, bool news) {
     {
         std::lock_guard held(published.lock);
         takeEngineFigures(published.snapshot, engine.state);
-        ++published.serial;
     }
     if (news) wakeView(published);
 }

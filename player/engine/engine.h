@@ -6,11 +6,11 @@
 // terminal does (a write that does not go out, a slow redraw, a flood of keys) holds the
 // sound, and nothing the device does holds the keys or the screen.
 
+#include "player/engine/device/sound_thread.h"
 #include "player/engine/engine_command.h"
 #include "player/engine/play_list.h"
 #include "player/engine/song.h"
 #include "player/engine/song_snapshot.h"
-#include "player/engine/device/sound_thread.h"
 #include "player/files/player_state.h"
 
 #include <chrono>
@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 struct EngineState {
     Song song;
     SoundThread* sound = nullptr; // the device's thread, started before the song loaded
-    PlayList* list = nullptr; // none: the one song only
+    PlayList* list = nullptr;     // none: the one song only
     SongEnd songEnd = SongEnd::backToList;
     std::string shownName; // the song's own name (code page 437)
     std::string hostPath;
-    std::string skipped;   // "Skipped NAME: the reason" of entries passed over; empty for none
+    std::string skipped; // "Skipped NAME: the reason" of entries passed over; empty for none
     std::shared_ptr<const SongInfo> info; // the song's, as published
     std::uint64_t songNumber = 1;
     bool paused = false;
@@ -57,7 +57,6 @@ struct EngineState {
 struct PublishedSnapshot {
     std::mutex lock;
     EngineSnapshot snapshot;
-    std::uint64_t serial = 0; // counts the snapshots published
     int wakeFd = -1;
 
     PublishedSnapshot();

@@ -20,18 +20,18 @@ enum class DecoderControl : std::uint8_t {
 
 enum class CommandKind : std::uint8_t {
     togglePause,
-    seekSeconds,     // amount seconds from where the song is (negative: back)
+    seekSeconds, // amount seconds from where the song is (negative: back)
     seekToStart,
-    seekOrders,      // amount whole orders from the current one
-    stepSubsong,     // amount subsongs from the one playing
-    stepListSong,    // amount songs of the play list (1 the next, -1 the previous)
-    stepGain,        // amount millibel
-    toggleMute,      // channel amount, from 0
+    seekOrders,   // amount whole orders from the current one
+    stepSubsong,  // amount subsongs from the one playing
+    stepListSong, // amount songs of the play list (1 the next, -1 the previous)
+    stepGain,     // amount millibel
+    toggleMute,   // channel amount, from 0
     unmuteAll,
-    nextSongEnd,     // the end mode after the one in use
-    showPattern,     // amount rows of the pattern around the playing row in each snapshot, 0 none
-    setControl,      // control to amount
-    stop,            // the session ends: the device is silenced at once
+    nextSongEnd, // the end mode after the one in use
+    showPattern, // amount rows of the pattern around the playing row in each snapshot, 0 none
+    setControl,  // control to amount
+    stop,        // the session ends: the device is silenced at once
 };
 
 struct EngineCommand {

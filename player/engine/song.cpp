@@ -178,7 +178,8 @@ void setDecoderControl(Song& song, DecoderControl control, int value) {
     case DecoderControl::pitchPercent:
         if (value > 0)
             openmpt_module_ctl_set_floatingpoint(
-                module, control == DecoderControl::tempoPercent ? "play.tempo_factor" : "play.pitch_factor",
+                module,
+                control == DecoderControl::tempoPercent ? "play.tempo_factor" : "play.pitch_factor",
                 value / 100.0);
         break;
     case DecoderControl::stereoSeparationPercent:

@@ -57,8 +57,8 @@ inline constexpr int allSubsongs = -1;
 struct Song {
     ModuleHandle module;
     SongInfo info;
-    int gainMillibel = 0;     // the volume as the user set it
-    int loudnessMillibel = 0; // added to it for the decoder, from a loudness measure
+    int gainMillibel = 0;      // the volume as the user set it
+    int loudnessMillibel = 0;  // added to it for the decoder, from a loudness measure
     int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
     // While every subsong plays: allSubsongs as long as the decoder goes through them itself
     // from the start (the sound openmpt123 renders); after a jump, the one subsong the

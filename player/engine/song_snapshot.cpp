@@ -9,7 +9,8 @@ namespace player {
 namespace {
 
 std::string cellOf(openmpt_module* module, int pattern, int row, int channel) {
-    const char* text = openmpt_module_format_pattern_row_channel(module, pattern, row, channel, 0, 0);
+    const char* text =
+        openmpt_module_format_pattern_row_channel(module, pattern, row, channel, 0, 0);
     if (!text) return {};
     std::string cell(text);
     openmpt_free_string(text);

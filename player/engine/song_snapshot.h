@@ -2,8 +2,8 @@
 // What the engine publishes of the song for the screen, copied out of the decoder on the
 // thread that owns it: the screen reads these and never the decoder.
 
-#include "player/files/player_state.h"
 #include "player/engine/song.h"
+#include "player/files/player_state.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +16,8 @@ namespace player {
 // ("C-5 01 .. ..." for a MOD).
 struct PatternCells {
     int pattern = -1;
-    int row = -1;             // the playing row, which stands at line (lines - 1) / 2
-    int patternRows = 0;      // how many rows the pattern has; 0 for none
+    int row = -1;              // the playing row, which stands at line (lines - 1) / 2
+    int patternRows = 0;       // how many rows the pattern has; 0 for none
     std::size_t cellWidth = 1; // every cell of a format is as wide as the first
     // One line a row from the playing row - (lines - 1) / 2 on, one cell a channel; a line
     // outside the pattern has no cells.
@@ -38,9 +38,9 @@ enum class DeviceStatus : std::uint8_t {
 struct EngineSnapshot {
     std::uint64_t songNumber = 0; // a new number for each song the engine switches to
     std::shared_ptr<const SongInfo> info;
-    std::string shownName;   // the song's own name (code page 437)
+    std::string shownName; // the song's own name (code page 437)
     std::string hostPath;
-    std::string skipped;     // "Skipped NAME: the reason" of entries passed over; empty for none
+    std::string skipped; // "Skipped NAME: the reason" of entries passed over; empty for none
     SongPosition position;
     std::vector<float> levels; // one a channel, 0 to 1
     std::vector<bool> muted;   // one a channel
@@ -55,8 +55,8 @@ struct EngineSnapshot {
     bool ended = false;        // the song (and the list) ended: the session is over
 };
 
-// The song's figures now; the pattern's cells when lines is not 0, taken again only when the
-// playing row moved from the one in previous.
+// The song's figures now into snapshot; the pattern's cells when patternLines is not 0, taken
+// again only when the playing row moved from the one of the cells snapshot holds.
 void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLines);
 
 } // namespace player

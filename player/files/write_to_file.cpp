@@ -4,11 +4,11 @@
 #include "platform/terminal/write_all.h"
 #include "player/display_text.h"
 #include "player/engine/list_steps.h"
-#include "player/view/session_keys.h"
-#include "player/view/session_screen.h"
-#include "player/unplayable.h"
 #include "player/files/wave_file.h"
 #include "player/files/wave_target.h"
+#include "player/unplayable.h"
+#include "player/view/session_keys.h"
+#include "player/view/session_screen.h"
 
 #include <chrono>
 #include <cstring>
@@ -111,10 +111,9 @@ int writeToFile(console::TextConsole& console, SessionView& session, EngineState
     if (console::detached(console)) {
         // Without a terminal nothing is drawn: the words go where a script reads them, with
         // the file named, as a script may write many.
-        platform::writeAllBestEffort(STDERR_FILENO, "vorn: cannot write the WAV file " +
-                                                        displayHostText(outputPath) + ": " +
-                                                        std::strerror(error) + ".\n" +
-                                                        session.notice[1] + "\n");
+        platform::writeAllBestEffort(
+            STDERR_FILENO, "vorn: cannot write the WAV file " + displayHostText(outputPath) + ": " +
+                               std::strerror(error) + ".\n" + session.notice[1] + "\n");
     } else {
         console::locate(console, console::screenRows, 1);
         console::setColour(console, 0, 7);

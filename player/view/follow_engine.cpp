@@ -9,7 +9,6 @@ namespace player {
 
 int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
     int patternLines = 0; // as asked of the engine
-    bool news = true;
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;
@@ -23,12 +22,12 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         // The pattern shows once the engine has published its cells, not empty before.
         const bool cellsComing =
             session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);
-        if (!cellsComing) redrawIfChanged(console, session, keys.any || news);
+        // Each wake-up is a frame due, a key or news of the engine: the figures are looked at.
+        if (!cellsComing) redrawIfChanged(console, session, true);
         // Paused, nothing on the screen moves until a key or the engine says so.
-        console::waitForKeyTimeoutOrWake(console, session.song.paused ? -1 : msUntilNextFrame(session),
-                              engine.published.wakeFd);
+        console::waitForKeyTimeoutOrWake(
+            console, session.song.paused ? -1 : msUntilNextFrame(session), engine.published.wakeFd);
         takeEngineWake(engine);
-        news = true; // woken early by a key or by the engine; a frame due draws anyway
     }
     stopEngine(engine);
     session.song = latestSnapshot(engine);

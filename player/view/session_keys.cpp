@@ -14,7 +14,8 @@ constexpr int gainStep = 100; // millibel
 
 // What a key asks of the song, if anything.
 std::optional<EngineCommand> commandOf(const std::string& key) {
-    if (key == "<" || key == ">") return EngineCommand{CommandKind::stepSubsong, key == "<" ? -1 : 1};
+    if (key == "<" || key == ">")
+        return EngineCommand{CommandKind::stepSubsong, key == "<" ? -1 : 1};
     // 1-9 and 0 switch channels 1-10 off and on, * every channel on again.
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
         return EngineCommand{CommandKind::toggleMute, key[0] == '0' ? 9 : key[0] - '1'};

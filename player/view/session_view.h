@@ -8,6 +8,7 @@
 #include "player/view/text_rows.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ struct SessionView {
     EngineSnapshot song; // as the engine (or the WAV writer) published it last
     NowPlaying view;
     TextRows textRows;
-    std::uint64_t songNumber = 0;    // the song the text rows were chosen for
+    std::uint64_t songNumber = 0;      // the song the text rows were chosen for
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     std::chrono::steady_clock::time_point nextDraw{};
     std::chrono::steady_clock::time_point nextMeters{};

@@ -49,7 +49,8 @@ struct DeviceFifo {
                     const double seconds =
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - first)
                             .count();
-                    const auto due = static_cast<std::size_t>(seconds * static_cast<double>(bytesPerSecond));
+                    const auto due =
+                        static_cast<std::size_t>(seconds * static_cast<double>(bytesPerSecond));
                     wanted = std::min(wanted, due > bytesRead ? due - bytesRead : 0);
                 }
                 pollfd ready{fd, POLLIN, 0};
@@ -63,10 +64,10 @@ struct DeviceFifo {
                     bytesRead += static_cast<std::size_t>(count);
                     std::lock_guard held(lock);
                     bytes.append(buffer, static_cast<std::size_t>(count));
-                    const auto second = static_cast<std::size_t>(
-                        std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::steady_clock::now() - first)
-                            .count());
+                    const auto second =
+                        static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                     std::chrono::steady_clock::now() - first)
+                                                     .count());
                     perSecond.resize(std::max(perSecond.size(), second + 1));
                     perSecond[second] += static_cast<std::size_t>(count);
                 } else if (count == 0 && bytesRead > 0) {

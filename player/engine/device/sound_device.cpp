@@ -77,10 +77,12 @@ enum class Room { room, timedOut, interrupted };
 Room waitForRoom(SoundDevice& device, int interruptFd) {
     const int count = snd_pcm_poll_descriptors_count(device.pcm);
     std::vector<pollfd> waits(static_cast<std::size_t>(std::max(count, 0)) + 1);
-    const int given = snd_pcm_poll_descriptors(device.pcm, waits.data(), static_cast<unsigned>(std::max(count, 0)));
+    const int given = snd_pcm_poll_descriptors(device.pcm, waits.data(),
+                                               static_cast<unsigned>(std::max(count, 0)));
     pollfd& interrupt = waits.back();
     interrupt = {interruptFd, POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceTimeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -92,7 +94,8 @@ Room waitForRoom(SoundDevice& device, int interruptFd) {
         unsigned short events = 0;
         // An error is the next write's to report and recover.
         if (given <= 0 ||
-            snd_pcm_poll_descriptors_revents(device.pcm, waits.data(), static_cast<unsigned>(given), &events) < 0 ||
+            snd_pcm_poll_descriptors_revents(device.pcm, waits.data(), static_cast<unsigned>(given),
+                                             &events) < 0 ||
             (events & (POLLOUT | POLLERR | POLLNVAL)) != 0)
             return Room::room;
     }

@@ -1,7 +1,7 @@
 #include "player/engine/device/sound_thread.h"
 
-#include "player/engine/song.h"
 #include "player/engine/device/sound_device.h"
+#include "player/engine/song.h"
 #include "player/engine/thread_signals.h"
 
 #include <alsa/asoundlib.h>
@@ -142,8 +142,8 @@ void startSound(SoundThread& sound, const char* deviceName) {
 void giveUpStalledSound(SoundThread& sound) {
     SoundShared& shared = *sound.shared;
     std::lock_guard held(shared.lock);
-    const bool stuck = shared.busySince != Clock::time_point{} &&
-                       Clock::now() - shared.busySince >= deviceLimit;
+    const bool stuck =
+        shared.busySince != Clock::time_point{} && Clock::now() - shared.busySince >= deviceLimit;
     if (stuck && shared.state == SoundState::opening) {
         shared.state = SoundState::noDevice;
         shared.failure = std::string("open: ") + snd_strerror(-ETIMEDOUT);
@@ -224,9 +224,8 @@ void stopSound(SoundThread& sound) {
     // at the end (by the exit's own work on the threads) would leave the plugin's buffer half
     // written, which the file plugin asserts against. One given up is not waited for.
     const bool givenUp = shared.state == SoundState::noDevice || shared.state == SoundState::lost;
-    const bool ended =
-        shared.ended.wait_for(held, givenUp ? std::chrono::milliseconds(0) : deviceLimit,
-                              [&] { return shared.done; });
+    const bool ended = shared.ended.wait_for(
+        held, givenUp ? std::chrono::milliseconds(0) : deviceLimit, [&] { return shared.done; });
     held.unlock();
     if (ended)
         sound.thread.join();
