@@ -43,12 +43,14 @@ bool silent(const EngineState& engine) {
 void restartSilentClock(EngineState& engine) {
     engine.silentStart = Clock::now();
     engine.silentFrames = 0;
+    engine.timeline.clear();
 }
 
 // A jump in the song: what the device still holds belongs to the old place.
 void jumped(EngineState& engine) {
     if (!silent(engine)) silenceSound(*engine.sound);
     engine.framesHanded = 0;
+    engine.heard = {};
     restartSilentClock(engine);
 }
 
@@ -117,15 +119,46 @@ void followSound(EngineState& engine, bool& news) {
 
 // Renders whole blocks of renderBlockFrames into samples, up to frames, fewer at the song's
 // end.
-std::size_t renderBlocks(Song& song, float* samples, std::size_t frames) {
+std::size_t renderBlocks(EngineState& engine, float* samples, std::size_t frames) {
+    const std::uint64_t first = silent(engine) ? engine.silentFrames : engine.framesHanded;
     std::size_t done = 0;
     while (done < frames) {
+        BlockFigures figures{first + done, songPosition(engine.song), channelLevels(engine.song),
+                             {}};
         const std::size_t rendered =
-            renderFrames(song, samples + done * outputChannels, renderBlockFrames);
+            renderFrames(engine.song, samples + done * outputChannels, renderBlockFrames);
+        if (rendered != 0) engine.timeline.push_back(std::move(figures));
         done += rendered;
         if (rendered < renderBlockFrames) break;
     }
     return done;
+}
+
+// The timeline from the block heard now on, with the pattern's cells of each when the screen
+// shows them (the same cells as the block before while the row stays).
+void followTimeline(EngineState& engine) {
+    // Without a device the clock is heard: its first frame at the silent clock's start.
+    engine.heard = silent(engine) ? SoundHeard{0, engine.silentStart} : soundHeard(*engine.sound);
+    std::uint64_t heard = engine.heard.frame;
+    if (engine.heard.at != Clock::time_point{} && !engine.paused)
+        heard += static_cast<std::uint64_t>(
+            std::chrono::duration<double>(Clock::now() - engine.heard.at).count() * sampleRate);
+    std::vector<BlockFigures>& timeline = engine.timeline;
+    std::size_t passed = 0;
+    while (passed + 1 < timeline.size() && timeline[passed + 1].frame <= heard)
+        ++passed;
+    timeline.erase(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(passed));
+    const auto lines = static_cast<std::size_t>(engine.patternLines);
+    for (std::size_t i = 0; i < timeline.size(); ++i) {
+        PatternCells& cells = timeline[i].pattern;
+        if (cells.lines.size() == lines) continue;
+        const SongPosition& at = timeline[i].position;
+        const PatternCells* before = i > 0 ? &timeline[i - 1].pattern : nullptr;
+        cells = before && before->pattern == at.pattern && before->row == at.row &&
+                        before->lines.size() == lines
+                    ? *before
+                    : patternCells(engine.song, at, engine.patternLines);
+    }
 }
 
 void publish(Engine& engine, bool news) {
@@ -133,6 +166,7 @@ void publish(Engine& engine, bool news) {
     {
         std::lock_guard held(published.lock);
         takeEngineFigures(published.snapshot, engine.state);
+        ++published.serial;
     }
     if (news) wakeView(published);
 }
@@ -151,13 +185,13 @@ int playStep(EngineState& engine, std::vector<float>& samples) {
         // device would, instead of racing through the time it missed.
         if (now > due + silentLagLimit) restartSilentClock(engine);
         if (now < due) return msUntil(due);
-        const std::size_t frames = renderBlocks(engine.song, samples.data(), handOverFrames);
+        const std::size_t frames = renderBlocks(engine, samples.data(), handOverFrames);
         engine.silentFrames += frames;
         if (frames == 0) engine.ending = !songGoesOn(engine);
         return 0;
     }
     if (!soundHasRoom(*engine.sound)) return -1;
-    const std::size_t frames = renderBlocks(engine.song, samples.data(), handOverFrames);
+    const std::size_t frames = renderBlocks(engine, samples.data(), handOverFrames);
     if (frames == 0 && !songGoesOn(engine)) {
         engine.ending = true;
         drainSound(*engine.sound);
@@ -197,7 +231,11 @@ void runEngine(Engine& engine) {
         const std::uint64_t song = state.songNumber;
         followSound(state, news);
         int timeout = playStep(state, samples);
-        news = news || song != state.songNumber;
+        if (song != state.songNumber) {
+            news = true;
+            state.timeline.clear(); // the blocks of the song before go unseen
+        }
+        followTimeline(state);
         // Not before the device is full: at the start its first period would wait for it.
         if (timeout != 0 && !state.ending &&
             (silent(state) || state.framesHanded >= deviceFullFrames))
@@ -249,6 +287,9 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     snapshot.songEnd = state.songEnd;
     snapshot.device = state.device;
     snapshot.deviceFailure = state.deviceFailure;
+    snapshot.timeline = state.timeline;
+    snapshot.heardFrame = state.heard.frame;
+    snapshot.heardAt = state.heard.at;
     snapshot.ended = state.ending && state.stopped;
 }
 
@@ -260,9 +301,11 @@ void startEngine(Engine& engine) {
     engine.thread = std::thread(runEngine, std::ref(engine));
 }
 
-EngineSnapshot latestSnapshot(Engine& engine) {
+void takeLatestSnapshot(Engine& engine, EngineSnapshot& snapshot, std::uint64_t& serial) {
     std::lock_guard held(engine.published.lock);
-    return engine.published.snapshot;
+    if (engine.published.serial == serial) return;
+    serial = engine.published.serial;
+    snapshot = engine.published.snapshot;
 }
 
 void takeEngineWake(Engine& engine) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace player {
 
@@ -48,6 +49,8 @@ struct EngineState {
     std::optional<ListSong> upcoming;
     bool upcomingWanted = true;
     int patternLines = 0; // asked for by the screen
+    std::vector<BlockFigures> timeline; // the blocks handed over and not yet heard
+    SoundHeard heard;                   // as the device's thread last said
     bool stopped = false;
 };
 
@@ -57,6 +60,7 @@ struct EngineState {
 struct PublishedSnapshot {
     std::mutex lock;
     EngineSnapshot snapshot;
+    std::uint64_t serial = 0; // counts the snapshots published
     int wakeFd = -1;
 
     PublishedSnapshot();
@@ -88,8 +92,8 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state);
 
 // Starts the thread, and the song with it; a snapshot is published before this returns.
 void startEngine(Engine& engine);
-// A copy of the latest snapshot.
-EngineSnapshot latestSnapshot(Engine& engine);
+// A copy of the latest snapshot into snapshot, unless serial says it has it already.
+void takeLatestSnapshot(Engine& engine, EngineSnapshot& snapshot, std::uint64_t& serial);
 // Reads away the view's wake-ups, after a wait that wakeFd ended.
 void takeEngineWake(Engine& engine);
 // Silences the device at once and ends the thread; the state is the engine's caller's again.

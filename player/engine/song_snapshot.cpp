@@ -58,4 +58,20 @@ void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLine
     if (moved) snapshot.pattern = patternCells(song, snapshot.position, patternLines);
 }
 
+void takeHeardFigures(EngineSnapshot& snapshot, std::chrono::steady_clock::time_point now) {
+    if (snapshot.timeline.empty() || snapshot.heardAt == std::chrono::steady_clock::time_point{})
+        return;
+    std::uint64_t heard = snapshot.heardFrame;
+    if (!snapshot.paused && now > snapshot.heardAt)
+        heard += static_cast<std::uint64_t>(
+            std::chrono::duration<double>(now - snapshot.heardAt).count() * sampleRate);
+    const BlockFigures* shown = &snapshot.timeline.front();
+    for (const BlockFigures& block : snapshot.timeline)
+        if (block.frame <= heard) shown = &block;
+    snapshot.position = shown->position;
+    snapshot.levels = shown->levels;
+    if (!shown->pattern.lines.empty() || snapshot.pattern.lines.empty())
+        snapshot.pattern = shown->pattern;
+}
+
 } // namespace player

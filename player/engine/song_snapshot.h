@@ -5,6 +5,7 @@
 #include "player/engine/song.h"
 #include "player/files/player_state.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,14 @@ struct PatternCells {
 
 // lines rows around the playing one; none for lines 0.
 PatternCells patternCells(const Song& song, const SongPosition& at, int lines);
+
+// The figures of one block of the song as it was rendered, to be shown when it is heard.
+struct BlockFigures {
+    std::uint64_t frame = 0; // its first frame, counted as the device's heard frames are
+    SongPosition position;
+    std::vector<float> levels;
+    PatternCells pattern; // when the screen asked for it
+};
 
 // Where the device stands, as the engine has followed it.
 enum class DeviceStatus : std::uint8_t {
@@ -52,8 +61,19 @@ struct EngineSnapshot {
     DeviceStatus device = DeviceStatus::playing;
     std::string deviceFailure; // ALSA's words, with noDevice and lost
     PatternCells pattern;      // when the screen asked for it
+    // The blocks rendered ahead of what is heard, oldest first, and the frame heard at a
+    // moment: the screen shows the block heard when it draws (takeHeardFigures). Empty
+    // before the first write, after a jump or a change of song: the figures above are the
+    // decoder's own then.
+    std::vector<BlockFigures> timeline;
+    std::uint64_t heardFrame = 0;
+    std::chrono::steady_clock::time_point heardAt{};
     bool ended = false;        // the song (and the list) ended: the session is over
 };
+
+// The position, levels and pattern of the block heard at now, from the timeline, in place of
+// the decoder's own; nothing changes without a timeline.
+void takeHeardFigures(EngineSnapshot& snapshot, std::chrono::steady_clock::time_point now);
 
 // The song's figures now into snapshot; the pattern's cells when patternLines is not 0, taken
 // again only when the playing row moved from the one of the cells snapshot holds.

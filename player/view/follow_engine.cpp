@@ -9,6 +9,7 @@ namespace player {
 
 int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
     int patternLines = 0; // as asked of the engine
+    std::uint64_t serial = 0; // of the snapshot taken last
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;
@@ -17,8 +18,9 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
             patternLines = wanted;
             pushCommand(engine.commands, {CommandKind::showPattern, wanted});
         }
-        session.song = latestSnapshot(engine);
+        takeLatestSnapshot(engine, session.song, serial);
         if (session.song.ended) break;
+        takeHeardFigures(session.song, std::chrono::steady_clock::now());
         // The pattern shows once the engine has published its cells, not empty before.
         const bool cellsComing =
             session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);
@@ -30,7 +32,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         takeEngineWake(engine);
     }
     stopEngine(engine);
-    session.song = latestSnapshot(engine);
+    takeLatestSnapshot(engine, session.song, serial);
     return 0;
 }
 

@@ -133,6 +133,12 @@ WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t fram
     return device.pcm != nullptr ? WriteEnd::written : WriteEnd::lost;
 }
 
+std::size_t bufferedFrames(SoundDevice& device) {
+    snd_pcm_sframes_t delay = 0;
+    if (!device.pcm || snd_pcm_delay(device.pcm, &delay) < 0 || delay < 0) return 0;
+    return static_cast<std::size_t>(delay);
+}
+
 void silenceDevice(SoundDevice& device) {
     if (!device.pcm) return;
     snd_pcm_drop(device.pcm);

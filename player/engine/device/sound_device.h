@@ -45,6 +45,9 @@ enum class WriteEnd {
 WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
                      int interruptFd);
 
+// The frames written that the device has not yet played; 0 when it cannot say.
+std::size_t bufferedFrames(SoundDevice& device);
+
 // Throws away what is buffered, so that the device is silent at once (pause, seek, Esc).
 void silenceDevice(SoundDevice& device);
 

@@ -6,6 +6,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +28,10 @@ struct SoundShared {
     Clock::time_point busySince{}; // when the open, write or drain in progress began
     std::vector<float> block;      // the next block to write, when blockQueued
     bool blockQueued = false;
+    // The frames written since the device was last silenced, and of them the one heard
+    // when the last write ended.
+    std::uint64_t framesWritten = 0;
+    SoundHeard heard;
     bool silence = false;
     bool drain = false;
     bool quit = false;
@@ -93,6 +98,8 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
         if (shared->quit || shared->state != SoundState::playing) break;
         if (shared->silence) {
             shared->silence = false;
+            shared->framesWritten = 0;
+            shared->heard = {};
             takeInterrupt(*shared);
             held.unlock();
             silenceDevice(device);
@@ -103,12 +110,19 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
             shared->busySince = Clock::now();
             held.unlock();
             wake(*shared); // room for the next block
-            const WriteEnd end = writeFrames(device, writing.data(),
-                                             writing.size() / outputChannels, shared->interruptFd);
+            const std::size_t frames = writing.size() / outputChannels;
+            const WriteEnd end = writeFrames(device, writing.data(), frames, shared->interruptFd);
+            const std::size_t buffered = bufferedFrames(device);
             settle(*shared, SoundState::playing,
                    end == WriteEnd::lost ? SoundState::lost : SoundState::playing, device.failure);
             if (end == WriteEnd::lost) wake(*shared);
             held.lock();
+            if (end == WriteEnd::written && !shared->silence) {
+                shared->framesWritten += frames;
+                shared->heard = {shared->framesWritten - std::min<std::uint64_t>(
+                                                             buffered, shared->framesWritten),
+                                 Clock::now()};
+            }
         } else {
             shared->drain = false;
             shared->busySince = Clock::now();
@@ -156,6 +170,11 @@ void giveUpStalledSound(SoundThread& sound) {
 SoundState soundState(SoundThread& sound) {
     std::lock_guard held(sound.shared->lock);
     return sound.shared->state;
+}
+
+SoundHeard soundHeard(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->heard;
 }
 
 std::string soundFailure(SoundThread& sound) {

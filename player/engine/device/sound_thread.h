@@ -5,6 +5,7 @@
 // commands, through wakeFd, and gives up on it after deviceLimit without progress.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,13 @@ enum class SoundState {
 
 struct SoundShared; // what the two threads share, behind a lock
 
+// The frame heard at a moment, counted from the first written since the device was last
+// silenced: from it and the time since, the frame heard now.
+struct SoundHeard {
+    std::uint64_t frame = 0;
+    std::chrono::steady_clock::time_point at{}; // none before the first write
+};
+
 struct SoundThread {
     std::shared_ptr<SoundShared> shared; // the thread holds it too, so it may outlive this
     std::thread thread;
@@ -42,6 +50,7 @@ void startSound(SoundThread& sound, const char* deviceName);
 // lost, with its reason.
 void giveUpStalledSound(SoundThread& sound);
 SoundState soundState(SoundThread& sound);
+SoundHeard soundHeard(SoundThread& sound);
 // ALSA's words for why there is no sound (noDevice, lost).
 std::string soundFailure(SoundThread& sound);
 
