@@ -244,11 +244,12 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     }
     putRow(console, keysRow, std::string(writing ? " " : songKeys) + textKeys, keyColour,
            keyBackground);
+    const std::string leftRight{static_cast<char>(27), static_cast<char>(26)};
     const std::string keys =
         writing ? " Esc Stop writing"
-                : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
-                      " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  Esc Enter Q Back";
+                : std::string(" Space Pause  ") + leftRight + " 5 s  , . 1 s  ^" + leftRight +
+                      " 30 s  " + static_cast<char>(24) + static_cast<char>(25) +
+                      " Order  Home Start  + - Volume  Q Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 

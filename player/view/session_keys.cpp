@@ -9,7 +9,10 @@ namespace player {
 
 namespace {
 
+// Left and Right seek 5 s; the comma and the full stop 1 s, Ctrl with Left and Right 30 s.
 constexpr int seekSecondsStep = 5;
+constexpr int fineSeekSeconds = 1;
+constexpr int longSeekSeconds = 30;
 constexpr int gainStep = 100; // millibel
 
 // What a key asks of the song, if anything.
@@ -20,6 +23,8 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
         return EngineCommand{CommandKind::toggleMute, key[0] == '0' ? 9 : key[0] - '1'};
     if (key == "*") return EngineCommand{CommandKind::unmuteAll};
+    if (key == "," || key == ".")
+        return EngineCommand{CommandKind::seekSeconds, key == "," ? -fineSeekSeconds : fineSeekSeconds};
     if (key == " ") return EngineCommand{CommandKind::togglePause};
     if (key == "+" || key == "=") return EngineCommand{CommandKind::stepGain, gainStep};
     if (key == "-" || key == "_") return EngineCommand{CommandKind::stepGain, -gainStep};
@@ -37,6 +42,10 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
         return EngineCommand{CommandKind::seekSeconds, -seekSecondsStep};
     case platform::scanRight:
         return EngineCommand{CommandKind::seekSeconds, seekSecondsStep};
+    case platform::scanCtrlLeft:
+        return EngineCommand{CommandKind::seekSeconds, -longSeekSeconds};
+    case platform::scanCtrlRight:
+        return EngineCommand{CommandKind::seekSeconds, longSeekSeconds};
     case platform::scanUp:
         return EngineCommand{CommandKind::seekOrders, 1};
     case platform::scanDown:
