@@ -249,7 +249,7 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         writing ? " Esc Stop writing"
                 : std::string(" Space Pause  ") + leftRight + " 5 s  , . 1 s  ^" + leftRight +
                       " 30 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  Q Back";
+                      " Order  Home Start  + - Vol  Esc Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 
