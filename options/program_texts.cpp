@@ -73,6 +73,8 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --resume           play the last play list on from the song, subsong and\n"
+    "                     time where the last run stopped (with no MODULE)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -100,6 +102,6 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong"},
     true,
-    {"--all", "-a"}};
+    {"--all", "-a", "--resume"}};
 
 } // namespace options

@@ -2,6 +2,7 @@
 
 #include "console/text_console.h"
 #include "player/engine/engine.h"
+#include "player/engine/resume_point.h"
 #include "player/files/write_to_file.h"
 #include "player/view/follow_engine.h"
 #include "player/view/session_screen.h"
@@ -10,9 +11,12 @@ namespace player {
 
 namespace {
 
-// The volume and end mode as the user left them.
+// The volume and end mode as the user left them, and where the list stopped.
 void keepState(const PlayRequest& request, const EngineState& state) {
-    if (request.state) *request.state = PlayerState{state.song.gainMillibel, state.songEnd};
+    if (!request.state) return;
+    request.state->gainMillibel = state.song.gainMillibel;
+    request.state->songEnd = state.songEnd;
+    takeStopPoint(request.state->resume, state);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "player/engine/module_file.h"
 #include "player/engine/list_entry.h"
 #include "player/engine/play_list.h"
+#include "player/engine/resume_point.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
@@ -134,27 +135,55 @@ int keepState(const KeptState& kept, PlayerState left, const PlayerState& runSta
     return stateKept || status != 0 ? status : exitUsage;
 }
 
+// Where a resumed list starts: at the entry it stopped in, found by its path among those the
+// walk finds; a list without it (the song gone) at the entry that came after it.
+std::size_t resumedStart(PlayList& list, const ResumePoint& point) {
+    for (;;) {
+        takeWalked(list);
+        for (std::size_t at = 0; at < list.order.size(); ++at)
+            if (stoppedIn(point, list.entries[list.order[at]])) return at;
+        if (!listGrowing(list)) break;
+        waitForWalk(list, std::chrono::milliseconds(50));
+    }
+    // The listing of a folder holds the song where it was, put back in its place.
+    if (list.at < list.order.size() && list.walk == nullptr && point.list.paths.empty())
+        return list.at;
+    return std::min(point.entry, list.order.size());
+}
+
+// A play list as vorn plays it: the list, what it is made from (kept with the state, for a
+// later --resume), the things named (for the messages and the WAV file's checks) and where
+// a resumed list stopped (nullptr when not resumed).
+struct ListToPlay {
+    PlayList list;
+    ResumeList made;
+    std::vector<std::string> paths;
+    const ResumePoint* resumed = nullptr;
+};
+
 // Everything the paths hold as one play list: played on from one song to the next (unless
 // the user's end mode repeats or shuffles), or written into one WAV file end to end. answer
 // is what the loader is told afterwards: the name it started vorn on.
-int playCollection(console::TextConsole& console, const VornRequest& request,
-                   const PlayerEnvironment& environment, std::vector<std::string> paths,
-                   const std::string& answer, int subsong) {
+int playList(console::TextConsole& console, const VornRequest& request,
+             const PlayerEnvironment& environment, ListToPlay toPlay, const std::string& answer,
+             int subsong, const KeptState* keptBefore = nullptr) {
     const bool toFile = !request.outputPath.empty();
+    std::vector<std::string>& paths = toPlay.paths;
     if (toFile)
         for (const std::string& path : paths)
             if (const std::string refusal = waveTargetRefusal(request.outputPath, path);
                 !refusal.empty())
                 return tellAndWait(console, refusal, exitUsage);
-    const KeptState kept = toFile ? KeptState{} : keptState(console, environment);
+    const KeptState kept =
+        keptBefore ? *keptBefore : toFile ? KeptState{} : keptState(console, environment);
     SoundThread sound;
     if (!toFile) startSound(sound, defaultDeviceName);
     const std::size_t named = paths.size();
     const std::string shownPath = paths.front();
-    PlayList list = collectionPlayList(std::move(paths));
+    PlayList& list = toPlay.list;
     UnplayableMessage refusal;
     std::string skipped;
-    std::size_t tried = 0;
+    std::size_t tried = toPlay.resumed ? resumedStart(list, *toPlay.resumed) : 0;
     std::optional<ListSong> first;
     // A list that comes through a pipe may keep the first song waiting: the keys that leave
     // a song leave the wait too.
@@ -191,8 +220,12 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         names.subsongs = subsongCount(first->song);
         return refuse(console, Unplayable::noSuchSubsong, names);
     }
+    if (toPlay.resumed && stoppedIn(*toPlay.resumed, entry))
+        goToResumePoint(first->song, *toPlay.resumed);
     PlayerState state = kept.atStart;
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
+    state.resume.emplace();
+    state.resume->list = toPlay.made;
     const PlayerState runStart = state;
     Song song = std::move(first->song);
     setGain(song, state.gainMillibel);
@@ -203,10 +236,47 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     return toFile ? status : keepState(kept, state, runStart, status);
 }
 
+// The things named, as one list.
+int playCollection(console::TextConsole& console, const VornRequest& request,
+                   const PlayerEnvironment& environment, std::vector<std::string> paths,
+                   const std::string& answer, int subsong) {
+    ResumeList made;
+    for (const std::string& path : paths)
+        made.paths.push_back(resumePath(path));
+    PlayList list = collectionPlayList(paths);
+    return playList(console, request, environment,
+                    {std::move(list), std::move(made), std::move(paths)}, answer, subsong);
+}
+
+// The list the state says the last run stopped in, from where it stopped.
+int resumeList(console::TextConsole& console, const VornRequest& request,
+               const PlayerEnvironment& environment) {
+    const KeptState kept = keptState(console, environment);
+    if (!kept.atStart.resume)
+        return tellAndWait(console,
+                           "vorn: there is nothing to resume: no play list was stopped since the "
+                           "state was kept" +
+                               (kept.path.empty() ? std::string(" (no HOME to keep it in)")
+                                                  : " in " + displayHostText(kept.path.string())) +
+                               ".",
+                           exitBadFile);
+    const ResumePoint& point = *kept.atStart.resume;
+    const ResumeList& made = point.list;
+    if (!made.paths.empty())
+        return playList(console, request, environment,
+                        {collectionPlayList(made.paths), made, made.paths, &point}, {}, 0, &kept);
+    const std::string name = point.song.substr(point.song.rfind('/') + 1);
+    const PlayListEntry started{listingCellsOf(platform::codePageName(name)), point.song};
+    PlayList list = folderPlayList(made.folder, listing::ListingChoice{made.allModules}, started);
+    return playList(console, request, environment, {std::move(list), made, {made.folder}, &point},
+                    {}, 0, &kept);
+}
+
 } // namespace
 
 int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
              console::TextConsole& console) {
+    if (request.resume) return resumeList(console, request, environment);
     const std::string& joined = request.module;
     UnplayableNames names;
     names.subsong = displayHostText(request.subsong);
@@ -282,6 +352,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
     PlayerState state = kept.atStart;
+    state.resume.emplace();
+    state.resume->list = {{}, resumePath(host.hostDirectory) + "/", choice.allModules};
     setGain(load.song, state.gainMillibel);
     play.playList = &list;
     play.state = &state;

@@ -46,9 +46,15 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
-                                    PlayerState{1200, SongEnd::repeat},
-                                    PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
+    // Resume points of both kinds of list: the things named, and a folder's listing.
+    const player::ResumePoint named{{{"/mods/pack.zip", "/mods/a b.mod"}, {}, false},
+                                    3, "/mods/pack.zip/inner/x.it", -1, 7.25};
+    const player::ResumePoint listing{{{}, "/mods/", true}, 0, "/mods/SONG.MOD", 2, 0.5};
+    for (const PlayerState& state : {PlayerState{-250, SongEnd::shuffle},
+                                     PlayerState{1200, SongEnd::repeat},
+                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{},
+                                     PlayerState{0, SongEnd::playOn, named},
+                                     PlayerState{-100, SongEnd::backToList, listing}}) {
         SCOPED_TRACE(state.gainMillibel);
         ASSERT_EQ(player::writePlayerState(path, state), player::StateWrite::written)
             << "the folders are made";
@@ -76,7 +82,13 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"volume_millibel=-300", {-300, SongEnd::backToList}},
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
-             Case{std::string(100000, 'x') + "\nsong_end=shuffle\n", {}},
+             Case{std::string(2'000'000, 'x') + "\nsong_end=shuffle\n", {}},
+             // A resume point needs its list and its song; a relative path is no list.
+             Case{"resume_entry=2\nresume_seconds=7\n", {}},
+             Case{"resume_path=mods/a.mod\nresume_song=/mods/a.mod\n", {}},
+             Case{"resume_path=/a.mod\nresume_folder=/mods/\nresume_song=/a.mod\n", {}},
+             Case{"resume_path=/a.mod\nresume_song=/a.mod\nresume_seconds=-4\nresume_subsong=-9\n",
+                  {0, SongEnd::backToList, player::ResumePoint{{{"/a.mod"}, {}, false}, 0, "/a.mod", -1, 0}}},
          }) {
         SCOPED_TRACE(file.content.substr(0, 40));
         testing_support::writeBytes(path, file.content);

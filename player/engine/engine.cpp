@@ -54,6 +54,8 @@ void jumped(EngineState& engine) {
     restartSilentClock(engine);
 }
 
+void followTimeline(EngineState& engine);
+
 void takeCommand(EngineState& engine, const EngineCommand& command) {
     Song& song = engine.song;
     switch (command.kind) {
@@ -100,6 +102,7 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         break;
     case CommandKind::stop:
         engine.stopped = true;
+        followTimeline(engine); // the block heard as the session ends: where it is resumed
         if (!silent(engine)) stopSound(*engine.sound); // silent at once
         break;
     }

@@ -1,11 +1,15 @@
 #pragma once
-// What vorn remembers between runs: the volume and what happens at a song's end. Kept in
+// What vorn remembers between runs: the volume, what happens at a song's end and where the
+// last run stopped (for vorn --resume). Kept in
 // $XDG_STATE_HOME/vorn/state (~/.local/state/vorn/state without it) as lines of
 // "name=value"; a file that is missing, unreadable or broken gives the defaults, and a state
 // that cannot be written is only not remembered.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace player {
 
@@ -16,9 +20,31 @@ enum class SongEnd {
     shuffle,    // every entry once in a random order, then back to the list
 };
 
+// The play list a run was started on, as it is made again: the things named, as absolute
+// paths, or the folder whose listing the loader showed.
+struct ResumeList {
+    std::vector<std::string> paths = {}; // empty for a folder's listing
+    std::string folder = {};        // the listing's folder, ending in "/"
+    bool allModules = false;        // the listing of every module file (--all)
+    friend bool operator==(const ResumeList&, const ResumeList&) = default;
+};
+
+// Where in it the run stopped: the entry (its index among the list's entries, and its path
+// as entryPath gives it), the subsong chosen (-1: every subsong in turn) and the time of
+// what plays, as heard.
+struct ResumePoint {
+    ResumeList list = {};
+    std::size_t entry = 0;
+    std::string song = {};
+    int subsong = -1;
+    double seconds = 0;
+    friend bool operator==(const ResumePoint&, const ResumePoint&) = default;
+};
+
 struct PlayerState {
     int gainMillibel = 0;
     SongEnd songEnd = SongEnd::backToList;
+    std::optional<ResumePoint> resume = {}; // none before a first run of a play list
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 
@@ -36,6 +62,10 @@ PlayerState readPlayerState(const std::filesystem::path& path);
 // the old file stays as it was.
 enum class StateWrite { written, failed, linkRefused };
 StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState& state);
+
+// The file's content for a state: what writePlayerState writes and readPlayerState reads. A
+// resume point whose paths cannot be written as lines (a line break in a name) is left out.
+std::string playerStateText(const PlayerState& state);
 
 // Why the state cannot be kept at path: a link there that another user made in a shared
 // folder, which writePlayerState does not follow. The whole message with what to do, or
