@@ -7,16 +7,15 @@
 #include "player/view/follow_engine.h"
 #include "player/view/session_screen.h"
 
+#include <filesystem>
+
 namespace player {
 
 namespace {
 
 // The volume and end mode as the user left them, and where the list stopped.
 void keepState(const PlayRequest& request, const EngineState& state) {
-    if (!request.state) return;
-    request.state->gainMillibel = state.song.gainMillibel;
-    request.state->songEnd = state.songEnd;
-    takeStopPoint(request.state->resume, state);
+    if (request.state) *request.state = stateLeft(*request.state, state);
 }
 
 } // namespace
@@ -39,9 +38,16 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         Engine engine(std::move(song), sound);
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
+        if (request.state) engine.state.keeping = {request.keeping, *request.state};
+        // An ending signal writes the state with system calls only: its folder is made now.
+        if (request.keeping && !request.keeping->path.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(request.keeping->path.parent_path(), error);
+        }
         startEngine(engine);
         status = followEngine(console, session, engine);
         keepState(request, engine.state);
+        keepStateAtSignalEnd(nullptr); // the run's end keeps it from here on
     }
     redraw(console, session);
     leaveScreen(console);

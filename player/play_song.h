@@ -26,6 +26,8 @@ struct PlayRequest {
     // The volume and end mode to start with, and as the user left them once the song ends.
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
+    // Where the state is kept: an ending signal writes it as the run would leave it then.
+    const StateKeeping* keeping = nullptr;
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

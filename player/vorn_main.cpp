@@ -125,10 +125,16 @@ KeptState keptState(console::TextConsole& console, const PlayerEnvironment& envi
     return kept;
 }
 
-// Only what the user changed is kept: an end mode that the run took on itself is not. The
-// exit status: the run's, or the usage status when the state could not be kept.
+// How a run that started from runStart keeps the state; nothing is kept through a refused
+// link.
+StateKeeping keepingOf(const KeptState& kept, const PlayerState& runStart) {
+    return {kept.refusal.empty() ? kept.path : std::filesystem::path{}, kept.atStart, runStart};
+}
+
+// Only what the user changed is kept (stateToKeep). The exit status: the run's, or the usage
+// status when the state could not be kept.
 int keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart, int status) {
-    if (left.songEnd == runStart.songEnd) left.songEnd = kept.atStart.songEnd;
+    left = stateToKeep(keepingOf(kept, runStart), left);
     bool stateKept = kept.refusal.empty();
     if (stateKept && !kept.path.empty() && !(left == kept.atStart))
         stateKept = writePlayerState(kept.path, left) != StateWrite::linkRefused;
@@ -231,6 +237,8 @@ int playList(console::TextConsole& console, const VornRequest& request,
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
                      std::move(first->skipped)};
+    const StateKeeping keeping = keepingOf(kept, runStart);
+    if (!toFile) play.keeping = &keeping;
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -357,6 +365,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     setGain(load.song, state.gainMillibel);
     play.playList = &list;
     play.state = &state;
+    const StateKeeping keeping = keepingOf(kept, kept.atStart);
+    play.keeping = &keeping;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);

@@ -19,6 +19,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -84,8 +85,8 @@ struct ResumedList : ::testing::Test {
     }
 
     // vorn on the three songs in a terminal, the device taking the sound at a card's pace:
-    // N to the second song, and Q once it shows 0:07.
-    void stopInTheSecondSongAt7() {
+    // N to the second song, and Q (or the signal) once it shows 0:07.
+    void stopInTheSecondSongAt7(int signal = 0) {
         testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
         testing_support::DeviceFifo device(scratch.path / "device.fifo", testing_support::cardRate);
         testing_support::PtyProgram program{
@@ -105,8 +106,13 @@ struct ResumedList : ::testing::Test {
             },
             15s))
             << testing_support::dump(session.screen);
-        testing_support::sendBytes(session, "q");
-        ASSERT_EQ(testing_support::waitForExit(session), 0);
+        if (signal == 0) {
+            testing_support::sendBytes(session, "q");
+            ASSERT_EQ(testing_support::waitForExit(session), 0);
+        } else {
+            testing_support::signalProgram(session, signal);
+            ASSERT_EQ(testing_support::waitForExit(session), 128 + signal);
+        }
     }
 };
 
@@ -139,6 +145,26 @@ TEST_F(ResumedList, ResumeStartsTheSongWhereItStoppedAndPlaysTheListOn) {
     const std::string third = testing_support::renderOf(songs[2]);
     EXPECT_NE(played.find(third), std::string::npos);
     EXPECT_FALSE(kept().resume) << "the list played to its end";
+}
+
+// An end by a signal keeps the place as a key's end does, and leaves no other file.
+TEST_F(ResumedList, ASignalEndKeepsThePlaceToo) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        stopInTheSecondSongAt7(signal);
+        const player::PlayerState state = kept();
+        ASSERT_TRUE(state.resume);
+        EXPECT_EQ(state.resume->song, (mods / "SONG1.MOD").string());
+        EXPECT_EQ(state.resume->list.paths.size(), 3u);
+        EXPECT_GE(state.resume->seconds, 6.3);
+        EXPECT_LT(state.resume->seconds, 7.5);
+        std::vector<fs::path> files;
+        for (const auto& entry :
+             fs::directory_iterator(scratch.path / ".local" / "state" / "vorn"))
+            files.push_back(entry.path().filename());
+        EXPECT_EQ(files, std::vector<fs::path>{"state"});
+        fs::remove(scratch.path / "device.fifo");
+    }
 }
 
 TEST_F(ResumedList, AListWhoseSongIsGoneResumesAtTheNextOne) {

@@ -2,6 +2,7 @@
 
 #include "player/engine/device/sound_device.h"
 #include "player/engine/list_steps.h"
+#include "player/engine/resume_point.h"
 #include "player/engine/thread_signals.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace player {
 namespace {
 
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
+// How often the state that an ending signal writes is made again: the place it keeps is at
+// most that old.
+constexpr auto signalStateInterval = std::chrono::milliseconds(100);
 // The device's buffer and the blocks waiting for it: once that much is handed over, the
 // device has what it needs for a while, and the next song of the list may load.
 constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
@@ -244,6 +248,10 @@ void runEngine(Engine& engine) {
             (silent(state) || state.framesHanded >= deviceFullFrames))
             prepareUpcoming(state);
         publish(engine, news);
+        if (Clock::now() >= state.keeping.due) {
+            keepStateAtSignalEnd(&state);
+            state.keeping.due = Clock::now() + signalStateInterval;
+        }
         if (timeout == 0) continue;
         if (!silent(state)) timeout = sooner(timeout, msUntilSoundDue(*state.sound));
         waitForWork(engine, timeout);

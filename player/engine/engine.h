@@ -52,6 +52,13 @@ struct EngineState {
     std::vector<BlockFigures> timeline; // the blocks handed over and not yet heard
     SoundHeard heard;                   // as the device's thread last said
     bool stopped = false;
+    // The state as the run began and where it is kept, for what an ending signal writes
+    // (resume_point.h); none without keeping.
+    struct {
+        const StateKeeping* keeping = nullptr;
+        PlayerState started;
+        Clock::time_point due{}; // when it is written for the signal again
+    } keeping;
 };
 
 // What the engine publishes, behind a lock; the view is woken through wakeFd when something

@@ -1,5 +1,6 @@
 #include "player/engine/resume_point.h"
 
+#include "platform/file_system/whole_file.h"
 #include "player/engine/engine.h"
 
 #include <algorithm>
@@ -32,6 +33,24 @@ void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state) 
     }
     point->entry = entry;
     point->song = resumePath(entryPath(list.entries[entry]));
+}
+
+PlayerState stateLeft(PlayerState started, const EngineState& state) {
+    started.gainMillibel = state.song.gainMillibel;
+    started.songEnd = state.songEnd;
+    takeStopPoint(started.resume, state);
+    return started;
+}
+
+void keepStateAtSignalEnd(const EngineState* state) {
+    if (!state || !state->keeping.keeping || state->keeping.keeping->path.empty()) {
+        platform::writeWholeFileAtSignalEnd({}, {});
+        return;
+    }
+    const StateKeeping& keeping = *state->keeping.keeping;
+    platform::writeWholeFileAtSignalEnd(
+        keeping.path.string(),
+        playerStateText(stateToKeep(keeping, stateLeft(state->keeping.started, *state))));
 }
 
 bool stoppedIn(const ResumePoint& point, const PlayListEntry& entry) {

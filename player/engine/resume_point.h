@@ -21,6 +21,15 @@ std::string resumePath(const std::string& path);
 // point after the last one (nothing is then to be resumed).
 void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state);
 
+// The state a run that began with started leaves now: the volume, the end mode and the stop
+// point.
+PlayerState stateLeft(PlayerState started, const EngineState& state);
+
+// What an ending signal writes as the state (whole_file.h), should one come now: the state
+// left as keeping keeps it; nullptr for nothing. Called on the engine's thread while it
+// plays, a few times a second.
+void keepStateAtSignalEnd(const EngineState* state);
+
 // Whether entry is the song point stopped in.
 bool stoppedIn(const ResumePoint& point, const PlayListEntry& entry);
 

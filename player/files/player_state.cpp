@@ -161,6 +161,11 @@ std::string playerStateText(const PlayerState& state) {
     return text;
 }
 
+PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left) {
+    if (left.songEnd == keeping.runStart.songEnd) left.songEnd = keeping.atStart.songEnd;
+    return left;
+}
+
 std::string stateLinkRefusal(const std::filesystem::path& path) {
     if (path.empty() || !platform::writeTargetOf(path.string()).linkRefused) return "";
     return "vorn: the state file " + displayHostText(path.string()) +

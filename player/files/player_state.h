@@ -48,6 +48,18 @@ struct PlayerState {
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 
+// Where a run keeps the state, and what it started from: the state as read, and as the run
+// began (with an end mode it may have taken on itself).
+struct StateKeeping {
+    std::filesystem::path path; // empty: nothing is kept
+    PlayerState atStart;
+    PlayerState runStart;
+};
+
+// The state a run keeps when it leaves left: an end mode that the run took on itself and the
+// user did not change is not kept, the one read stays.
+PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left);
+
 // The state file's path from the environment's XDG_STATE_HOME and HOME (either may be
 // nullptr); a relative XDG_STATE_HOME is not taken, as the base directory rules say. Empty
 // when neither gives an absolute folder: nothing is then read or written.
