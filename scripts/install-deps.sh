@@ -11,9 +11,9 @@ if [ "${1:-}" = demo ]; then
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
-    # counts the loader's system calls.
+    # counts the loader's system calls; ffmpeg: ffprobe reads back the WAV files' tags.
     packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
-              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace "$@")
+              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace ffmpeg "$@")
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -85,6 +85,8 @@ SongLoad loadSong(std::string_view bytes) {
     openmpt_module* module = decoderOf(song);
     SongInfo& info = song.info;
     info.title = metadata(module, "title");
+    info.artist = metadata(module, "artist");
+    info.tracker = metadata(module, "tracker");
     info.format = metadata(module, "type_long");
     // The raw message: the library's "message" falls back to the sample names one a line,
     // of which a screen shows only the first few.

@@ -30,6 +30,8 @@ using ModuleHandle = std::unique_ptr<openmpt_module_ext, ModuleDeleter>;
 
 struct SongInfo {
     std::string title;     // UTF-8, as the library gives it; may be empty
+    std::string artist;    // the same; few formats keep one
+    std::string tracker;   // the program that made the module, as the library names it
     std::string format;    // the format's long name, for example "ProTracker MOD (M.K.)"
     std::string message;   // the song message, empty when the module has none
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept

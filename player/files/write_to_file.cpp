@@ -46,7 +46,7 @@ TargetOpen openTarget(console::TextConsole& console, PlaySession& session, WaveT
 Writing writeSong(console::TextConsole& console, PlaySession& session, WaveTarget& target,
                   int& error) {
     WaveFile wave;
-    startWaveFile(wave, target.fd, target.stream, target.headerAt);
+    startWaveFile(wave, target.fd, target.stream, target.headerAt, waveTagsOf(session.song.info));
     std::vector<float> samples(renderBlockFrames * outputChannels);
     bool songEnded = false;
     for (;;) {
