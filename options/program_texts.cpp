@@ -67,6 +67,12 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --tempo F          play at F times the tempo, from 0.25 to 4 (default 1),\n"
+    "                     in steps of a 24th of an octave as openmpt123's\n"
+    "  --pitch F          play at F times the pitch, the same way\n"
+    "  --stereo N         stereo separation, 0 to 200 percent (default 100)\n"
+    "  --filter N         interpolation filter taps: 1 none, 2 linear, 4 cubic or 8\n"
+    "                     windowed sinc (the default)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -90,8 +96,12 @@ const ProgramOptions vornOptions{
     "file cannot be played, 2 for a mistake in the options, 3 when a key stopped a\n"
     "WAV file before its end (nothing is then written); with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
-    {"--output", "--subsong"},
+    {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a"}};
+    {"--all", "-a"},
+    {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},
+     {"--filter", 1, 8, true, {1, 2, 4, 8}, "1, 2, 4 or 8 taps"}}};
 
 } // namespace options

@@ -123,6 +123,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
+    setPlayControls(load.song, request.controls);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);

@@ -3,6 +3,7 @@
 // the player VORN_PLAYER names), or says clearly why it cannot and waits for a key, so that
 // the words are read before the loader redraws.
 
+#include "player/engine/song.h"
 #include "player/unplayable.h"
 
 #include <string>
@@ -25,6 +26,7 @@ struct VornRequest {
     std::string outputPath; // --output's WAV file; empty to play
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
+    PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song
 };
 
 // Messages go to the console's terminal as plain text (standard error when it has none);

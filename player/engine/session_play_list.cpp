@@ -6,11 +6,14 @@ namespace player {
 
 namespace {
 
-// From now on the song of the list found: the volume stays as the user set it.
+// From now on the song of the list found: the volume and the play controls stay as the user
+// set them.
 void switchTo(PlaySession& session, ListSong next) {
     const int gain = session.song.gainMillibel;
+    const PlayControls controls = session.song.controls;
     session.song = std::move(next.song);
     setGain(session.song, gain);
+    setPlayControls(session.song, controls);
     session.list->at = next.at;
     const PlayListEntry& entry = session.list->entries[session.list->order[next.at]];
     session.view.listingName = entry.listingName;

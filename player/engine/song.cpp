@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt_ext.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace player {
 
@@ -171,6 +172,43 @@ void setGain(Song& song, int millibel) {
     song.gainMillibel = std::clamp(millibel, lowestGainMillibel, highestGainMillibel);
     openmpt_module_set_render_param(decoderOf(song), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
                                     song.gainMillibel);
+}
+
+int factorSteps(double factor) {
+    return static_cast<int>(std::lround(std::log2(factor) * factorStepsPerOctave));
+}
+
+double stepsFactor(int steps) {
+    return std::exp2(static_cast<double>(steps) / factorStepsPerOctave);
+}
+
+void setTempoSteps(Song& song, int steps) {
+    song.controls.tempoSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.tempo_factor", stepsFactor(steps));
+}
+
+void setPitchSteps(Song& song, int steps) {
+    song.controls.pitchSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.pitch_factor", stepsFactor(steps));
+}
+
+void setStereoPercent(Song& song, int percent) {
+    song.controls.stereoPercent = percent;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, percent);
+}
+
+void setInterpolationTaps(Song& song, int taps) {
+    song.controls.interpolationTaps = taps;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, taps);
+}
+
+void setPlayControls(Song& song, const PlayControls& controls) {
+    setTempoSteps(song, controls.tempoSteps);
+    setPitchSteps(song, controls.pitchSteps);
+    setStereoPercent(song, controls.stereoPercent);
+    setInterpolationTaps(song, controls.interpolationTaps);
 }
 
 int subsongCount(const Song& song) {

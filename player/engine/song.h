@@ -1,7 +1,8 @@
 #pragma once
 // A module decoded by libopenmpt: what it says about itself, where the song is now, and its
 // sound rendered as interleaved stereo floats. The library's own render settings are kept
-// (interpolation, stereo separation, volume ramping); only its gain is ours to change.
+// (volume ramping and the rest) but for its gain, its tempo and pitch factors, its stereo
+// separation and its interpolation filter, which are ours to change.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,28 @@ struct SongPosition {
 
 inline constexpr int allSubsongs = -1;
 
+// The tempo and the pitch go in steps of a 24th of an octave, as openmpt123's do: a factor
+// given is taken as the nearest step, so that the two players sound the same.
+inline constexpr int factorStepsPerOctave = 24;
+int factorSteps(double factor);
+double stepsFactor(int steps);
+
+// The library's controls of how the song plays, at their defaults: the tempo and pitch as the
+// module has them (in steps from there), the stereo separation in percent, the interpolation
+// filter's taps (1 none, 2 linear, 4 cubic, 8 windowed sinc).
+struct PlayControls {
+    int tempoSteps = 0;
+    int pitchSteps = 0;
+    int stereoPercent = 100;
+    int interpolationTaps = 8;
+    friend bool operator==(const PlayControls&, const PlayControls&) = default;
+};
+
 struct Song {
     ModuleHandle module;
     SongInfo info;
     int gainMillibel = 0;
+    PlayControls controls; // as set in the decoder
     int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
     // While every subsong plays: allSubsongs as long as the decoder goes through them itself
     // from the start (the sound openmpt123 renders); after a jump, the one subsong the
@@ -114,5 +133,15 @@ inline constexpr int highestGainMillibel = 1200;
 
 // The gain in millibel, kept within what is useful.
 void setGain(Song& song, int millibel);
+
+// Each takes effect with the next frames rendered, at any point of the song; the values are
+// those vorn's options take (options/program_texts.cpp), the library keeping others within
+// its own limits.
+void setTempoSteps(Song& song, int steps);
+void setPitchSteps(Song& song, int steps);
+void setStereoPercent(Song& song, int percent);
+void setInterpolationTaps(Song& song, int taps);
+// All four at once: for a song that is to play as the one before it did.
+void setPlayControls(Song& song, const PlayControls& controls);
 
 } // namespace player
