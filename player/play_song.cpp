@@ -16,8 +16,7 @@ int playSong(console::TextConsole& console, Song& song, const PlayRequest& reque
                         {},    {},    {},    request.playList,
                         request.state ? request.state->songEnd : SongEnd::backToList, {}, true};
     session.view.songEnd = session.songEnd;
-    if (session.list && session.songEnd == SongEnd::shuffle)
-        orderFor(*session.list, session.songEnd);
+    if (session.list) orderFor(*session.list, session.songEnd);
     session.view.listingName = request.listingName;
     session.view.hostPath = request.hostPath;
     session.view.info = &song.info;

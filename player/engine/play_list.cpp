@@ -81,13 +81,19 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     } else {
         list.at = playing;
     }
+    list.repeated = songEnd == SongEnd::repeatList;
 }
 
 std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step,
                                   std::string& skipped) {
-    for (std::size_t next = at;;) {
-        if (step < 0 ? next == 0 : next + 1 >= list.order.size()) return std::nullopt;
-        next = step < 0 ? next - 1 : next + 1;
+    const std::size_t count = list.order.size();
+    for (std::size_t next = at, tried = 0; tried < count; ++tried) {
+        const bool atEnd = step < 0 ? next == 0 : next + 1 >= count;
+        if (atEnd && !list.repeated) return std::nullopt;
+        if (atEnd)
+            next = step < 0 ? count - 1 : 0;
+        else
+            next = step < 0 ? next - 1 : next + 1;
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, {}};
         const std::string why = loadEntry(entry, found.song);
@@ -97,6 +103,7 @@ std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step
         }
         skipped = "Skipped " + trimmed(entry.listingName) + ": " + why;
     }
+    return std::nullopt;
 }
 
 } // namespace player

@@ -25,6 +25,7 @@ struct PlayList {
     std::vector<PlayListEntry> entries; // in the listing's order
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
+    bool repeated = false;              // after the last of the order the first again
     std::mt19937 random{std::random_device{}()};
 };
 
@@ -35,7 +36,7 @@ PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
                         const PlayListEntry& started);
 
 // The order for an end mode: a new random one for shuffle, the song playing first (it has
-// had its turn), else the listing's.
+// had its turn), else the listing's; repeated round and round for repeat the list.
 void orderFor(PlayList& list, SongEnd songEnd);
 
 // A song of the list, loaded.
@@ -46,7 +47,8 @@ struct ListSong {
 };
 
 // The first entry from the one step away from at (1 forward, -1 back) on that plays; none
-// when the order ends before one is found (skipped says the last one passed over).
+// when the order ends before one is found (skipped says the last one passed over). A
+// repeated order goes on from its other end, and ends only when no entry plays.
 std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step,
                                   std::string& skipped);
 

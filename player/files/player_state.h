@@ -14,6 +14,7 @@ enum class SongEnd {
     playOn,     // the next entry of the listing; after the last, back to the list
     repeat,     // the same song again
     shuffle,    // every entry once in a random order, then back to the list
+    repeatList, // the next entry of the listing; after the last, the first again
 };
 
 struct PlayerState {
@@ -35,10 +36,11 @@ PlayerState readPlayerState(const std::filesystem::path& path);
 // False when that could not be done, with the old file left as it was.
 bool writePlayerState(const std::filesystem::path& path, const PlayerState& state);
 
-// M's turn: back to the list, play on, repeat, shuffle, and round again.
+// M's turn: back to the list, play on, repeat, shuffle, repeat the list, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);
 
-// The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle".
+// The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle",
+// "Repeat the list".
 std::string songEndName(SongEnd songEnd);
 
 } // namespace player
