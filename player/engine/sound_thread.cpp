@@ -1,5 +1,6 @@
 #include "player/engine/sound_thread.h"
 
+#include "platform/terminal/terminal_signals.h"
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
 
@@ -59,14 +60,8 @@ void settle(SoundShared& shared, SoundState from, SoundState to, const std::stri
 }
 
 void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName) {
-    // The signals sent to the process are left to the main thread, which alone changes the
-    // terminal's restore plan: a handler on another thread could read a plan while it is
-    // replaced. A sound server's threads, started here, inherit this mask.
-    sigset_t processSignals;
-    sigemptyset(&processSignals);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&processSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
+    // A sound server's threads, started here, inherit the mask.
+    platform::leaveSignalsToMainThread();
 
     SoundDevice device;
     const bool opened = openSoundDevice(device, deviceName);

@@ -1,0 +1,34 @@
+#include "player/bus/bus_command.h"
+
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace player {
+
+CommandQueue::CommandQueue() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+CommandQueue::~CommandQueue() {
+    if (wakeFd >= 0) ::close(wakeFd);
+}
+
+void pushCommand(CommandQueue& queue, BusCommand command) {
+    {
+        const std::lock_guard held(queue.lock);
+        queue.commands.push_back(std::move(command));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(queue.wakeFd, &one, sizeof one);
+}
+
+std::vector<BusCommand> takeCommands(CommandQueue& queue) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(queue.wakeFd, &count, sizeof count);
+    const std::lock_guard held(queue.lock);
+    std::vector<BusCommand> taken(std::make_move_iterator(queue.commands.begin()),
+                                  std::make_move_iterator(queue.commands.end()));
+    queue.commands.clear();
+    return taken;
+}
+
+} // namespace player

@@ -1,0 +1,294 @@
+// The player on a session bus (MPRIS), against a private dbus-daemon started here and
+// playerctl, a client written elsewhere: what it reads of the snapshot published, the commands
+// its calls become, PropertiesChanged as a monitor sees it, two players at once, and a bus
+// that goes away or is not there. The player is a small program of lines (mpris_probe) that
+// publishes what it is told and prints the commands it takes.
+
+#include "player/bus/bus_command.h"
+#include "player/bus/mpris_values.h"
+#include "tests/support/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PtyProgram;
+using testing_support::PtySession;
+
+const std::string probePath = std::string(TEST_PROGRAMS_DIR) + "/mpris_probe";
+
+bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output until it holds text, or false after timeout.
+bool outputHolds(PtySession& session, std::string_view text,
+                 std::chrono::milliseconds timeout = 5s) {
+    return session.output.find(text) != std::string::npos ||
+           testing_support::pumpUntil(
+               session, [&](const auto&) { return session.output.find(text) != std::string::npos; },
+               timeout);
+}
+
+PtyProgram programOn(const std::string& path, std::vector<std::string> arguments,
+                     const std::string& address) {
+    PtyProgram program{path, std::move(arguments), {}, {}, 25, 200};
+    program.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR"};
+    return program;
+}
+
+// A session bus of the test's own, killed with the test.
+struct PrivateBus {
+    std::optional<PtySession> daemon;
+    std::string address;
+
+    PrivateBus() {
+        daemon.emplace(PtyProgram{"/usr/bin/dbus-daemon",
+                                  {"--session", "--nofork", "--print-address=1"}, {}, {}, 25, 200});
+        if (!outputHolds(*daemon, "\n")) return;
+        address = daemon->output.substr(0, daemon->output.find_first_of("\r\n"));
+    }
+};
+
+// What a command prints: its standard output, the last line break taken off.
+std::string run(const std::string& address, const std::string& command) {
+    const std::string line = "DBUS_SESSION_BUS_ADDRESS='" + address + "' timeout 10 " + command +
+                             " 2>/dev/null";
+    std::string out;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), count);
+    ::pclose(pipe);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+void tell(PtySession& probe, const std::string& line) {
+    testing_support::sendBytes(probe, line + "\n");
+}
+
+// Asks the probe for its bus's state until it says this one, for a few seconds at most.
+bool untilState(PtySession& session, std::string_view state) {
+    const std::string answer = "state " + std::string(state);
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::size_t seen = session.output.size();
+        tell(session, "state?");
+        if (!outputHolds(session, "\nstate ", 2s)) return false;
+        testing_support::pumpFor(session, 20ms);
+        if (session.output.find(answer, seen) != std::string::npos) return true;
+        session.output.erase(0, seen);
+    }
+    return false;
+}
+
+struct Mpris : ::testing::Test {
+    std::optional<PrivateBus> bus;
+
+    void SetUp() override {
+        if (!installed("playerctl") || !installed("dbus-monitor") ||
+            !installed("/usr/bin/dbus-daemon"))
+            GTEST_SKIP() << "dbus-daemon, dbus-monitor or playerctl is not installed";
+        bus.emplace();
+        ASSERT_FALSE(bus->address.empty()) << bus->daemon->output;
+    }
+
+    PtyProgram probe() const { return programOn(probePath, {}, bus->address); }
+
+    // The probe once it owns its name, which it says.
+    void untilConnected(PtySession& session) const {
+        ASSERT_TRUE(untilState(session, "connected")) << session.output;
+    }
+
+    std::string playerctl(const std::string& arguments) const {
+        return run(bus->address, "playerctl " + arguments);
+    }
+};
+
+// playerctl reads the snapshot as published, and finds it changed as soon as it is.
+TEST_F(Mpris, PlayerctlReadsStatusMetadataAndPosition) {
+    PtySession session(probe());
+    untilConnected(session);
+    tell(session, "artist Ann Artist");
+    tell(session, "title Trip to Space");
+    tell(session, "path /music/space trek.mod");
+    tell(session, "length 83.5");
+    tell(session, "track 7");
+    tell(session, "status paused");
+    tell(session, "position 12.25");
+    tell(session, "gain -600");
+    tell(session, "loop Playlist");
+    testing_support::pumpFor(session, 200ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Paused");
+    EXPECT_EQ(playerctl("-p vorn metadata --format "
+                        "'{{mpris:trackid}}|{{xesam:title}}|{{xesam:artist}}|{{mpris:length}}|"
+                        "{{xesam:url}}'"),
+              "'/org/vorn/track/7'|Trip to Space|Ann Artist|83500000|"
+              "file:///music/space%20trek.mod");
+    // Paused: the position is where the song stands.
+    EXPECT_EQ(playerctl("-p vorn position"), "12.250000");
+    EXPECT_EQ(playerctl("-p vorn loop"), "Playlist");
+    EXPECT_EQ(playerctl("-p vorn volume"), "0.501187");
+    tell(session, "status playing");
+    testing_support::pumpFor(session, 300ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Playing");
+    // Playing: counted on from where it was published.
+    const double playing = std::stod(playerctl("-p vorn position"));
+    EXPECT_GT(playing, 12.5);
+    EXPECT_LT(playing, 20.0);
+}
+
+// Every call becomes one command record, in the player's units; a position for another track
+// is ignored, as the interface says.
+TEST_F(Mpris, CallsBecomeCommandsInTheQueue) {
+    PtySession session(probe());
+    untilConnected(session);
+    tell(session, "track 3");
+    testing_support::pumpFor(session, 100ms);
+    const struct {
+        std::string arguments;
+        std::string command;
+    } cases[] = {
+        {"play-pause", "command playPause"},
+        {"play", "command play"},
+        {"pause", "command pause"},
+        {"stop", "command stop"},
+        {"next", "command next"},
+        {"previous", "command previous"},
+        {"position 10", "command seekTo 10"},
+        {"position 5+", "command seekBy 5"},
+        {"position 2.5-", "command seekBy -2.5"},
+        {"volume 0.5", "command setVolume -602"},
+        {"volume 0", "command setVolume " + std::to_string(player::silentGainMillibel)},
+        {"loop Track", "command setLoop Track"},
+        {"shuffle On", "command setShuffle 1"},
+        {"open 'file:///music/two%20words.mod'", "command openFile /music/two words.mod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::size_t seen = session.output.size();
+        playerctl("-p vorn " + c.arguments);
+        EXPECT_TRUE(outputHolds(session, c.command + "\r\n")) << session.output.substr(seen);
+        session.output.erase(0, session.output.size());
+    }
+    // SetPosition for a track that no longer plays.
+    run(bus->address, "dbus-send --session --type=method_call --print-reply "
+                      "--dest=org.mpris.MediaPlayer2.vorn /org/mpris/MediaPlayer2 "
+                      "org.mpris.MediaPlayer2.Player.SetPosition objpath:/org/vorn/track/2 "
+                      "int64:1000000");
+    playerctl("-p vorn next");
+    EXPECT_TRUE(outputHolds(session, "command next\r\n"));
+    EXPECT_EQ(session.output.find("seekTo"), std::string::npos) << session.output;
+}
+
+// A monitor on the bus sees PropertiesChanged for each change published and Seeked for a
+// jump, and no signal for a position that only moves on as the song plays.
+TEST_F(Mpris, EachChangeIsSignalledAsAMonitorSees) {
+    PtySession session(probe());
+    untilConnected(session);
+    PtySession monitor(programOn("/usr/bin/dbus-monitor",
+                                 {"--address", bus->address, "type='signal',path='/org/mpris/MediaPlayer2'"},
+                                 bus->address));
+    ASSERT_TRUE(outputHolds(monitor, "NameAcquired")) << monitor.output;
+    tell(session, "position 30");
+    const struct {
+        const char* line;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"status paused", {"\"PlaybackStatus\"", "\"Paused\""}},
+        {"title Another Song", {"\"Metadata\"", "\"Another Song\""}},
+        {"loop Track", {"\"LoopStatus\"", "\"Track\""}},
+        {"shuffle 1", {"\"Shuffle\""}},
+        {"gain 600", {"\"Volume\""}},
+        {"next 0", {"\"CanGoNext\""}},
+        {"jump", {"member=Seeked", "int64 30000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        tell(session, c.line);
+        for (const std::string& text : c.seen)
+            EXPECT_TRUE(outputHolds(monitor, text)) << monitor.output;
+    }
+    EXPECT_EQ(monitor.output.find("\"Position\""), std::string::npos) << monitor.output;
+}
+
+// Two players at once: the second owns the name of its own instance, and each hears only
+// the calls made to it.
+TEST_F(Mpris, TwoPlayersAtOnceEachOwnTheirName) {
+    PtySession first(probe());
+    untilConnected(first);
+    PtySession second(probe());
+    untilConnected(second);
+    const std::string instance = "vorn.instance" + std::to_string(second.child);
+    EXPECT_NE(second.output.find("state connected org.mpris.MediaPlayer2." + instance),
+              std::string::npos)
+        << second.output;
+    const std::string listed = playerctl("-l");
+    EXPECT_NE(listed.find("vorn\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(instance), std::string::npos) << listed;
+    playerctl("-p " + instance + " next");
+    EXPECT_TRUE(outputHolds(second, "command next\r\n")) << second.output;
+    playerctl("-p vorn previous");
+    EXPECT_TRUE(outputHolds(first, "command previous\r\n")) << first.output;
+    testing_support::pumpFor(first, 100ms);
+    testing_support::pumpFor(second, 100ms);
+    EXPECT_EQ(first.output.find("command next"), std::string::npos) << first.output;
+    EXPECT_EQ(second.output.find("command previous"), std::string::npos) << second.output;
+}
+
+// The bus killed under the player, or none there at all: the player goes on, says nothing,
+// and ends as it would have.
+TEST_F(Mpris, ABusThatGoesAwayOrIsNotThereChangesNothingForThePlayer) {
+    {
+        PtySession session(probe());
+        untilConnected(session);
+        testing_support::signalProgram(*bus->daemon, SIGKILL);
+        ASSERT_EQ(testing_support::waitForExit(*bus->daemon), 128 + SIGKILL);
+        EXPECT_TRUE(untilState(session, "gone")) << session.output;
+        session.output.clear();
+        tell(session, "status paused");
+        testing_support::sendBytes(session, "\x04"); // the end of the input
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+        EXPECT_EQ(session.output, "status paused\r\nended\r\n");
+    }
+    for (const std::string address : {"unix:path=/nonexistent/bus", "nonsense"}) {
+        SCOPED_TRACE(address);
+        PtySession session(programOn(probePath, {}, address));
+        EXPECT_TRUE(untilState(session, "gone")) << session.output;
+        testing_support::sendBytes(session, "\x04");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+    }
+}
+
+// The values in MPRIS's words and units.
+TEST(MprisValues, UrlsVolumesAndTimes) {
+    EXPECT_EQ(player::fileUrl("/a b/ü%.mod"), "file:///a%20b/%C3%BC%25.mod");
+    EXPECT_EQ(player::pathOfUri("file:///a%20b/%C3%BC%25.mod"), "/a b/ü%.mod");
+    EXPECT_EQ(player::pathOfUri("file://localhost/x.mod"), "/x.mod");
+    EXPECT_EQ(player::pathOfUri("/plain/path.mod"), "/plain/path.mod");
+    EXPECT_EQ(player::pathOfUri("http://example.org/x.mod"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file://otherhost/x.mod"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file:///broken%2"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file:///nul%00byte"), std::nullopt);
+    for (const int gain : {-3000, -600, 0, 1200})
+        EXPECT_EQ(player::gainOfVolume(player::volumeOfGain(gain)), gain) << gain;
+    EXPECT_EQ(player::gainOfVolume(-1), player::silentGainMillibel);
+    EXPECT_EQ(player::microseconds(1.5), 1500000);
+    player::PlayerSnapshot snapshot;
+    snapshot.positionSeconds = 10;
+    snapshot.lengthSeconds = 11;
+    snapshot.takenAt = std::chrono::steady_clock::time_point{} + 100s;
+    const auto later = snapshot.takenAt + 5s;
+    EXPECT_EQ(player::positionNow(snapshot, later), 10) << "stopped";
+    snapshot.status = player::PlaybackStatus::playing;
+    EXPECT_EQ(player::positionNow(snapshot, later), 11) << "within the length";
+}
+
+} // namespace
