@@ -6,6 +6,7 @@
 
 #include "player/bus/bus_command.h"
 #include "player/bus/mpris_values.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/pty_session.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::outputHolds;
+using testing_support::PrivateBus;
 using testing_support::PtyProgram;
 using testing_support::PtySession;
 
@@ -27,34 +30,12 @@ bool installed(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Output until it holds text, or false after timeout.
-bool outputHolds(PtySession& session, std::string_view text,
-                 std::chrono::milliseconds timeout = 5s) {
-    return session.output.find(text) != std::string::npos ||
-           testing_support::pumpUntil(
-               session, [&](const auto&) { return session.output.find(text) != std::string::npos; },
-               timeout);
-}
-
 PtyProgram programOn(const std::string& path, std::vector<std::string> arguments,
                      const std::string& address) {
     PtyProgram program{path, std::move(arguments), {}, {}, 25, 200};
     program.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR"};
     return program;
 }
-
-// A session bus of the test's own, killed with the test.
-struct PrivateBus {
-    std::optional<PtySession> daemon;
-    std::string address;
-
-    PrivateBus() {
-        daemon.emplace(PtyProgram{"/usr/bin/dbus-daemon",
-                                  {"--session", "--nofork", "--print-address=1"}, {}, {}, 25, 200});
-        if (!outputHolds(*daemon, "\n")) return;
-        address = daemon->output.substr(0, daemon->output.find_first_of("\r\n"));
-    }
-};
 
 // What a command prints: its standard output, the last line break taken off.
 std::string run(const std::string& address, const std::string& command) {

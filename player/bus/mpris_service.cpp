@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -351,6 +352,7 @@ void serve(BusSide& side) {
 
 void runBus(const std::shared_ptr<MprisShared>& shared) {
     platform::leaveSignalsToMainThread();
+    pthread_setname_np(pthread_self(), busThreadName);
     BusSide side{*shared, nullptr, latest(*shared), false};
     sd_bus* opened = nullptr;
     if (sd_bus_open_user(&opened) >= 0) {

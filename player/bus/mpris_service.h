@@ -17,6 +17,9 @@
 
 namespace player {
 
+// The thread's name, as ps and /proc show it.
+inline constexpr const char* busThreadName = "vorn-bus";
+
 struct MprisShared; // what the two threads share, behind a lock
 
 struct MprisService {
