@@ -183,6 +183,12 @@ double stepsFactor(int steps) {
 }
 
 void setTempoSteps(Song& song, int steps) {
+    // The library counts positions, and seeks, in the time the song takes at the factor, but
+    // its lengths at the module's own tempo: vorn's lengths follow the factor.
+    const double longer = stepsFactor(song.controls.tempoSteps) / stepsFactor(steps);
+    song.info.seconds *= longer;
+    for (double& seconds : song.info.subsongSeconds)
+        seconds *= longer;
     song.controls.tempoSteps = steps;
     openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.tempo_factor", stepsFactor(steps));
 }

@@ -38,7 +38,8 @@ struct SongInfo {
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;
-    double seconds = 0; // one pass through what plays: every subsong, or the one chosen
+    double seconds = 0; // one pass through what plays: every subsong, or the one chosen, at
+                        // the tempo set
     std::vector<double> subsongSeconds; // one pass through each subsong, in their order
     std::vector<int> subsongOrders;     // the order each subsong starts at
 };
@@ -136,7 +137,7 @@ void setGain(Song& song, int millibel);
 
 // Each takes effect with the next frames rendered, at any point of the song; the values are
 // those vorn's options take (options/program_texts.cpp), the library keeping others within
-// its own limits.
+// its own limits. The song's lengths (SongInfo's seconds) are those at the tempo set.
 void setTempoSteps(Song& song, int steps);
 void setPitchSteps(Song& song, int steps);
 void setStereoPercent(Song& song, int percent);
