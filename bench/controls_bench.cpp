@@ -117,7 +117,7 @@ double wakeUpsPerSecond(player::MprisService& service, player::PlayerSnapshot sn
 }
 
 // From a PlayPause sent on another connection to the command's wake-up of the queue.
-std::vector<double> callToQueueMs(const std::string& address, player::CommandQueue& queue) {
+std::vector<double> callToQueueMs(const std::string& address, player::BusCommandQueue& queue) {
     std::vector<double> times;
     sd_bus* client = nullptr;
     if (sd_bus_new(&client) < 0) return times;
@@ -136,7 +136,7 @@ std::vector<double> callToQueueMs(const std::string& address, player::CommandQue
         pollfd wait{queue.wakeFd, POLLIN, 0};
         if (::poll(&wait, 1, 1000) != 1) break;
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        player::takeCommands(queue);
+        player::takeBusCommands(queue);
         while (sd_bus_process(client, nullptr) > 0) {
         }
     }
@@ -151,7 +151,7 @@ void busFigures() {
         return;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-    player::CommandQueue queue;
+    player::BusCommandQueue queue;
     player::PlayerSnapshot snapshot;
     snapshot.status = player::PlaybackStatus::playing;
     snapshot.title = "bench";

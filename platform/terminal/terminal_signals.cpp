@@ -172,14 +172,6 @@ HeldEndingSignals::~HeldEndingSignals() {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void leaveSignalsToMainThread() {
-    sigset_t processSignals;
-    sigemptyset(&processSignals);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&processSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
-}
-
 int signalWakeFd() {
     return wakePipe[0];
 }

@@ -39,11 +39,6 @@ struct HeldEndingSignals {
     HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
 };
 
-// For a thread of the program's own other than the main one: the signals sent to the process
-// are left to the main thread, which alone changes the terminal's restore plan (a handler on
-// another thread could read a plan while it is replaced). Threads it starts inherit the mask.
-void leaveSignalsToMainThread();
-
 // The read end of the pipe that a resize or a resume writes a byte to; -1 before
 // watchSignals.
 int signalWakeFd();

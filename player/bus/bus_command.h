@@ -37,21 +37,21 @@ struct BusCommand {
     int gainMillibel = 0;
 };
 
-struct CommandQueue {
+struct BusCommandQueue {
     std::mutex lock;
     std::deque<BusCommand> commands;
     int wakeFd = -1; // readable while commands wait
 
-    CommandQueue();
-    ~CommandQueue();
-    CommandQueue(const CommandQueue&) = delete;
-    CommandQueue& operator=(const CommandQueue&) = delete;
+    BusCommandQueue();
+    ~BusCommandQueue();
+    BusCommandQueue(const BusCommandQueue&) = delete;
+    BusCommandQueue& operator=(const BusCommandQueue&) = delete;
 };
 
 // From any thread; never waits but for the lock, which is held only to move records.
-void pushCommand(CommandQueue& queue, BusCommand command);
+void pushBusCommand(BusCommandQueue& queue, BusCommand command);
 
 // Every command that has come, in order, and wakeFd quiet again.
-std::vector<BusCommand> takeCommands(CommandQueue& queue);
+std::vector<BusCommand> takeBusCommands(BusCommandQueue& queue);
 
 } // namespace player

@@ -6,13 +6,13 @@
 
 namespace player {
 
-CommandQueue::CommandQueue() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+BusCommandQueue::BusCommandQueue() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-CommandQueue::~CommandQueue() {
+BusCommandQueue::~BusCommandQueue() {
     if (wakeFd >= 0) ::close(wakeFd);
 }
 
-void pushCommand(CommandQueue& queue, BusCommand command) {
+void pushBusCommand(BusCommandQueue& queue, BusCommand command) {
     {
         const std::lock_guard held(queue.lock);
         queue.commands.push_back(std::move(command));
@@ -21,7 +21,7 @@ void pushCommand(CommandQueue& queue, BusCommand command) {
     [[maybe_unused]] const ssize_t written = ::write(queue.wakeFd, &one, sizeof one);
 }
 
-std::vector<BusCommand> takeCommands(CommandQueue& queue) {
+std::vector<BusCommand> takeBusCommands(BusCommandQueue& queue) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(queue.wakeFd, &count, sizeof count);
     const std::lock_guard held(queue.lock);

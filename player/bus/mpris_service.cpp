@@ -1,7 +1,7 @@
 #include "player/bus/mpris_service.h"
 
-#include "platform/terminal/terminal_signals.h"
 #include "player/bus/mpris_values.h"
+#include "player/engine/thread_signals.h"
 
 #include <systemd/sd-bus.h>
 
@@ -23,7 +23,7 @@ struct MprisShared {
     std::string name;               // under lock: the bus name owned
     std::atomic<bool> quit{false};
     std::atomic<BusState> state{BusState::connecting};
-    CommandQueue* queue = nullptr;
+    BusCommandQueue* queue = nullptr;
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); // a change to tell, or quit
 
     MprisShared() = default;
@@ -69,7 +69,7 @@ BusSide& sideOf(void* userdata) {
 }
 
 void push(BusSide& side, BusCommand command) {
-    pushCommand(*side.shared.queue, std::move(command));
+    pushBusCommand(*side.shared.queue, std::move(command));
 }
 
 int appendMetadata(sd_bus_message* reply, const PlayerSnapshot& snapshot) {
@@ -351,7 +351,7 @@ void serve(BusSide& side) {
 }
 
 void runBus(const std::shared_ptr<MprisShared>& shared) {
-    platform::leaveSignalsToMainThread();
+    leaveSignalsToMainThread();
     pthread_setname_np(pthread_self(), busThreadName);
     BusSide side{*shared, nullptr, latest(*shared), false};
     sd_bus* opened = nullptr;
@@ -372,7 +372,7 @@ MprisService::~MprisService() {
     stopMpris(*this);
 }
 
-void startMpris(MprisService& service, CommandQueue& queue, const PlayerSnapshot& first) {
+void startMpris(MprisService& service, BusCommandQueue& queue, const PlayerSnapshot& first) {
     service.shared = std::make_shared<MprisShared>();
     service.shared->queue = &queue;
     service.shared->published = first;

@@ -34,7 +34,7 @@ struct MprisService {
 
 // Connects to the session bus on the service's thread; commands go into queue, which must
 // outlive the service.
-void startMpris(MprisService& service, CommandQueue& queue, const PlayerSnapshot& first);
+void startMpris(MprisService& service, BusCommandQueue& queue, const PlayerSnapshot& first);
 
 // Hands over the player's state now. Cheap enough for every frame: the bus's thread is woken
 // only when more than the position changed.

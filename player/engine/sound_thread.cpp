@@ -1,17 +1,15 @@
 #include "player/engine/sound_thread.h"
 
-#include "platform/terminal/terminal_signals.h"
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
+#include "player/engine/thread_signals.h"
 
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <mutex>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -60,8 +58,7 @@ void settle(SoundShared& shared, SoundState from, SoundState to, const std::stri
 }
 
 void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName) {
-    // A sound server's threads, started here, inherit the mask.
-    platform::leaveSignalsToMainThread();
+    leaveSignalsToMainThread();
 
     SoundDevice device;
     const bool opened = openSoundDevice(device, deviceName);

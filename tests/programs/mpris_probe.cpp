@@ -104,7 +104,7 @@ bool take(player::PlayerSnapshot& snapshot, const std::string& line) {
 } // namespace
 
 int main() {
-    player::CommandQueue queue;
+    player::BusCommandQueue queue;
     player::PlayerSnapshot snapshot;
     snapshot.status = player::PlaybackStatus::playing;
     snapshot.title = "Probe Song";
@@ -120,7 +120,7 @@ int main() {
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {queue.wakeFd, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) continue;
         if (waits[1].revents & POLLIN)
-            for (const player::BusCommand& command : player::takeCommands(queue))
+            for (const player::BusCommand& command : player::takeBusCommands(queue))
                 printCommand(command);
         if (!(waits[0].revents & (POLLIN | POLLHUP))) continue;
         char buffer[512];
