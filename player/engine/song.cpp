@@ -174,49 +174,6 @@ void setGain(Song& song, int millibel) {
                                     song.gainMillibel);
 }
 
-int factorSteps(double factor) {
-    return static_cast<int>(std::lround(std::log2(factor) * factorStepsPerOctave));
-}
-
-double stepsFactor(int steps) {
-    return std::exp2(static_cast<double>(steps) / factorStepsPerOctave);
-}
-
-void setTempoSteps(Song& song, int steps) {
-    // The library counts positions, and seeks, in the time the song takes at the factor, but
-    // its lengths at the module's own tempo: vorn's lengths follow the factor.
-    const double longer = stepsFactor(song.controls.tempoSteps) / stepsFactor(steps);
-    song.info.seconds *= longer;
-    for (double& seconds : song.info.subsongSeconds)
-        seconds *= longer;
-    song.controls.tempoSteps = steps;
-    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.tempo_factor", stepsFactor(steps));
-}
-
-void setPitchSteps(Song& song, int steps) {
-    song.controls.pitchSteps = steps;
-    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.pitch_factor", stepsFactor(steps));
-}
-
-void setStereoPercent(Song& song, int percent) {
-    song.controls.stereoPercent = percent;
-    openmpt_module_set_render_param(decoderOf(song),
-                                    OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, percent);
-}
-
-void setInterpolationTaps(Song& song, int taps) {
-    song.controls.interpolationTaps = taps;
-    openmpt_module_set_render_param(decoderOf(song),
-                                    OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, taps);
-}
-
-void setPlayControls(Song& song, const PlayControls& controls) {
-    setTempoSteps(song, controls.tempoSteps);
-    setPitchSteps(song, controls.pitchSteps);
-    setStereoPercent(song, controls.stereoPercent);
-    setInterpolationTaps(song, controls.interpolationTaps);
-}
-
 int subsongCount(const Song& song) {
     return static_cast<int>(song.info.subsongSeconds.size());
 }
@@ -265,6 +222,49 @@ bool toggleChannelMute(Song& song, int channel) {
 void unmuteAllChannels(Song& song) {
     for (int channel = 0; channel < song.info.channels; ++channel)
         setChannelMuted(song, channel, false);
+}
+
+int factorSteps(double factor) {
+    return static_cast<int>(std::lround(std::log2(factor) * factorStepsPerOctave));
+}
+
+double stepsFactor(int steps) {
+    return std::exp2(static_cast<double>(steps) / factorStepsPerOctave);
+}
+
+void setTempoSteps(Song& song, int steps) {
+    // The library counts positions, and seeks, in the time the song takes at the factor, but
+    // its lengths at the module's own tempo: vorn's lengths follow the factor.
+    const double longer = stepsFactor(song.controls.tempoSteps) / stepsFactor(steps);
+    song.info.seconds *= longer;
+    for (double& seconds : song.info.subsongSeconds)
+        seconds *= longer;
+    song.controls.tempoSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.tempo_factor", stepsFactor(steps));
+}
+
+void setPitchSteps(Song& song, int steps) {
+    song.controls.pitchSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.pitch_factor", stepsFactor(steps));
+}
+
+void setStereoPercent(Song& song, int percent) {
+    song.controls.stereoPercent = percent;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, percent);
+}
+
+void setInterpolationTaps(Song& song, int taps) {
+    song.controls.interpolationTaps = taps;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, taps);
+}
+
+void setPlayControls(Song& song, const PlayControls& controls) {
+    setTempoSteps(song, controls.tempoSteps);
+    setPitchSteps(song, controls.pitchSteps);
+    setStereoPercent(song, controls.stereoPercent);
+    setInterpolationTaps(song, controls.interpolationTaps);
 }
 
 } // namespace player

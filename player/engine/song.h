@@ -44,18 +44,6 @@ struct SongInfo {
     std::vector<int> subsongOrders;     // the order each subsong starts at
 };
 
-struct SongPosition {
-    int order = 0;
-    int orderCount = 0;
-    int pattern = 0;
-    int row = 0;
-    int speed = 0;
-    int tempo = 0;
-    double seconds = 0;
-};
-
-inline constexpr int allSubsongs = -1;
-
 // The tempo and the pitch go in steps of a 24th of an octave, as openmpt123's do: a factor
 // given is taken as the nearest step, so that the two players sound the same.
 inline constexpr int factorStepsPerOctave = 24;
@@ -73,17 +61,29 @@ struct PlayControls {
     friend bool operator==(const PlayControls&, const PlayControls&) = default;
 };
 
+struct SongPosition {
+    int order = 0;
+    int orderCount = 0;
+    int pattern = 0;
+    int row = 0;
+    int speed = 0;
+    int tempo = 0;
+    double seconds = 0;
+};
+
+inline constexpr int allSubsongs = -1;
+
 struct Song {
     ModuleHandle module;
     SongInfo info;
     int gainMillibel = 0;
-    PlayControls controls; // as set in the decoder
     int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
     // While every subsong plays: allSubsongs as long as the decoder goes through them itself
     // from the start (the sound openmpt123 renders); after a jump, the one subsong the
     // decoder plays now, vorn going on to the next at its end, as the decoder finds its
     // place by time in the first subsong only.
     int steppedSubsong = allSubsongs;
+    PlayControls controls; // as set in the decoder
 };
 
 struct SongLoad {
@@ -128,13 +128,6 @@ bool channelMuted(const Song& song, int channel);
 bool toggleChannelMute(Song& song, int channel);
 void unmuteAllChannels(Song& song);
 
-// What is useful of the gain: -30 dB to +12 dB.
-inline constexpr int lowestGainMillibel = -3000;
-inline constexpr int highestGainMillibel = 1200;
-
-// The gain in millibel, kept within what is useful.
-void setGain(Song& song, int millibel);
-
 // Each takes effect with the next frames rendered, at any point of the song; the values are
 // those vorn's options take (options/program_texts.cpp), the library keeping others within
 // its own limits. The song's lengths (SongInfo's seconds) are those at the tempo set.
@@ -144,5 +137,12 @@ void setStereoPercent(Song& song, int percent);
 void setInterpolationTaps(Song& song, int taps);
 // All four at once: for a song that is to play as the one before it did.
 void setPlayControls(Song& song, const PlayControls& controls);
+
+// What is useful of the gain: -30 dB to +12 dB.
+inline constexpr int lowestGainMillibel = -3000;
+inline constexpr int highestGainMillibel = 1200;
+
+// The gain in millibel, kept within what is useful.
+void setGain(Song& song, int millibel);
 
 } // namespace player
