@@ -116,6 +116,26 @@ TEST_F(FolderOfSongs, PlayOnGivesTheRendersOneAfterAnotherWithNoGapAndSkipsWhatC
     EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
 }
 
+// The play controls of the command line hold for every song of the list, the next one loaded
+// ahead included.
+TEST_F(FolderOfSongs, PlayControlsHoldForEverySongThatPlaysOn) {
+    writeSongs(2);
+    writeState(scratch.path, "song_end=play_on\n");
+    const player::PlayControls controls{player::factorSteps(1.25), player::factorSteps(0.8), 50, 1};
+    std::vector<std::string> controlled;
+    for (int i = 0; i < 2; ++i) {
+        player::SongLoad load = player::loadSong(
+            testing_support::fileBytes(mods / ("SONG" + std::to_string(i) + ".MOD")));
+        player::setPlayControls(load.song, controls);
+        controlled.push_back(testing_support::pcmToTheEnd(load.song));
+    }
+    ASSERT_EQ(runVorn("--tempo 1.25 --pitch 0.8 --stereo 50 --filter 1 mods/SONG0.MOD"), 0);
+    const std::string played = testing_support::fileBytes(pcm);
+    std::size_t end = 0;
+    EXPECT_EQ(songsIn(played, controlled, end), (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
+}
+
 // Every entry once, the one started on first; two runs seeded afresh give two orders (tried
 // a few times: two random orders of 7 agree once in 5040).
 TEST_F(FolderOfSongs, ShufflePlaysEveryEntryOnceInANewOrderEachRun) {
