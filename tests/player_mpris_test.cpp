@@ -224,6 +224,22 @@ TEST_F(Mpris, TwoPlayersAtOnceEachOwnTheirName) {
     EXPECT_EQ(second.output.find("command previous"), std::string::npos) << second.output;
 }
 
+// A bus that stops answering (its daemon stopped) holds neither the player nor its end: the
+// service's thread waits on nothing but its own wake-up and the socket.
+TEST_F(Mpris, ABusThatStopsAnsweringHoldsNothing) {
+    PtySession session(probe());
+    untilConnected(session);
+    testing_support::signalProgram(*bus->daemon, SIGSTOP);
+    for (int i = 0; i < 20; ++i)
+        tell(session, "position " + std::to_string(i) + "\nstatus " + (i % 2 ? "paused" : "playing"));
+    ASSERT_TRUE(untilState(session, "connected")) << "the player answers";
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::sendBytes(session, "\x04");
+    EXPECT_EQ(testing_support::waitForExit(session, 2s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    testing_support::signalProgram(*bus->daemon, SIGCONT);
+}
+
 // The bus killed under the player, or none there at all: the player goes on, says nothing,
 // and ends as it would have.
 TEST_F(Mpris, ABusThatGoesAwayOrIsNotThereChangesNothingForThePlayer) {
