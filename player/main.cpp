@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 #include "options/program_texts.h"
+#include "platform/file_system/handed_over_file.h"
 #include "player/vorn_main.h"
 
 #include <cstdlib>
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     // plays.
     console::TextConsole console;
     console::openConsole(console, true);
-    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
-                                                std::getenv("XDG_STATE_HOME"), std::getenv("HOME")};
+    const player::PlayerEnvironment environment{
+        std::getenv("VORN_PLAYER"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
+        platform::takeHandedOverFile(request.module).value_or("")};
     return player::vornMain(request, environment, console);
 }

@@ -18,6 +18,8 @@ struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
     const char* xdgStateHome = nullptr; // where the state file is kept (player_state.h)
     const char* home = nullptr;
+    // The host file the loader checked for the module at Enter; empty for none.
+    std::string checkedFile = {};
 };
 
 // What the command line asks for.

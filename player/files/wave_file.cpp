@@ -3,9 +3,9 @@
 #include "player/engine/song.h"
 
 #include <algorithm>
-#include <string_view>
 #include <cerrno>
 #include <poll.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace player {
