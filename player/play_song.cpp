@@ -17,8 +17,9 @@ int playSong(console::TextConsole& console, Song& song, const PlayRequest& reque
                         request.state ? request.state->songEnd : SongEnd::backToList, {}, true};
     session.view.songEnd = session.songEnd;
     if (session.list) orderFor(*session.list, session.songEnd);
-    session.view.listingName = request.listingName;
+    session.view.shownName = request.shownName;
     session.view.hostPath = request.hostPath;
+    session.view.skipped = request.skipped;
     session.view.info = &song.info;
     session.view.outputPath = request.outputPath;
     session.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
