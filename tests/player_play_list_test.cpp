@@ -92,11 +92,16 @@ TEST_F(FolderOfSongs, PlayControlsHoldForEverySongThatPlaysOn) {
         player::setPlayControls(load.song, controls);
         controlled.push_back(testing_support::pcmToTheEnd(load.song));
     }
-    ASSERT_EQ(runVorn("--tempo 1.25 --pitch 0.8 --stereo 50 --filter 1 mods/SONG0.MOD"), 0);
-    const std::string played = testing_support::fileBytes(pcm);
-    std::size_t end = 0;
-    EXPECT_EQ(songsIn(played, controlled, end), (std::vector<std::size_t>{0, 1}));
-    EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
+    // A song of the folder's listing, and the folder itself as a collection.
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        fs::remove(pcm);
+        ASSERT_EQ(runVorn(std::string("--tempo 1.25 --pitch 0.8 --stereo 50 --filter 1 ") + named), 0);
+        const std::string played = testing_support::fileBytes(pcm);
+        std::size_t end = 0;
+        EXPECT_EQ(songsIn(played, controlled, end), (std::vector<std::size_t>{0, 1}));
+        EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
+    }
 }
 
 // Every entry once, the one started on first; two runs seeded afresh give two orders (tried
