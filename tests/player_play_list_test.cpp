@@ -131,22 +131,27 @@ TEST_F(FolderOfSongs, RepeatTheListPlaysTheFirstAgainAfterTheLast) {
     writeSongs(3);
     fs::create_directories(mods / "SONG1B.MOD");
     writeState(scratch.path, "song_end=repeat_list\n");
-    testing_support::PtyProgram program{VORN_PATH, {"mods/SONG0.MOD"}, {}, scratch.path.string(), 25, 80};
-    program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-    testing_support::PtySession session(program);
     const std::size_t round = renders[0].size() + renders[1].size() + renders[2].size();
-    ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-        std::error_code none;
-        return screenContains(s, "At the end: Repeat the list") &&
-               fs::file_size(pcm, none) > 2 * round + renders[0].size();
-    }, 30s)) << testing_support::dump(session.screen);
-    testing_support::sendBytes(session, "q");
-    EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
-    std::size_t end = 0;
-    const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
-    ASSERT_GE(order.size(), 7u);
-    EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
-              (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
+    // A song of the folder's listing, and the folder itself as a collection (walked first).
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        fs::remove(pcm);
+        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            std::error_code none;
+            return screenContains(s, "At the end: Repeat the list") &&
+                   fs::file_size(pcm, none) > 2 * round + renders[0].size();
+        }, 30s)) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+        std::size_t end = 0;
+        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        ASSERT_GE(order.size(), 7u);
+        EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
+                  (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
+    }
 }
 
 // N and P as the song plays on a device that takes samples at its pace: what was played of
