@@ -171,7 +171,28 @@ void seekOrders(Song& song, int orders) {
 void setGain(Song& song, int millibel) {
     song.gainMillibel = std::clamp(millibel, lowestGainMillibel, highestGainMillibel);
     openmpt_module_set_render_param(decoderOf(song), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
-                                    song.gainMillibel);
+                                    song.gainMillibel + song.loudnessMillibel);
+}
+
+void setDecoderControl(Song& song, DecoderControl control, int value) {
+    switch (control) {
+    case DecoderControl::tempoPercent:
+        if (value > 0) setTempoSteps(song, factorSteps(value / 100.0));
+        break;
+    case DecoderControl::pitchPercent:
+        if (value > 0) setPitchSteps(song, factorSteps(value / 100.0));
+        break;
+    case DecoderControl::stereoSeparationPercent:
+        setStereoPercent(song, std::max(value, 0));
+        break;
+    case DecoderControl::interpolationTaps:
+        setInterpolationTaps(song, std::max(value, 0));
+        break;
+    case DecoderControl::loudnessGainMillibel:
+        song.loudnessMillibel = value;
+        setGain(song, song.gainMillibel);
+        break;
+    }
 }
 
 int subsongCount(const Song& song) {
