@@ -5,9 +5,14 @@
 // publishes what it is told and prints the commands it takes.
 
 #include "player/bus/bus_command.h"
+#include "player/bus/engine_link.h"
 #include "player/bus/mpris_values.h"
+#include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +266,102 @@ TEST_F(Mpris, ABusThatGoesAwayOrIsNotThereChangesNothingForThePlayer) {
         EXPECT_TRUE(untilState(session, "gone")) << session.output;
         testing_support::sendBytes(session, "\x04");
         EXPECT_EQ(testing_support::waitForExit(session), 0);
+    }
+}
+
+// vorn itself on the bus, without a sound device: what playerctl reads is the song playing,
+// and what it asks, the screen shows.
+TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
+    testing_support::ScratchDirectory scratch;
+    const std::filesystem::path mods = scratch.path / "mods";
+    std::filesystem::create_directories(mods);
+    for (const char* name : {"DRIFT.MOD", "NIGHTRUN.MOD"}) {
+        tools::DemoTune tune = testing_support::longTune(testing_support::tuneNamed(name));
+        tune.title = std::string("tune ") + name;
+        testing_support::writeBytes(mods / name, tools::moduleBytes(tune));
+    }
+    testing_support::routeSoundToMissingCard(scratch.path);
+    PtyProgram program = programOn(VORN_PATH, {"--all", (mods / "DRIFT.MOD").string()}, bus->address);
+    program.columns = 80;
+    program.environment.push_back("HOME=" + scratch.path.string());
+    program.environment.push_back("VORN_PLAYER");
+    PtySession vorn(program);
+    const auto shows = [&](const std::string& text) {
+        return testing_support::pumpUntil(
+            vorn, [&](const auto& s) { return testing_support::screenContains(s, text); });
+    };
+    ASSERT_TRUE(shows("Playing")) << testing_support::dump(vorn.screen);
+    std::string status;
+    for (int tries = 0; tries < 100 && status != "Playing"; ++tries) {
+        testing_support::pumpFor(vorn, 20ms);
+        status = playerctl("-p vorn status");
+    }
+    EXPECT_EQ(status, "Playing");
+    EXPECT_EQ(playerctl("-p vorn metadata --format '{{xesam:title}}|{{xesam:url}}'"),
+              "tune DRIFT.MOD|file://" + (mods / "DRIFT.MOD").string());
+    playerctl("-p vorn play-pause");
+    EXPECT_TRUE(shows("Paused")) << testing_support::dump(vorn.screen);
+    testing_support::pumpFor(vorn, 100ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Paused");
+    playerctl("-p vorn play");
+    EXPECT_TRUE(shows("Playing")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn position 12");
+    EXPECT_TRUE(shows("0:12 /")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn volume 0.5");
+    EXPECT_TRUE(shows("Volume -6.0 dB")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn loop Playlist");
+    EXPECT_TRUE(shows("At the end: Repeat the list")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn next");
+    EXPECT_TRUE(shows("NIGHTRUN.MOD")) << testing_support::dump(vorn.screen);
+    testing_support::pumpFor(vorn, 100ms);
+    EXPECT_EQ(playerctl("-p vorn metadata xesam:title"), "tune NIGHTRUN.MOD");
+    run(bus->address, "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.vorn "
+                      "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
+    EXPECT_EQ(testing_support::waitForExit(vorn), 0);
+    EXPECT_TRUE(testing_support::modeAsFound(vorn));
+}
+
+// The bus's commands as the engine takes them, the song as its snapshot says.
+TEST(MprisEngineLink, CommandsBecomeTheEnginesSteps) {
+    using player::BusCommandKind;
+    using player::CommandKind;
+    player::EngineSnapshot playing;
+    playing.gainMillibel = -200;
+    playing.songEnd = player::SongEnd::backToList;
+    player::EngineSnapshot paused = playing;
+    paused.paused = true;
+    const auto kinds = [](const std::vector<player::EngineCommand>& commands) {
+        std::vector<std::pair<CommandKind, int>> all;
+        for (const player::EngineCommand& command : commands) all.emplace_back(command.kind, command.amount);
+        return all;
+    };
+    using Steps = std::vector<std::pair<CommandKind, int>>;
+    const struct {
+        player::BusCommand command;
+        const player::EngineSnapshot& song;
+        Steps steps;
+    } cases[] = {
+        {{BusCommandKind::play}, playing, {}},
+        {{BusCommandKind::play}, paused, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::pause}, playing, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::pause}, paused, {}},
+        {{BusCommandKind::playPause}, paused, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::stop}, playing, {{CommandKind::togglePause, 0}, {CommandKind::seekToStart, 0}}},
+        {{BusCommandKind::next}, playing, {{CommandKind::stepListSong, 1}}},
+        {{BusCommandKind::previous}, playing, {{CommandKind::stepListSong, -1}}},
+        {{BusCommandKind::seekBy, -5}, playing, {{CommandKind::seekSeconds, -5}}},
+        {{BusCommandKind::seekTo, 12}, playing, {{CommandKind::seekToStart, 0}, {CommandKind::seekSeconds, 12}}},
+        {{BusCommandKind::setVolume, 0, {}, {}, false, -600}, playing, {{CommandKind::stepGain, -400}}},
+        // M's turn from back to the list: play on, repeat, shuffle, repeat the list.
+        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::playlist}, playing,
+         Steps(4, {CommandKind::nextSongEnd, 0})},
+        {{BusCommandKind::setShuffle, 0, {}, {}, true}, playing, Steps(3, {CommandKind::nextSongEnd, 0})},
+        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::none}, playing, {}},
+        {{BusCommandKind::openFile, 0, "/x.mod"}, playing, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.command.kind));
+        EXPECT_EQ(kinds(player::engineCommandsOf(c.command, c.song)), c.steps);
     }
 }
 

@@ -31,7 +31,7 @@ enum class BusCommandKind {
 struct BusCommand {
     BusCommandKind kind = BusCommandKind::play;
     double seconds = 0;
-    std::string path;
+    std::string path = {};
     LoopStatus loop = LoopStatus::none;
     bool shuffle = false;
     int gainMillibel = 0;
@@ -40,9 +40,11 @@ struct BusCommand {
 struct BusCommandQueue {
     std::mutex lock;
     std::deque<BusCommand> commands;
-    int wakeFd = -1; // readable while commands wait
+    int wakeFd = -1;     // readable while commands wait
+    int alsoWakeFd = -1; // an eventfd of the player's written too, for a wait on that alone
 
     BusCommandQueue();
+    explicit BusCommandQueue(int alsoWake);
     ~BusCommandQueue();
     BusCommandQueue(const BusCommandQueue&) = delete;
     BusCommandQueue& operator=(const BusCommandQueue&) = delete;

@@ -8,6 +8,10 @@ namespace player {
 
 BusCommandQueue::BusCommandQueue() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
+BusCommandQueue::BusCommandQueue(int alsoWake) : BusCommandQueue() {
+    alsoWakeFd = alsoWake;
+}
+
 BusCommandQueue::~BusCommandQueue() {
     if (wakeFd >= 0) ::close(wakeFd);
 }
@@ -19,6 +23,8 @@ void pushBusCommand(BusCommandQueue& queue, BusCommand command) {
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(queue.wakeFd, &one, sizeof one);
+    if (queue.alsoWakeFd >= 0)
+        [[maybe_unused]] const ssize_t also = ::write(queue.alsoWakeFd, &one, sizeof one);
 }
 
 std::vector<BusCommand> takeBusCommands(BusCommandQueue& queue) {
