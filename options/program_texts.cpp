@@ -93,6 +93,8 @@ const ProgramOptions vornOptions{
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
+    "On a desktop's session bus vorn answers media keys and playerctl (MPRIS) as\n"
+    "org.mpris.MediaPlayer2.vorn.\n"
     "\n"
     "Environment:\n"
     "  VORN_PLAYER  a player command to use instead (its words split at blanks, the\n"
