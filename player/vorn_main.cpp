@@ -218,6 +218,7 @@ int playList(console::TextConsole& console, const VornRequest& request,
         return refuse(console, Unplayable::nothingPlays, names);
     }
     const PlayListEntry& entry = list.entries[list.order[first->at]];
+    setPlayControls(first->song, request.controls);
     if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
         stopSound(sound);
         UnplayableNames names;
@@ -341,6 +342,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
+    setPlayControls(load.song, request.controls);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);

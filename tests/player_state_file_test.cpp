@@ -51,6 +51,7 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
                                     3, "/mods/pack.zip/inner/x.it", -1, 7.25};
     const player::ResumePoint listing{{{}, "/mods/", true}, 0, "/mods/SONG.MOD", 2, 0.5};
     for (const PlayerState& state : {PlayerState{-250, SongEnd::shuffle},
+                                     PlayerState{300, SongEnd::repeatList},
                                      PlayerState{1200, SongEnd::repeat},
                                      PlayerState{-3000, SongEnd::playOn}, PlayerState{},
                                      PlayerState{0, SongEnd::playOn, named},
@@ -82,6 +83,7 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"volume_millibel=-300", {-300, SongEnd::backToList}},
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
+             Case{"song_end=repeat_list\n", {0, SongEnd::repeatList}},
              Case{std::string(2'000'000, 'x') + "\nsong_end=shuffle\n", {}},
              // A resume point needs its list and its song; a relative path is no list.
              Case{"resume_entry=2\nresume_seconds=7\n", {}},
@@ -172,15 +174,15 @@ TEST(StateFile, AnotherUsersLinkInASharedFolderIsSaidAndNotWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(shared / "state"));
 }
 
-TEST(StateFile, MTurnsThroughTheFourEndsWithTheirNames) {
+TEST(StateFile, MTurnsThroughTheFiveEndsWithTheirNames) {
     std::vector<std::string> names;
     SongEnd end = SongEnd::backToList;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         names.push_back(player::songEndName(end));
         end = player::nextSongEnd(end);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Back to the list", "Play on", "Repeat", "Shuffle",
-                                               "Back to the list"}));
+                                               "Repeat the list", "Back to the list"}));
 }
 
 } // namespace
