@@ -179,6 +179,51 @@ TEST_F(ResumedList, AListWhoseSongIsGoneResumesAtTheNextOne) {
               (std::vector<std::size_t>{0}));
 }
 
+// Started on one file, vorn goes through its folder's listing: that listing is resumed, at
+// the song and the time it stopped (here paused, so that the time is exact), and N goes on
+// from there.
+TEST_F(ResumedList, TheListingOfAFolderResumesAtItsSongAndTime) {
+    testing_support::routeSoundToMissingCard(scratch.path);
+    const auto vorn = [&](const std::string& argument) {
+        testing_support::PtyProgram program{VORN_PATH, {argument}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        return program;
+    };
+    {
+        testing_support::PtySession session(vorn("mods/SONG1.MOD"));
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return testing_support::screenContains(s, "Playing");
+        })) << testing_support::dump(session.screen);
+        for (const std::string key : {" ", "\x1b[H", "\x1b[C", ".", "."})
+            testing_support::sendBytes(session, key);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return testing_support::screenContains(s, "Paused") &&
+                   testing_support::elapsedSeconds(s) == 7;
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        ASSERT_EQ(testing_support::waitForExit(session), 0);
+    }
+    const player::PlayerState state = kept();
+    ASSERT_TRUE(state.resume);
+    EXPECT_EQ(state.resume->list.folder, mods.string() + "/");
+    EXPECT_EQ(state.resume->song, (mods / "SONG1.MOD").string());
+    EXPECT_TRUE(state.resume->list.paths.empty());
+
+    testing_support::PtySession session(vorn("--resume"));
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "now playing SONG1.MOD") &&
+               testing_support::screenContains(s, "Playing");
+    })) << testing_support::dump(session.screen);
+    const int shown = testing_support::elapsedSeconds(session.screen);
+    EXPECT_TRUE(shown == 7 || shown == 8) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "n");
+    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "now playing SONG2.MOD");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 TEST_F(ResumedList, NothingToResumeSaysSoWithStatus1) {
     testing_support::routeSoundToFile(scratch.path, scratch.path / "never.raw");
     const fs::path errors = scratch.path / "errors.txt";
