@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     request.subsong = options::optionValue(reading, "--subsong");
     request.allModules = options::flagGiven(reading, "--all");
     request.resume = options::flagGiven(reading, "--resume");
+    request.stereoGiven = !options::optionValue(reading, "--stereo").empty();
+    request.filterGiven = !options::optionValue(reading, "--filter").empty();
     const player::PlayControls defaults;
     const auto whole = [&](std::string_view option, int fallback) {
         return static_cast<int>(options::numberValue(reading, option, fallback));

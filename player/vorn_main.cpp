@@ -125,6 +125,21 @@ KeptState keptState(console::TextConsole& console, const PlayerEnvironment& envi
     return kept;
 }
 
+// The controls a run starts with: the options', and where no option says, the stereo
+// separation and the filter that the state remembers.
+PlayControls startControls(const VornRequest& request, const PlayerState& state) {
+    PlayControls controls = request.controls;
+    if (!request.stereoGiven) controls.stereoPercent = state.stereoPercent;
+    if (!request.filterGiven) controls.interpolationTaps = state.interpolationTaps;
+    return controls;
+}
+
+// The stereo separation and filter a song starts with, as the state would keep them.
+void takeKeptControls(PlayerState& state, const Song& song) {
+    state.stereoPercent = song.controls.stereoPercent;
+    state.interpolationTaps = song.controls.interpolationTaps;
+}
+
 // How a run that started from runStart keeps the state; nothing is kept through a refused
 // link.
 StateKeeping keepingOf(const KeptState& kept, const PlayerState& runStart) {
@@ -218,7 +233,7 @@ int playList(console::TextConsole& console, const VornRequest& request,
         return refuse(console, Unplayable::nothingPlays, names);
     }
     const PlayListEntry& entry = list.entries[list.order[first->at]];
-    setPlayControls(first->song, request.controls);
+    setPlayControls(first->song, startControls(request, kept.atStart));
     if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
         stopSound(sound);
         UnplayableNames names;
@@ -230,6 +245,7 @@ int playList(console::TextConsole& console, const VornRequest& request,
     if (toPlay.resumed && stoppedIn(*toPlay.resumed, entry))
         goToResumePoint(first->song, *toPlay.resumed);
     PlayerState state = kept.atStart;
+    takeKeptControls(state, first->song);
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
     state.resume.emplace();
     state.resume->list = toPlay.made;
@@ -342,7 +358,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
-    setPlayControls(load.song, request.controls);
+    setPlayControls(load.song, startControls(request, kept.atStart));
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);
@@ -362,17 +378,19 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
     PlayerState state = kept.atStart;
+    takeKeptControls(state, load.song);
+    const PlayerState runStart = state;
     state.resume.emplace();
     state.resume->list = {{}, resumePath(host.hostDirectory) + "/", choice.allModules};
     setGain(load.song, state.gainMillibel);
     play.playList = &list;
     play.state = &state;
-    const StateKeeping keeping = keepingOf(kept, kept.atStart);
+    const StateKeeping keeping = keepingOf(kept, runStart);
     play.keeping = &keeping;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    return keepState(kept, state, kept.atStart, status);
+    return keepState(kept, state, runStart, status);
 }
 
 } // namespace player

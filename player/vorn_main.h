@@ -33,6 +33,8 @@ struct VornRequest {
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
     bool resume = false;     // --resume: the last play list, from where it stopped
+    bool stereoGiven = false; // --stereo or --filter given: the state's value is not taken
+    bool filterGiven = false;
     std::vector<std::string> words = {}; // the operands, each as given
     PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song
 };

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <csignal>
 #include <cstring>
 
@@ -143,7 +145,9 @@ TEST_F(ResumedList, ResumeStartsTheSongWhereItStoppedAndPlaysTheListOn) {
     EXPECT_TRUE(found) << "stopped at " << stopped << " s, the row at " << row << " s";
     // The song after it follows whole.
     const std::string third = testing_support::renderOf(songs[2]);
-    EXPECT_NE(played.find(third), std::string::npos);
+    EXPECT_NE(std::search(played.begin(), played.end(),
+                          std::boyer_moore_horspool_searcher(third.begin(), third.end())),
+              played.end());
     EXPECT_FALSE(kept().resume) << "the list played to its end";
 }
 

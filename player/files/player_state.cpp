@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view gainKey = "volume_millibel";
 constexpr std::string_view songEndKey = "song_end";
+constexpr std::string_view stereoKey = "stereo_separation";
+constexpr std::string_view tapsKey = "interpolation_taps";
 // The resume point: one resume_path line a thing named, or the folder of a listing.
 constexpr std::string_view pathKey = "resume_path";
 constexpr std::string_view folderKey = "resume_folder";
@@ -87,6 +89,13 @@ void takeLine(PlayerState& state, std::string_view line) {
         if (error == std::errc{} && end == value.data() + value.size() && gain >= lowestGainMillibel &&
             gain <= highestGainMillibel)
             state.gainMillibel = gain;
+    } else if (key == stereoKey) {
+        int percent = 0;
+        if (numberOf(value, percent) && percent >= 0 && percent <= 200) state.stereoPercent = percent;
+    } else if (key == tapsKey) {
+        int taps = 0;
+        if (numberOf(value, taps) && (taps == 1 || taps == 2 || taps == 4 || taps == 8))
+            state.interpolationTaps = taps;
     } else if (key == songEndKey) {
         for (const SongEndWord& words : songEndWords)
             if (value == words.word) state.songEnd = words.songEnd;
@@ -139,7 +148,9 @@ std::string playerStateText(const PlayerState& state) {
         return std::string(key) + "=" + std::string(value) + "\n";
     };
     std::string text = line(gainKey, std::to_string(state.gainMillibel)) +
-                       line(songEndKey, wordsOf(state.songEnd).word);
+                       line(songEndKey, wordsOf(state.songEnd).word) +
+                       line(stereoKey, std::to_string(state.stereoPercent)) +
+                       line(tapsKey, std::to_string(state.interpolationTaps));
     if (!state.resume) return text;
     const ResumePoint& resume = *state.resume;
     std::string point;
@@ -164,6 +175,10 @@ std::string playerStateText(const PlayerState& state) {
 
 PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left) {
     if (left.songEnd == keeping.runStart.songEnd) left.songEnd = keeping.atStart.songEnd;
+    if (left.stereoPercent == keeping.runStart.stereoPercent)
+        left.stereoPercent = keeping.atStart.stereoPercent;
+    if (left.interpolationTaps == keeping.runStart.interpolationTaps)
+        left.interpolationTaps = keeping.atStart.interpolationTaps;
     return left;
 }
 

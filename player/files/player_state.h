@@ -45,6 +45,8 @@ struct ResumePoint {
 struct PlayerState {
     int gainMillibel = 0;
     SongEnd songEnd = SongEnd::backToList;
+    int stereoPercent = 100;   // the stereo separation, 0 to 200
+    int interpolationTaps = 8; // the interpolation filter: 1, 2, 4 or 8 taps
     std::optional<ResumePoint> resume = {}; // none before a first run of a play list
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
@@ -57,8 +59,9 @@ struct StateKeeping {
     PlayerState runStart;
 };
 
-// The state a run keeps when it leaves left: an end mode that the run took on itself and the
-// user did not change is not kept, the one read stays.
+// The state a run keeps when it leaves left: an end mode that the run took on itself, and a
+// stereo separation or filter that an option gave, are not kept unless the user changed
+// them; the ones read stay.
 PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left);
 
 // The state file's path from the environment's XDG_STATE_HOME and HOME (either may be
