@@ -117,9 +117,10 @@ KeysTaken takeKeys(console::TextConsole& console, SessionView& session, CommandQ
             continue;
         // A WAV file holds the song as it is: a seek or a gain change would cut it up.
         if (commands == nullptr) continue;
-        PlayControls& controls =
-            session.controls ? *session.controls : session.controls.emplace(session.song.controls);
-        std::optional<EngineCommand> command = controlCommandOf(key, controls);
+        // The controls' steps go from the ones the engine set, once a snapshot says them.
+        if (!session.controls && session.song.info) session.controls = session.song.controls;
+        std::optional<EngineCommand> command =
+            session.controls ? controlCommandOf(key, *session.controls) : std::nullopt;
         if (!command) command = commandOf(key);
         if (command) pushCommand(*commands, *command);
     }
