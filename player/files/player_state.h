@@ -1,6 +1,6 @@
 #pragma once
-// What vorn remembers between runs: the volume, what happens at a song's end and where the
-// last run stopped (for vorn --resume). Kept in
+// What vorn remembers between runs: the volume, what happens at a song's end, the stereo
+// separation and interpolation filter, and where the last run stopped (for vorn --resume). Kept in
 // $XDG_STATE_HOME/vorn/state (~/.local/state/vorn/state without it) as lines of
 // "name=value"; a file that is missing, unreadable or broken gives the defaults, and a state
 // that cannot be written is only not remembered.
