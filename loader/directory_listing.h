@@ -38,6 +38,7 @@ inline constexpr std::size_t entriesPerPage = 64;
 struct ListedName {
     std::string hostName;
     std::string dosName;
+    std::string facts{}; // what the index knows of it for row 25, code page 437; empty for nothing
 };
 
 struct ListedPage {

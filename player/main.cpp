@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     console::TextConsole console;
     console::openConsole(console, true);
     const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
-                                                std::getenv("XDG_STATE_HOME"), std::getenv("HOME")};
+                                                std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
+                                                std::getenv("XDG_CACHE_HOME")};
     return player::vornMain(request, environment, console);
 }

@@ -22,6 +22,7 @@ int playSong(console::TextConsole& console, Song& song, const PlayRequest& reque
     session.view.hostPath = request.hostPath;
     session.view.info = &song.info;
     session.view.outputPath = request.outputPath;
+    session.view.notice = request.notice;
     session.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
     console::clearScreen(console);
     const int status = request.outputPath.empty()

@@ -12,6 +12,7 @@
 #include "player/engine/play_list.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
+#include "player/files/song_records.h"
 #include "player/engine/song.h"
 #include "player/engine/sound_device.h"
 #include "player/engine/sound_thread.h"
@@ -123,6 +124,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
+    song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
+    recordSong(index, host.hostPath, file.stamp, load.song);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);
@@ -137,7 +140,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const std::string listingName =
         host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
                      : argument.name;
-    PlayRequest play{listingName, host.hostPath, request.outputPath, nullptr, nullptr};
+    PlayRequest play{listingName, host.hostPath, request.outputPath, nullptr, nullptr,
+                     indexNotice(index)};
     if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
     // Started by the loader, vorn goes through the listing it showed; by hand on one file,
     // through that file's folder as the loader's listing of every module file shows it.
@@ -149,6 +153,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const PlayerState startState = statePath.empty() ? PlayerState{} : readPlayerState(statePath);
     PlayerState state = startState;
     setGain(load.song, state.gainMillibel);
+    list.index = &index;
     play.playList = &list;
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);

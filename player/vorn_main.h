@@ -17,6 +17,7 @@ struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
     const char* xdgStateHome = nullptr; // where the state file is kept (player_state.h)
     const char* home = nullptr;
+    const char* xdgCacheHome = nullptr; // where the index is kept (player/files/song_records.h)
 };
 
 // What the command line asks for.

@@ -3,6 +3,7 @@
 #include "platform/file_system/dos_file_system.h"
 #include "player/display_text.h"
 #include "player/engine/module_file.h"
+#include "player/files/song_records.h"
 #include "player/unplayable.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ std::string hostNameOf(const std::string& hostPath) {
 }
 
 // Why an entry does not play, in a few words; empty when song holds it.
-std::string loadEntry(const PlayListEntry& entry, Song& song) {
+std::string loadEntry(const PlayListEntry& entry, Song& song, song_index::IndexFile* index) {
     const ModuleFile file = readModuleFile(entry.hostPath);
     UnplayableNames names;
     Unplayable why{};
@@ -31,6 +32,7 @@ std::string loadEntry(const PlayListEntry& entry, Song& song) {
         names.reason = load.why.empty() ? "not a module" : displayHostText(load.why);
         return unplayableMessage(Unplayable::notAModule, names).brief;
     }
+    if (index) recordSong(*index, entry.hostPath, file.stamp, load.song);
     song = std::move(load.song);
     return {};
 }
@@ -90,7 +92,7 @@ std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step
         next = step < 0 ? next - 1 : next + 1;
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, {}};
-        const std::string why = loadEntry(entry, found.song);
+        const std::string why = loadEntry(entry, found.song, list.index);
         if (why.empty()) {
             found.skipped = skipped;
             return found;

@@ -3,6 +3,7 @@
 // song's end goes on in it as the end mode says (player/files/player_state.h). The same files in
 // the same order as the loader's listing, its pages ignored.
 
+#include "index/index_file.h"
 #include "listing/listing_rules.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
@@ -26,6 +27,7 @@ struct PlayList {
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
     std::mt19937 random{std::random_device{}()};
+    song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
 };
 
 // The listing of modPath's folder as the choice lists it, at the entry of hostName (the

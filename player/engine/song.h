@@ -3,6 +3,8 @@
 // sound rendered as interleaved stereo floats. The library's own render settings are kept
 // (interpolation, stereo separation, volume ramping); only its gain is ours to change.
 
+#include "index/index_record.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +73,9 @@ struct SongLoad {
 
 // The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
+
+// What the index keeps of the song as it was loaded, every subsong with its length.
+song_index::Facts songFacts(const Song& song);
 
 // The decoder itself, for what only it can tell (the pattern cells).
 openmpt_module* decoderOf(const Song& song);

@@ -1,0 +1,168 @@
+#include "index/index_entries.h"
+
+#include <charconv>
+#include <filesystem>
+#include <numeric>
+
+namespace song_index {
+namespace {
+
+constexpr const char* selectEntry =
+    "SELECT size, modified_ns, inode, format, format_name, tracker, title, artist, message_line,"
+    " channels, orders, patterns, instruments, samples, subsong_seconds, loudness"
+    " FROM songs WHERE path = ?1";
+constexpr const char* replaceEntry =
+    "INSERT OR REPLACE INTO songs (path, size, modified_ns, inode, format, format_name, tracker,"
+    " title, artist, message_line, channels, orders, patterns, instruments, samples,"
+    " subsong_seconds, loudness) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
+    " ?14, ?15, ?16, ?17)";
+
+// A prepared statement, finalized when it goes.
+struct Statement {
+    const SqliteCalls* calls;
+    sqlite3_stmt* statement = nullptr;
+    Statement(IndexFile& index, const char* sql) : calls(index.calls) {
+        if (calls->prepare(index.database, sql, -1, &statement, nullptr) != SQLITE_OK)
+            statement = nullptr;
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { calls->finalize(statement); }
+};
+
+std::string secondsText(const std::vector<double>& seconds) {
+    std::string text;
+    for (const double value : seconds) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        if (!text.empty()) text += ' ';
+        text.append(digits, end);
+    }
+    return text;
+}
+
+std::vector<double> secondsOf(std::string_view text) {
+    std::vector<double> seconds;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        double value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc{}) break;
+        seconds.push_back(value);
+        at = next + (next < end ? 1 : 0);
+    }
+    return seconds;
+}
+
+std::string textOf(const SqliteCalls& calls, sqlite3_stmt* statement, int column) {
+    const unsigned char* text = calls.columnText(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+int intOf(const SqliteCalls& calls, sqlite3_stmt* statement, int column) {
+    return static_cast<int>(calls.columnInt64(statement, column));
+}
+
+Entry entryOf(const SqliteCalls& calls, sqlite3_stmt* row, const std::string& key) {
+    Entry entry;
+    entry.path = key;
+    entry.stamp = {calls.columnInt64(row, 0), calls.columnInt64(row, 1),
+                   static_cast<std::uint64_t>(calls.columnInt64(row, 2))};
+    Facts& facts = entry.facts;
+    facts.format = textOf(calls, row, 3);
+    facts.formatName = textOf(calls, row, 4);
+    facts.tracker = textOf(calls, row, 5);
+    facts.title = textOf(calls, row, 6);
+    facts.artist = textOf(calls, row, 7);
+    facts.messageLine = textOf(calls, row, 8);
+    facts.channels = intOf(calls, row, 9);
+    facts.orders = intOf(calls, row, 10);
+    facts.patterns = intOf(calls, row, 11);
+    facts.instruments = intOf(calls, row, 12);
+    facts.samples = intOf(calls, row, 13);
+    facts.subsongSeconds = secondsOf(textOf(calls, row, 14));
+    if (calls.columnType(row, 15) != SQLITE_NULL) facts.loudness = calls.columnDouble(row, 15);
+    return entry;
+}
+
+bool bindText(const SqliteCalls& calls, sqlite3_stmt* statement, int at, const std::string& text) {
+    return calls.bindText(statement, at, text.c_str(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+} // namespace
+
+std::string keyOf(std::string_view path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+Stamp stampOf(const struct stat& status) {
+    return {status.st_size, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec,
+            status.st_ino};
+}
+
+bool holds(const Stamp& indexed, const Stamp& now) {
+    return indexed.size == now.size && indexed.modifiedNanoseconds == now.modifiedNanoseconds;
+}
+
+double songSeconds(const Facts& facts) {
+    return std::accumulate(facts.subsongSeconds.begin(), facts.subsongSeconds.end(), 0.0);
+}
+
+std::vector<std::optional<Entry>> lookUp(IndexFile& index, const std::vector<std::string>& keys) {
+    std::vector<std::optional<Entry>> entries(keys.size());
+    if (!isOpen(index) || keys.empty()) return entries;
+    const SqliteCalls& calls = *index.calls;
+    // One read transaction for them all: one look at the log, not one per key.
+    calls.exec(index.database, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        Statement select(index, selectEntry);
+        for (std::size_t i = 0; select.statement && i < keys.size(); ++i) {
+            calls.reset(select.statement);
+            if (!bindText(calls, select.statement, 1, keys[i])) break;
+            if (calls.step(select.statement) == SQLITE_ROW)
+                entries[i] = entryOf(calls, select.statement, keys[i]);
+        }
+    }
+    calls.exec(index.database, "COMMIT", nullptr, nullptr, nullptr);
+    return entries;
+}
+
+std::optional<Entry> lookUp(IndexFile& index, const std::string& key) {
+    return lookUp(index, std::vector<std::string>{key}).front();
+}
+
+bool store(IndexFile& index, const Entry& entry) {
+    if (!isOpen(index)) return false;
+    const SqliteCalls& calls = *index.calls;
+    bool stored = false;
+    {
+        Statement replace(index, replaceEntry);
+        sqlite3_stmt* s = replace.statement;
+        const Facts& facts = entry.facts;
+        stored = s && bindText(calls, s, 1, entry.path) &&
+                 calls.bindInt64(s, 2, entry.stamp.size) == SQLITE_OK &&
+                 calls.bindInt64(s, 3, entry.stamp.modifiedNanoseconds) == SQLITE_OK &&
+                 calls.bindInt64(s, 4, static_cast<sqlite3_int64>(entry.stamp.inode)) == SQLITE_OK &&
+                 bindText(calls, s, 5, facts.format) && bindText(calls, s, 6, facts.formatName) &&
+                 bindText(calls, s, 7, facts.tracker) && bindText(calls, s, 8, facts.title) &&
+                 bindText(calls, s, 9, facts.artist) && bindText(calls, s, 10, facts.messageLine) &&
+                 calls.bindInt64(s, 11, facts.channels) == SQLITE_OK &&
+                 calls.bindInt64(s, 12, facts.orders) == SQLITE_OK &&
+                 calls.bindInt64(s, 13, facts.patterns) == SQLITE_OK &&
+                 calls.bindInt64(s, 14, facts.instruments) == SQLITE_OK &&
+                 calls.bindInt64(s, 15, facts.samples) == SQLITE_OK &&
+                 bindText(calls, s, 16, secondsText(facts.subsongSeconds)) &&
+                 (facts.loudness ? calls.bindDouble(s, 17, *facts.loudness)
+                                 : calls.bindNull(s, 17)) == SQLITE_OK &&
+                 calls.step(s) == SQLITE_DONE;
+        if (!stored) index.trouble = "it cannot be written: " + lastError(index);
+    }
+    if (!stored) giveUp(index, index.trouble);
+    return stored;
+}
+
+} // namespace song_index
