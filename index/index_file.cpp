@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace song_index {
@@ -34,6 +35,18 @@ bool run(IndexFile& index, std::string_view sql) {
            SQLITE_OK;
 }
 
+// Two vorns switching a new file to WAL at once: each holds a read lock that the other's
+// switch needs gone, and the library tells one of them at once, without waiting, to try
+// again.
+bool runRetried(IndexFile& index, std::string_view sql) {
+    for (int attempt = 0;; ++attempt) {
+        const int result =
+            index.calls->exec(index.database, std::string(sql).c_str(), nullptr, nullptr, nullptr);
+        if (result != SQLITE_BUSY || attempt == 10) return result == SQLITE_OK;
+        ::usleep(20000);
+    }
+}
+
 // -1 where it cannot be read (not a database, locked, unreadable).
 int versionOf(IndexFile& index) {
     sqlite3_stmt* statement = nullptr;
@@ -53,7 +66,7 @@ bool makeFolders(const std::string& path, std::string& trouble) {
          slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        trouble = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        trouble = "its folder cannot be made: " + std::string(std::strerror(errno));
         return false;
     }
     return true;
@@ -62,36 +75,22 @@ bool makeFolders(const std::string& path, std::string& trouble) {
 // Brings an older schema up to date in one write transaction, so that of two vorns starting
 // at once only one makes the steps and the other finds them made.
 bool upgrade(IndexFile& index) {
-    int version = versionOf(index);
-    if (version == schemaVersion) return true;
-    if (version < 0) {
-        giveUp(index, "it cannot be read: " + lastError(index));
+    if (!run(index, "BEGIN IMMEDIATE")) {
+        giveUp(index, "it cannot be written: " + lastError(index));
         return false;
     }
-    if (version < schemaVersion) {
-        if (!run(index, "BEGIN IMMEDIATE")) {
-            giveUp(index, lastError(index));
-            return false;
-        }
-        version = versionOf(index);
-        bool done = version >= 0;
-        for (int step = version; done && step < schemaVersion; ++step)
-            done = run(index, steps[static_cast<std::size_t>(step)]);
-        done = done && (version >= schemaVersion ||
-                        run(index, "PRAGMA user_version = " + std::to_string(schemaVersion)));
-        if (done && run(index, "COMMIT")) version = versionOf(index);
-        if (!done) {
-            const std::string why = lastError(index);
-            run(index, "ROLLBACK");
-            giveUp(index, "its tables cannot be made: " + why);
-            return false;
-        }
+    const int version = versionOf(index);
+    bool done = version >= 0;
+    for (int step = version; done && step < schemaVersion; ++step)
+        done = run(index, steps[static_cast<std::size_t>(step)]);
+    done = done && run(index, "PRAGMA user_version = " + std::to_string(schemaVersion)) &&
+           run(index, "COMMIT");
+    if (!done) {
+        const std::string why = lastError(index);
+        run(index, "ROLLBACK");
+        giveUp(index, "its tables cannot be made: " + why);
     }
-    if (version != schemaVersion) {
-        giveUp(index, "a later vorn wrote it (version " + std::to_string(version) + ")");
-        return false;
-    }
-    return true;
+    return done;
 }
 
 } // namespace
@@ -158,12 +157,19 @@ IndexFile openIndex(const std::string& path, Access access, const SqliteCalls& c
         giveUp(index, "it is read-only");
         return index;
     }
-    // Each commit is then one write to the log, and readers never wait for a writer.
-    if (!run(index, "PRAGMA journal_mode = WAL") || !run(index, "PRAGMA synchronous = NORMAL")) {
+    // Looked at before anything is written: a later vorn's index stays as that vorn left it.
+    const int version = versionOf(index);
+    if (version < 0) {
         giveUp(index, "it cannot be read: " + lastError(index));
-        return index;
+    } else if (version > schemaVersion) {
+        giveUp(index, "a later vorn wrote it (version " + std::to_string(version) + ")");
+    } else if (!runRetried(index, "PRAGMA journal_mode = WAL") ||
+               !run(index, "PRAGMA synchronous = NORMAL")) {
+        // Each commit is then one write to the log, and readers never wait for a writer.
+        giveUp(index, "it cannot be read: " + lastError(index));
+    } else if (version < schemaVersion) {
+        upgrade(index);
     }
-    upgrade(index);
     return index;
 }
 
