@@ -7,6 +7,7 @@
 // listing_bench [directory to build the test tree in, default the temporary directory]
 
 #include "bench/median.h"
+#include "bench/process_status.h"
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
 #include "platform/file_system/dos_file_system.h"
@@ -33,6 +34,7 @@ extern char** environ;
 namespace {
 
 using bench::median;
+using bench::statusKiB;
 using testing_support::makeFile;
 namespace fs = std::filesystem;
 
@@ -95,14 +97,6 @@ void buildModuleFolder(const fs::path& directory, int count) {
 }
 
 // One field of /proc/<pid>/status, in KiB.
-long statusKiB(pid_t pid, std::string_view field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-    return -1;
-}
-
 // The whole search, as the listing makes it, per entry: about the same for ten times the
 // entries when its cost grows in proportion.
 void searchCostPerEntry(const fs::path& root) {

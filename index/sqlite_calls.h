@@ -31,8 +31,17 @@ struct SqliteCalls {
 // The library vorn is linked with.
 const SqliteCalls& linkedSqlite();
 
-// libsqlite3.so.0 loaded on the first call, and kept; null when it cannot be loaded or lacks
-// an entry point.
-const SqliteCalls* loadedSqlite();
+// libsqlite3.so.0 loaded while this lives, so that a process that looks into the index now and
+// then maps it only then; complete is false when it cannot be loaded or lacks an entry point.
+struct LoadedSqlite {
+    void* library = nullptr;
+    SqliteCalls calls;
+    bool complete = false;
+
+    LoadedSqlite();
+    ~LoadedSqlite();
+    LoadedSqlite(const LoadedSqlite&) = delete;
+    LoadedSqlite& operator=(const LoadedSqlite&) = delete;
+};
 
 } // namespace song_index

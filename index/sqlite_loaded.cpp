@@ -11,14 +11,13 @@ bool take(void* library, const char* name, Function& function) {
     return function != nullptr;
 }
 
-// Every entry point, or null: a library without one of them is not used at all.
-const SqliteCalls* load() {
-    void* library = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    static SqliteCalls calls;
-    const bool complete =
-        take(library, "sqlite3_open_v2", calls.open) && take(library, "sqlite3_close_v2", calls.close) &&
-        take(library, "sqlite3_exec", calls.exec) &&
+} // namespace
+
+LoadedSqlite::LoadedSqlite() : library(::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL)) {
+    // Every entry point, or none used at all.
+    complete =
+        library && take(library, "sqlite3_open_v2", calls.open) &&
+        take(library, "sqlite3_close_v2", calls.close) && take(library, "sqlite3_exec", calls.exec) &&
         take(library, "sqlite3_prepare_v2", calls.prepare) &&
         take(library, "sqlite3_bind_text", calls.bindText) &&
         take(library, "sqlite3_bind_int64", calls.bindInt64) &&
@@ -34,16 +33,10 @@ const SqliteCalls* load() {
         take(library, "sqlite3_busy_timeout", calls.busyTimeout) &&
         take(library, "sqlite3_db_readonly", calls.readOnly) &&
         take(library, "sqlite3_db_config", calls.configure);
-    if (complete) return &calls;
-    ::dlclose(library);
-    return nullptr;
 }
 
-} // namespace
-
-const SqliteCalls* loadedSqlite() {
-    static const SqliteCalls* const calls = load();
-    return calls;
+LoadedSqlite::~LoadedSqlite() {
+    if (library) ::dlclose(library);
 }
 
 } // namespace song_index

@@ -30,9 +30,10 @@ void addPageFacts(const std::string& folder, std::vector<ListedName>& names) {
     const std::string path =
         song_index::indexPath(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     if (names.empty() || path.empty() || ::access(path.c_str(), F_OK) != 0) return;
-    const song_index::SqliteCalls* calls = song_index::loadedSqlite();
-    if (!calls) return;
-    song_index::IndexFile index = song_index::openIndex(path, song_index::Access::readOnly, *calls);
+    // Loaded for this page alone: while the loader waits for keys, it maps nothing of it.
+    const song_index::LoadedSqlite sqlite;
+    if (!sqlite.complete) return;
+    song_index::IndexFile index = song_index::openIndex(path, song_index::Access::readOnly, sqlite.calls);
     std::vector<std::string> files;
     for (const ListedName& name : names)
         files.push_back(song_index::keyOf(folder + "/" + name.hostName));

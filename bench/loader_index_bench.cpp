@@ -1,0 +1,119 @@
+// The loader with an index against the same loader without one, in a pseudo-terminal: the
+// bytes one move sends (on long names, where row 25 changes on every move in both, and on 8.3
+// names, where it changes only with the index) and the peak memory of the process after the
+// moves. The two take turns on the same folder, the index holding every file of it.
+
+#include "bench/median.h"
+#include "bench/process_status.h"
+#include "tests/support/browser_session.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/index_files.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_keys.h"
+#include "tools/module_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::median;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr int moves = 200;
+constexpr int rounds = 5;
+
+struct Figures {
+    std::vector<double> bytes; // per move
+    std::vector<double> peakKiB; // per run
+    std::vector<double> residentKiB; // after the moves, waiting for a key
+};
+
+// A folder of ten real modules under these names, with its settings and its index.
+fs::path makeFolder(const fs::path& root, const std::vector<std::string>& names) {
+    const fs::path mods = root / "mods";
+    fs::create_directories(mods);
+    song_index::IndexFile index =
+        openTestIndex(root / "cache" / "vorn" / "index.sqlite", song_index::Access::readWrite);
+    const auto& tunes = tools::demoTunes();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        writeBytes(mods / names[i], tools::moduleBytes(tunes[i % tunes.size()]));
+        if (!recordModule(index, mods / names[i])) {
+            std::fprintf(stderr, "%s could not be indexed: %s\n", names[i].c_str(),
+                         index.trouble.c_str());
+            std::exit(1);
+        }
+    }
+    writeLoaderSettings(root, mods.string() + "/", (root / "player").string() + "/");
+    return root;
+}
+
+// Moves back and forth between the first two entries, then the peak memory.
+void measure(const fs::path& root, const std::string& cacheHome, Figures& into) {
+    PtySession session(loaderIn(root, {"XDG_CACHE_HOME=" + (root / cacheHome).string()}));
+    if (!reachBrowser(session)) {
+        std::fprintf(stderr, "the browser did not show\n%s", dump(session.screen).c_str());
+        std::exit(1);
+    }
+    for (int move = 0; move < moves; ++move) {
+        const bool rightward = move % 2 == 0;
+        const std::size_t before = session.output.size();
+        sendBytes(session, rightward ? right : left);
+        if (!pumpUntil(session, [rightward](const VtermScreen& s) {
+                return onlyHighlightAt(s, 2, rightward ? 19 : 1);
+            })) {
+            std::fprintf(stderr, "move %d did not show\n", move + 1);
+            std::exit(1);
+        }
+        pumpFor(session, std::chrono::milliseconds(1)); // anything after it would count too
+        into.bytes.push_back(static_cast<double>(session.output.size() - before));
+    }
+    into.peakKiB.push_back(static_cast<double>(bench::statusKiB(session.child, "VmHWM:")));
+    into.residentKiB.push_back(static_cast<double>(bench::statusKiB(session.child, "VmRSS:")));
+    sendBytes(session, "\x1b");
+    waitForExit(session);
+}
+
+void report(const char* what, const Figures& without, const Figures& with) {
+    std::printf("%s\n", what);
+    std::printf("  bytes per move:  without %.0f, with %.0f (ratio %.2f; goal <= 1.2 where row 25 "
+                "changes in both)\n",
+                median(without.bytes), median(with.bytes), median(with.bytes) / median(without.bytes));
+    std::printf("  peak memory:     without %.0f KiB, with %.0f KiB (%+.0f KiB; goal <= +512)\n",
+                median(without.peakKiB), median(with.peakKiB),
+                median(with.peakKiB) - median(without.peakKiB));
+    std::printf("  resident while waiting for a key: without %.0f KiB, with %.0f KiB (%+.0f KiB)\n",
+                median(without.residentKiB), median(with.residentKiB),
+                median(with.residentKiB) - median(without.residentKiB));
+}
+
+} // namespace
+
+int main() {
+    std::vector<std::string> longNames;
+    // As in the browser's figures: names of different lengths, so that row 25 changes much.
+    for (int i = 0; i < 10; ++i)
+        longNames.push_back("Track " + std::to_string(i) + std::string(static_cast<std::size_t>(5 * i), '-') +
+                            " of the long album.mod");
+    ScratchDirectory longFolder;
+    ScratchDirectory shortFolder;
+    makeFolder(longFolder.path, longNames);
+    makeFolder(shortFolder.path, numberedModules(10));
+    Figures longWithout, longWith, shortWithout, shortWith;
+    for (int round = 0; round < rounds; ++round) {
+        measure(longFolder.path, "no cache", longWithout);
+        measure(longFolder.path, "cache", longWith);
+        measure(shortFolder.path, "no cache", shortWithout);
+        measure(shortFolder.path, "cache", shortWith);
+    }
+    std::printf("loader with an index against without one (medians of %d runs of %d moves)\n",
+                rounds, moves);
+    report("long names (row 25: the name; with the index also title and length):", longWithout,
+           longWith);
+    report("8.3 names (row 25: blank; with the index the name, title and length):", shortWithout,
+           shortWith);
+    return 0;
+}
