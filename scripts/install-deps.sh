@@ -7,12 +7,13 @@
 set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev)
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libsqlite3-dev)
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
     # counts the loader's system calls.
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libsqlite3-dev libgtest-dev
+              libbenchmark-dev
               libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace "$@")
 fi
 missing=()
