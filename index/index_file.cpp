@@ -1,5 +1,7 @@
 #include "index/index_file.h"
 
+#include "platform/file_system/whole_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -74,10 +76,10 @@ bool makeFolders(const std::string& path, std::string& trouble) {
 
 // Brings an older schema up to date in one write transaction, so that of two vorns starting
 // at once only one makes the steps and the other finds them made.
-bool upgrade(IndexFile& index) {
+void upgrade(IndexFile& index) {
     if (!run(index, "BEGIN IMMEDIATE")) {
         giveUp(index, "it cannot be written: " + lastError(index));
-        return false;
+        return;
     }
     const int version = versionOf(index);
     bool done = version >= 0;
@@ -90,7 +92,18 @@ bool upgrade(IndexFile& index) {
         run(index, "ROLLBACK");
         giveUp(index, "its tables cannot be made: " + why);
     }
-    return done;
+}
+
+// The file at the end of the links that the kernel's protected-symlink rule would follow, for
+// the folder and then the file; empty, with the trouble said, where a link is refused.
+std::string followedPath(IndexFile& index) {
+    const std::size_t slash = index.path.rfind('/');
+    const platform::WriteTarget folder = platform::writeTargetOf(index.path.substr(0, slash));
+    const platform::WriteTarget file =
+        folder.linkRefused ? folder : platform::writeTargetOf(folder.path + index.path.substr(slash));
+    if (!file.linkRefused) return file.path;
+    index.trouble = "another user's link in a shared folder leads to it";
+    return {};
 }
 
 } // namespace
@@ -138,9 +151,12 @@ IndexFile openIndex(const std::string& path, Access access, const SqliteCalls& c
     }
     const bool readOnly = access == Access::readOnly;
     if (!readOnly && !makeFolders(path, index.trouble)) return index;
+    const std::string file = followedPath(index);
+    if (file.empty()) return index;
+    // The links are followed above, by the rule; one put in the file's place since is not.
     const int flags = SQLITE_OPEN_NOFOLLOW |
                       (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    const int opened = calls.open(path.c_str(), &index.database, flags, nullptr);
+    const int opened = calls.open(file.c_str(), &index.database, flags, nullptr);
     if (opened != SQLITE_OK) {
         giveUp(index, "it cannot be opened: " + lastError(index));
         return index;

@@ -31,8 +31,9 @@ struct IndexFile {
 };
 
 // readWrite creates the file and its folder where they are missing and brings the schema up
-// to date; readOnly opens only a file that exists, silently closed where there is none, and
-// never writes. A link in the file's place is not followed.
+// to date; readOnly opens only a file that exists and never writes. A link at the index's
+// folder or file is followed only where the kernel's protected-symlink rule would follow it:
+// another user's link in a shared folder such as /tmp is refused.
 IndexFile openIndex(const std::string& path, Access access, const SqliteCalls& calls);
 
 bool isOpen(const IndexFile& index);

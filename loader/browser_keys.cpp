@@ -9,8 +9,10 @@
 #include "loader/host_name_line.h"
 #include "loader/player_not_started.h"
 #include "platform/file_system/dos_file_system.h"
+#include "platform/file_system/handed_over_file.h"
 #include "platform/terminal/scan_codes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -67,14 +69,17 @@ void moveTo(console::TextConsole& console, BrowserState& state, const ColourTabl
     showBottomRow(console, state, colourA, colourB);
 }
 
-// Whether the cells under the highlight still lead to the file the page listed there: a
-// file added, removed or renamed meanwhile can give a generated name to another file.
-bool stillListed(const BrowserState& state, std::string_view modPath) {
+// The host file the page listed under the highlight, when the cells still lead to it: a file
+// added, removed or renamed meanwhile can give a generated name to another file. Empty when
+// no file was listed there; nothing when it changed.
+std::optional<std::string> checkedListedFile(const BrowserState& state, std::string_view modPath) {
     const auto listed = highlightedFile(state);
-    if (!listed) return true; // no file was listed there
+    if (!listed) return std::string();
     const auto folder = platform::hostDirectoryOf(modPath);
-    return folder && *folder == state.pageFolder &&
-           platform::hostNameIn(*folder, state.nameBuffer) == listed->hostName;
+    if (!folder || *folder != state.pageFolder ||
+        platform::hostNameIn(*folder, state.nameBuffer) != listed->hostName)
+        return std::nullopt;
+    return *folder + (folder->ends_with('/') ? "" : "/") + listed->hostName;
 }
 
 } // namespace
@@ -113,7 +118,8 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
 bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                    std::string_view playerPath) {
     if (state.keyCode != enterKey) return false;
-    if (!stillListed(state, modPath)) {
+    const std::optional<std::string> checked = checkedListedFile(state, modPath);
+    if (!checked) {
         state.bottomNotice = folderChangedNotice;
         return true;
     }
@@ -128,6 +134,9 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
         state.commandLine = program + " " + std::string(allModulesOption) + " " + argument;
     }
     std::string lastPlayed;
+    // The player takes the file just checked, not what the cells may lead to by the time it
+    // looks.
+    const platform::HandedOverFile handedOver(argument, *checked);
     const int status = console::runCommand(console, state.commandLine, words, lastPlayed);
     if (playerNotStarted(status, hostProgram)) reportPlayerNotStarted(console, program, playerPath);
     openPageOf(state, modPath, lastPlayed);

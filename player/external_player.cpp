@@ -38,7 +38,8 @@ ExternalPlayerEnd runExternalPlayer(console::TextConsole& console,
                                     const std::string& hostPath, const char* vornPlayer) {
     int waitStatus = 0;
     console::releaseForChild(console);
-    const int startError = platform::runChild(playerCommand(words, hostPath), waitStatus);
+    const int startError = platform::runChild(playerCommand(words, hostPath), waitStatus,
+                                              platform::Outliving::killed);
     console::reclaimAfterChild(console);
     const std::string player = displayHostText(words.front());
     if (startError != 0)

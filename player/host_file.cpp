@@ -22,10 +22,30 @@ ModuleArgument splitArgument(std::string_view argument) {
     return split;
 }
 
-HostFile findHostFile(std::string_view argument) {
+HostFile findHostFile(std::string_view argument, const std::string& checkedFile) {
     HostFile file;
-    // The listing's name first: its 12 cells may also be the literal name of another file
-    // ("SONG    .MOD" beside song.mod), and the highlighted file is the one meant.
+    if (!checkedFile.empty()) {
+        file.directoryFound = true;
+        file.found = true;
+        file.hostPath = checkedFile;
+        file.hostDirectory = std::filesystem::path(file.hostPath).parent_path();
+        return file;
+    }
+    // A host name typed by hand is that file, whatever the DOS names of its folder map to
+    // (song.mod beside SONG.MOD is song.mod): a name with no DOS reading (a long name,
+    // blanks, any case) is taken as it is too.
+    const std::string literal(argument);
+    struct stat info {};
+    if (literal.find('\0') == std::string::npos && ::stat(literal.c_str(), &info) == 0) {
+        const std::string parent = std::filesystem::path(literal).parent_path();
+        file.directoryFound = true;
+        file.found = true;
+        file.literal = true;
+        file.hostDirectory = parent.empty() ? "." : parent;
+        file.hostPath = literal;
+        return file;
+    }
+    // Only names that no host file has go through the DOS names: the listing's 12 cells.
     if (auto path = platform::hostPathOf(argument)) {
         file.directoryFound = true;
         file.found = true;
@@ -37,18 +57,6 @@ HostFile findHostFile(std::string_view argument) {
     if (const auto directory = platform::hostDirectoryOf(splitArgument(argument).directory)) {
         file.directoryFound = true;
         file.hostDirectory = *directory;
-    }
-    // A host path typed by hand that has no DOS reading (a long name, blanks, any case) is
-    // taken as it is.
-    const std::string literal(argument);
-    struct stat info {};
-    if (literal.find('\0') == std::string::npos && ::stat(literal.c_str(), &info) == 0) {
-        const std::string parent = std::filesystem::path(literal).parent_path();
-        file.directoryFound = true;
-        file.found = true;
-        file.literal = true;
-        file.hostDirectory = parent.empty() ? "." : parent;
-        file.hostPath = literal;
     }
     return file;
 }

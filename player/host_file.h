@@ -1,7 +1,8 @@
 #pragma once
-// From the loader's argument back to the host file: modPath followed by the 12 cells of the
-// listing ("SONG    .MOD"), resolved by the file system's own DOS name rules, the ones the
-// listing was made with (short names, any case, Linux or DOS separators).
+// From vorn's argument back to the host file: a host path typed by hand, or modPath followed
+// by the 12 cells of the listing ("SONG    .MOD"), resolved by the file system's own DOS name
+// rules, the ones the listing was made with (short names, any case, Linux or DOS
+// separators), where the loader has not handed over the file it checked.
 
 #include <string>
 #include <string_view>
@@ -24,8 +25,10 @@ struct HostFile {
     std::string hostPath;      // when found
 };
 
-// The argument itself when a host file of any kind has that path (a hand-typed host name),
-// else the host file its DOS name maps to.
-HostFile findHostFile(std::string_view argument);
+// checkedFile when it is given: the host file the loader checked the argument's cells
+// against just before it started vorn (platform/file_system/handed_over_file.h), taken
+// without a look at the folder. Else the argument itself when a host file of any kind has
+// that path (a hand-typed host name), else the host file its DOS name maps to.
+HostFile findHostFile(std::string_view argument, const std::string& checkedFile = {});
 
 } // namespace player

@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 #include "options/program_texts.h"
+#include "platform/file_system/handed_over_file.h"
 #include "player/vorn_main.h"
 
 #include <cstdlib>
@@ -17,8 +18,8 @@ int main(int argc, char** argv) {
     // plays.
     console::TextConsole console;
     console::openConsole(console, true);
-    const player::PlayerEnvironment environment{std::getenv("VORN_PLAYER"),
-                                                std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
-                                                std::getenv("XDG_CACHE_HOME")};
+    const player::PlayerEnvironment environment{
+        std::getenv("VORN_PLAYER"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
+        platform::takeHandedOverFile(request.module).value_or(""), std::getenv("XDG_CACHE_HOME")};
     return player::vornMain(request, environment, console);
 }

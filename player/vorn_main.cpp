@@ -96,7 +96,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     names.directory = displayDosText(argument.directory);
     names.name = displayDosText(argument.name);
     if (argument.name.empty()) return refuse(console, Unplayable::noNameAfterFolder, names);
-    const HostFile host = findHostFile(joined);
+    const HostFile host = findHostFile(joined, environment.checkedFile);
     if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);
     names.hostDirectory = displayHostText(host.hostDirectory);
     if (!host.found) return refuse(console, Unplayable::fileNotFound, names);
@@ -115,6 +115,12 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             return tellAndWait(console, refusal, exitUsage);
     const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
+    // A state file that is not to be written is said before the sound starts.
+    const std::string stateRefusal =
+        external || toFile
+            ? ""
+            : stateLinkRefusal(stateFilePath(environment.xdgStateHome, environment.home));
+    if (!stateRefusal.empty()) tellAndWait(console, stateRefusal, exitUsage);
     // The decoder's first module takes most of the start; the device opens meanwhile.
     SoundThread sound;
     if (!external && !toFile) startSound(sound, defaultDeviceName);
@@ -159,8 +165,10 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    if (!statePath.empty() && !(state == startState)) writePlayerState(statePath, state);
-    return status;
+    bool stateKept = stateRefusal.empty();
+    if (stateKept && !statePath.empty() && !(state == startState))
+        stateKept = writePlayerState(statePath, state) != StateWrite::linkRefused;
+    return stateKept || status != 0 ? status : exitUsage;
 }
 
 } // namespace player

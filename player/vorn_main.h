@@ -17,6 +17,8 @@ struct PlayerEnvironment {
     const char* vornPlayer = nullptr; // VORN_PLAYER, nullptr when unset
     const char* xdgStateHome = nullptr; // where the state file is kept (player_state.h)
     const char* home = nullptr;
+    // The host file the loader checked for the module at Enter; empty for none.
+    std::string checkedFile = {};
     const char* xdgCacheHome = nullptr; // where the index is kept (player/files/song_records.h)
 };
 

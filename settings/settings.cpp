@@ -2,7 +2,7 @@
 
 namespace settings {
 
-ScannedItem scanItem(std::string_view text, std::size_t start) {
+ScannedBounds scanBounds(std::string_view text, std::size_t start) {
     std::size_t at = start < text.size() ? start : text.size();
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n'))
         ++at;
@@ -10,9 +10,8 @@ ScannedItem scanItem(std::string_view text, std::size_t start) {
     if (at < text.size() && text[at] == '"') {
         const std::size_t first = at + 1;
         const std::size_t closing = text.find('"', first);
-        if (closing == std::string_view::npos)
-            return {std::string(text.substr(first)), text.size()};
-        return {std::string(text.substr(first, closing - first)), closing + 1};
+        if (closing == std::string_view::npos) return {first, text.size() - first, text.size()};
+        return {first, closing - first, closing + 1};
     }
 
     std::size_t comma = text.find(',', at);
@@ -20,7 +19,12 @@ ScannedItem scanItem(std::string_view text, std::size_t start) {
     std::size_t last = comma;
     while (last > at && text[last - 1] == ' ')
         --last;
-    return {std::string(text.substr(at, last - at)), comma};
+    return {at, last - at, comma};
+}
+
+ScannedItem scanItem(std::string_view text, std::size_t start) {
+    const ScannedBounds bounds = scanBounds(text, start);
+    return {std::string(text.substr(bounds.first, bounds.length)), bounds.next};
 }
 
 } // namespace settings

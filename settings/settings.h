@@ -28,6 +28,14 @@ struct ScannedItem {
 // quotes, any other value up to the first comma without its trailing spaces.
 ScannedItem scanItem(std::string_view text, std::size_t start);
 
+// The same rule, giving where the value lies in text instead of a copy of it.
+struct ScannedBounds {
+    std::size_t first = 0;  // the value's first byte
+    std::size_t length = 0; // its length
+    std::size_t next = 0;   // as ScannedItem::next
+};
+ScannedBounds scanBounds(std::string_view text, std::size_t start);
+
 // Where the reader takes its bytes from: an open file, or, with fd -1, bytes in memory (for
 // tests and the fuzzer). Either way they are taken in blocks of 512.
 struct SettingsSource {

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "tests/support/console_rows.h"
 #include "tests/support/files.h"
+#include "tests/support/other_users.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/vterm_screen.h"
@@ -206,6 +207,45 @@ TEST(Vorncfg, AReadOnlySettingsFileEndsWithItsFailure) {
     pressKeyAtTheEnd(run.session);
     ASSERT_EQ(waitForExit(run.session), 0);
     EXPECT_EQ(run.settingsBytes(), "old\r\nsettings\r\n");
+}
+
+// In a shared folder (sticky, writable by all), another user made vornload.cfg a link to a
+// file of the user's: it is not followed, and the report is that of a refused access.
+TEST(Vorncfg, AnotherUsersLinkInASharedFolderIsRefusedAsAnAccessError) {
+    if (!canBecomeOtherUsers()) GTEST_SKIP() << otherUsersSkipReason;
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    ScratchDirectory scratch;
+    ::chmod(scratch.path.c_str(), 0755);
+    const fs::path own = scratch.path / "own";
+    const fs::path shared = scratch.path / "shared";
+    fs::create_directory(own);
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    writeBytes(own / "victim", "the user's own file\n");
+    ASSERT_EQ(::chown(own.c_str(), userA, userA), 0);
+    ASSERT_EQ(::chown((own / "victim").c_str(), userA, userA), 0);
+    fs::create_symlink(own / "victim", shared / settings::settingsFileName);
+    ASSERT_EQ(::lchown((shared / settings::settingsFileName).c_str(), userB, userB), 0);
+
+    const std::string user = std::to_string(userA);
+    PtySession session(
+        PtyProgram{"/usr/bin/setpriv",
+                   {"--reuid=" + user, "--regid=" + user, "--clear-groups", VORNCFG_PATH},
+                   {"COLORTERM"},
+                   shared.string()});
+    ASSERT_TRUE(showsOnRow(session, 6, firstPrompt)) << dump(session.screen);
+    sendBytes(session, "a\r");
+    ASSERT_TRUE(showsOnRow(session, 7, secondPrompt)) << dump(session.screen);
+    sendBytes(session, "b\r");
+    ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& screen) {
+        return screenContains(screen, "Hit any key to return to system");
+    })) << dump(session.screen);
+    EXPECT_TRUE(screenContains(session.screen, "Path/File access error in module VORNCFG "))
+        << dump(session.screen);
+    pressKeyAtTheEnd(session);
+    ASSERT_EQ(waitForExit(session), 0);
+    EXPECT_EQ(fileBytes(own / "victim"), "the user's own file\n");
+    EXPECT_TRUE(fs::is_symlink(shared / settings::settingsFileName));
 }
 
 // The temporary files of a write, vornload.cfg.<pid>-<n>.new, in a directory.

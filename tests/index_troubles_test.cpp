@@ -7,6 +7,7 @@
 #include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
 #include "tests/support/index_files.h"
+#include "tests/support/other_users.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"
@@ -59,7 +60,7 @@ struct TroubledIndex : ::testing::Test {
 };
 
 TEST_F(TroubledIndex, AnIndexThatCannotBeUsedLeavesTheSongPlayingAndIsNamedOnce) {
-    const std::string without = "Playing without the index of songs: ";
+    const std::string without = "Playing without the index: ";
     struct Case {
         std::string label;
         std::function<void()> setUp;
@@ -98,7 +99,7 @@ TEST_F(TroubledIndex, ALockedIndexIsLeftAloneAndUsedAgainOnceFree) {
         song_index::IndexFile holder = openTestIndex(indexPath, song_index::Access::readWrite);
         ASSERT_TRUE(song_index::isOpen(holder)) << holder.trouble;
         ASSERT_TRUE(runSql(holder, "BEGIN EXCLUSIVE"));
-        EXPECT_TRUE(playsSaying(cache, "Playing without the index of songs: it cannot be written: "
+        EXPECT_TRUE(playsSaying(cache, "Playing without the index: it cannot be written: "
                                        "database is locked."));
         ASSERT_TRUE(runSql(holder, "COMMIT"));
     }
@@ -118,8 +119,30 @@ TEST_F(TroubledIndex, AReadOnlyFileSystemLeavesTheIndexAsItWas) {
     index = {};
     const std::string before = fileBytes(indexPath);
     ASSERT_TRUE(remountReadOnly(mount));
-    EXPECT_TRUE(playsSaying(cache, "Playing without the index of songs: it is read-only."));
+    EXPECT_TRUE(playsSaying(cache, "Playing without the index: it is read-only."));
     EXPECT_TRUE(fileBytes(indexPath) == before);
+}
+
+// In a shared folder (sticky, writable by all) the index's folder is a link: another user's is
+// refused and nothing is made through it, the user's own is followed.
+TEST_F(TroubledIndex, ALinkIsFollowedOnlyWhereTheKernelsProtectedRuleWould) {
+    if (!canBecomeOtherUsers()) GTEST_SKIP() << otherUsersSkipReason;
+    const fs::path shared = scratch.path / "shared";
+    const fs::path elsewhere = scratch.path / "elsewhere";
+    fs::create_directories(shared);
+    fs::create_directories(elsewhere);
+    ::chmod(shared.c_str(), 01777);
+    fs::create_symlink(elsewhere, shared / "vorn");
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another user's link" : "the user's own link");
+        const uid_t owner = another ? userB : ::geteuid();
+        ASSERT_EQ(::lchown((shared / "vorn").c_str(), owner, owner), 0);
+        EXPECT_TRUE(playsSaying(shared, another ? "Playing without the index: another user's link "
+                                                  "in a shared folder leads to it."
+                                                : ""));
+        EXPECT_EQ(fs::exists(elsewhere / "index.sqlite"), !another);
+    }
+    EXPECT_TRUE(recorded(elsewhere / "index.sqlite"));
 }
 
 TEST_F(TroubledIndex, AMissingFolderIsMadeForTheUserAlone) {

@@ -5,6 +5,7 @@
 #include "platform/file_system/dos_file_system.h"
 #include "tests/support/browser_session.h"
 #include "tests/support/files.h"
+#include "tests/support/recorded_calls.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_keys.h"
 #include "tools/module_writer.h"
@@ -26,27 +27,6 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-const std::string recorderPath = std::string(TEST_PROGRAMS_DIR) + "/argv_recorder";
-
-using Call = std::vector<std::string>; // argv, argv[0] included
-
-// The runs the recorder logged, oldest first.
-std::vector<Call> recordedCalls(const fs::path& log) {
-    std::vector<Call> calls;
-    const std::string text = fileBytes(log);
-    std::size_t start = 0;
-    for (std::size_t end;
-         (end = text.find(std::string_view("\0\n", 2), start)) != std::string::npos;
-         start = end + 2) {
-        Call call;
-        std::stringstream fields(text.substr(start, end - start));
-        for (std::string field; std::getline(fields, field, '\0');)
-            call.push_back(field);
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 // A folder with vornload.cfg, the module directory and the player directory; the player is
 // the recorder unless a test puts something else there.

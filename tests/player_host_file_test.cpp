@@ -101,9 +101,10 @@ TEST(PlayerHostFile, ListedNamesInAnyFormFindTheirHostFiles) {
     EXPECT_EQ(typed.hostDirectory, ".");
 }
 
-// The listing shows song.mod as "SONG    .MOD", and a file literally named so as SONG~1.MOD:
-// each listed name leads to its own file, never to the other.
-TEST(PlayerHostFile, TheListedNameWinsOverAHostFileWithTheSameTwelveCharacters) {
+// The listing shows song.mod as "SONG    .MOD", and a file literally named so as SONG~1.MOD.
+// A name that some host file has exactly is that file; only the others go through the DOS
+// names. The loader's Enter does not depend on this: it hands over the file it checked.
+TEST(PlayerHostFile, AnExactHostNameIsThatFileAndOnlyOtherNamesAreDosNames) {
     testing_support::ScratchDirectory scratch;
     testing_support::writeBytes(scratch.path / "song.mod", "lower");
     testing_support::writeBytes(scratch.path / "SONG    .MOD", "blanks");
@@ -112,16 +113,19 @@ TEST(PlayerHostFile, TheListedNameWinsOverAHostFileWithTheSameTwelveCharacters) 
         std::string argument;
         const char* hostName;
     } cases[] = {
-        {folder + "SONG    .MOD", "song.mod"},
-        {folder + "SONG~1  .MOD", "SONG    .MOD"},
+        {folder + "SONG    .MOD", "SONG    .MOD"}, {folder + "song.mod", "song.mod"},
+        {folder + "SONG.MOD", "song.mod"},         {folder + "SONG~1  .MOD", "SONG    .MOD"},
         {folder + "SONG~1.MOD", "SONG    .MOD"},
-        {folder + "song.mod", "song.mod"},
     };
     for (const auto& c : cases) {
         const player::HostFile file = player::findHostFile(c.argument);
         ASSERT_TRUE(file.found) << c.argument;
         EXPECT_EQ(file.hostPath, (scratch.path / c.hostName).string()) << c.argument;
     }
+    const player::HostFile checked =
+        player::findHostFile(folder + "SONG    .MOD", folder + "song.mod");
+    EXPECT_EQ(checked.hostPath, folder + "song.mod") << "the file the loader checked";
+    EXPECT_FALSE(checked.literal);
 }
 
 } // namespace

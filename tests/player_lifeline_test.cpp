@@ -34,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 // How soon vorn must be gone once what it plays for has gone.
 constexpr auto endLimit = 1s;
+// And a player that ignores the signals asking it to end.
+constexpr auto deafPlayerEndLimit = 1500ms;
 
 struct Process {
     pid_t pid = 0;
@@ -116,10 +118,11 @@ std::string quoted(const std::string& path) {
 
 // The loader ended by a signal while the real vorn plays; while a shell script in the player
 // folder runs vorn as its child (which a signal passed on to the script does not reach); and
-// while vorn waits for another player that VORN_PLAYER names.
+// while vorn waits for another player that VORN_PLAYER names, also one that ignores SIGTERM
+// and SIGHUP: it gets SIGKILL a second after SIGTERM.
 TEST(Lifeline, VornEndsSoonAfterTheLoaderHoweverTheLoaderEnds) {
-    enum class Player { vorn, wrapper, other };
-    for (const Player kind : {Player::vorn, Player::wrapper, Player::other}) {
+    enum class Player { vorn, wrapper, other, deaf };
+    for (const Player kind : {Player::vorn, Player::wrapper, Player::other, Player::deaf}) {
         for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ", " + strsignal(signal));
             ScratchDirectory folder;
@@ -136,9 +139,11 @@ TEST(Lifeline, VornEndsSoonAfterTheLoaderHoweverTheLoaderEnds) {
             } else {
                 fs::create_symlink(VORN_PATH, player / "vorn");
             }
-            if (kind == Player::other) {
+            if (kind == Player::other || kind == Player::deaf) {
                 const fs::path other = folder.path / "other";
-                writeBytes(other, "#!/bin/sh\necho 0:00 playing\nexec sleep 60\n");
+                writeBytes(other, std::string("#!/bin/sh\n") +
+                                      (kind == Player::deaf ? "trap '' TERM HUP\n" : "") +
+                                      "echo 0:00 playing\nexec sleep 60\n");
                 fs::permissions(other, fs::perms::owner_all);
                 environment.push_back("VORN_PLAYER=" + other.string());
             }
@@ -153,8 +158,9 @@ TEST(Lifeline, VornEndsSoonAfterTheLoaderHoweverTheLoaderEnds) {
             ASSERT_TRUE(reachBrowser(session)) << dump(session.screen);
             sendBytes(session, "\r");
             ASSERT_TRUE(pumpUntil(session, [&](const VtermScreen& screen) {
-                return kind == Player::other ? screenContains(screen, "0:00 playing")
-                                             : playing(screen);
+                return kind == Player::other || kind == Player::deaf
+                           ? screenContains(screen, "0:00 playing")
+                           : playing(screen);
             })) << dump(session.screen);
 
             const std::vector<Process> running = runningBesidesLeader(session.child);
@@ -165,7 +171,8 @@ TEST(Lifeline, VornEndsSoonAfterTheLoaderHoweverTheLoaderEnds) {
                 if (process.parent == session.child) loader = process.pid;
             ASSERT_NE(loader, 0);
             ::kill(loader, signal);
-            EXPECT_TRUE(sessionEmptyWithin(session, endLimit))
+            EXPECT_TRUE(
+                sessionEmptyWithin(session, kind == Player::deaf ? deafPlayerEndLimit : endLimit))
                 << leftOver(session.child) << " left\n"
                 << dump(session.screen);
             EXPECT_TRUE(modeAsFound(session));
@@ -187,8 +194,7 @@ TEST(Lifeline, VornEndsSoonAfterItsTerminalHasGone) {
                            .environment = {"HOME=" + folder.path.string()},
                            .workingDirectory = {}};
         if (hangUpIgnored) {
-            program.arguments = {"-c", "trap '' HUP; exec \"$0\" \"$@\"", VORN_PATH,
-                                 song.string()};
+            program.arguments = {"-c", "trap '' HUP; exec \"$0\" \"$@\"", VORN_PATH, song.string()};
             program.path = "/bin/sh";
         }
         PtySession session(program);

@@ -2,8 +2,13 @@
 // and that a missing, unreadable or broken file gives the defaults instead of a failure.
 
 #include "player/files/player_state.h"
+#include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
+#include "tests/support/other_users.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +50,8 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
                                     PlayerState{1200, SongEnd::repeat},
                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
         SCOPED_TRACE(state.gainMillibel);
-        ASSERT_TRUE(player::writePlayerState(path, state)) << "the folders are made";
+        ASSERT_EQ(player::writePlayerState(path, state), player::StateWrite::written)
+            << "the folders are made";
         EXPECT_EQ(player::readPlayerState(path), state);
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(path.parent_path()))
@@ -85,23 +91,73 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
     EXPECT_EQ(player::readPlayerState({}), PlayerState{}) << "no path at all";
 }
 
+// What cannot be written leaves the old file as it was: more of that, for every file vorn and
+// vorncfg write whole, in platform_whole_file_test.cpp.
 TEST(StateFile, AStateThatCannotBeWrittenLeavesTheOldFileAsItWas) {
     testing_support::ScratchDirectory home;
     const fs::path path = home.path / "vorn" / "state";
-    ASSERT_TRUE(player::writePlayerState(path, {-100, SongEnd::repeat}));
-    const std::string old = testing_support::fileBytes(path);
-    // The new file cannot be made beside the old one (a folder has its name), as in a folder
-    // the user may not write to, which root could write to anyway.
-    const fs::path newFile = path.string() + "." + std::to_string(::getpid()) + ".new";
-    fs::create_directory(newFile);
-    EXPECT_FALSE(player::writePlayerState(path, {500, SongEnd::shuffle}));
-    EXPECT_EQ(testing_support::fileBytes(path), old);
-    fs::remove(newFile);
+    ASSERT_EQ(player::writePlayerState(path, {-100, SongEnd::repeat}), player::StateWrite::written);
     // A file where the folder should be: the folder cannot be made.
     testing_support::writeBytes(home.path / "blocked", "");
-    EXPECT_FALSE(player::writePlayerState(home.path / "blocked" / "vorn" / "state", {}));
-    EXPECT_FALSE(player::writePlayerState({}, {}));
+    EXPECT_EQ(player::writePlayerState(home.path / "blocked" / "vorn" / "state", {}),
+              player::StateWrite::failed);
+    EXPECT_EQ(player::writePlayerState({}, {}), player::StateWrite::failed);
     EXPECT_EQ(player::readPlayerState(path), (PlayerState{-100, SongEnd::repeat}));
+}
+
+// In a shared folder (sticky, writable by all), another user made the state file a link to a
+// file of the user's: vorn says so before it plays, plays, and leaves that file as it was,
+// with the usage status. vorn runs as the user, in a pseudo-terminal.
+TEST(StateFile, AnotherUsersLinkInASharedFolderIsSaidAndNotWrittenThrough) {
+    if (!testing_support::canBecomeOtherUsers())
+        GTEST_SKIP() << testing_support::otherUsersSkipReason;
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    using testing_support::userA;
+    testing_support::ScratchDirectory scratch;
+    ::chmod(scratch.path.c_str(), 0755);
+    const fs::path own = scratch.path / "own";
+    const fs::path shared = scratch.path / "state" / "vorn";
+    fs::create_directories(own);
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = "volume_millibel=-600\nsong_end=repeat\n";
+    testing_support::writeBytes(own / "victim", victim);
+    testing_support::writeBytes(
+        own / "song.mod", tools::moduleBytes(testing_support::longTune(tools::demoTunes()[0])));
+    testing_support::routeSoundToMissingCard(own);
+    for (const fs::path& path : {own, own / "victim", own / "song.mod", own / ".asoundrc"})
+        ASSERT_EQ(::chown(path.c_str(), userA, userA), 0) << path;
+    fs::create_symlink(own / "victim", shared / "state");
+    ASSERT_EQ(::lchown((shared / "state").c_str(), testing_support::userB, testing_support::userB),
+              0);
+
+    const std::string user = std::to_string(userA);
+    testing_support::PtyProgram program{
+        "/usr/bin/setpriv",
+        {"--reuid=" + user, "--regid=" + user, "--clear-groups", VORN_PATH, "song.mod"},
+        {"HOME=" + own.string(), "XDG_STATE_HOME=" + (scratch.path / "state").string(),
+         "VORN_PLAYER"},
+        own.string()};
+    testing_support::PtySession session(program);
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "Press any key to return");
+    })) << testing_support::dump(session.screen);
+    EXPECT_TRUE(testing_support::screenContains(session.screen, "vorn does not write through it"))
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, " ");
+    ASSERT_TRUE(testing_support::pumpUntil(
+        session,
+        [](const auto& s) { return testing_support::screenContains(s, "Volume -6.0 dB"); }))
+        << "the state read, the song playing\n"
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "+");
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::screenContains(s, "Volume -5.0 dB");
+    })) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 2);
+    EXPECT_EQ(testing_support::fileBytes(own / "victim"), victim);
+    EXPECT_TRUE(fs::is_symlink(shared / "state"));
 }
 
 TEST(StateFile, MTurnsThroughTheFourEndsWithTheirNames) {

@@ -5,6 +5,7 @@
 #include "tests/support/failure_of.h"
 #include "tests/support/files.h"
 #include "tests/support/no_free_handles.h"
+#include "tests/support/other_users.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -14,10 +15,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -147,26 +146,20 @@ TEST_F(WriteSettings, ReadOnlyFileSystemIsPermissionDenied) {
 }
 
 // A user who may write the settings file but not replace it: the writer runs as another user
-// (in a child process, which root can make any user) in a folder of root's making.
-constexpr uid_t user = 65534;
-constexpr uid_t someoneElse = 65533;
+// in a folder of root's making.
+constexpr uid_t user = testing_support::userA;
+constexpr uid_t someoneElse = testing_support::userB;
 
 int failureAsUser(const fs::path& folder, const Settings& settings) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(10); // the child can never outlive the test
-        if (::chdir(folder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
-            ::setuid(user) != 0)
-            ::_exit(255);
-        ::_exit(failureOf([&] { settings::writeSettings(settings); }));
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return testing_support::statusAsUser(user, [&] {
+        if (::chdir(folder.c_str()) != 0) return 254;
+        return failureOf([&] { settings::writeSettings(settings); });
+    });
 }
 
 TEST_F(WriteSettings, AFileTheUserMayWriteButNotReplaceIsWrittenInPlace) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as another user";
+    if (!testing_support::canBecomeOtherUsers())
+        GTEST_SKIP() << testing_support::otherUsersSkipReason;
     ::chmod(directory.path.c_str(), 0755);
     struct Case {
         const char* what;
@@ -202,7 +195,8 @@ TEST_F(WriteSettings, AFileTheUserMayWriteButNotReplaceIsWrittenInPlace) {
 }
 
 TEST_F(WriteSettings, WhatTheUserMayNotWriteIsRefusedAsBefore) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as another user";
+    if (!testing_support::canBecomeOtherUsers())
+        GTEST_SKIP() << testing_support::otherUsersSkipReason;
     ::chmod(directory.path.c_str(), 0755);
     const fs::path folder = directory.path / "folder";
     fs::create_directory(folder);

@@ -63,10 +63,22 @@ std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
     return pointers;
 }
 
+constexpr int graceMs = 1000;
+
+// Waits up to graceMs for the child behind childEnd to end; true when it has.
+bool endsWithinGrace(int childEnd) {
+    pollfd ended{childEnd, POLLIN, 0};
+    int woken = 0;
+    while ((woken = ::poll(&ended, 1, graceMs)) < 0 && errno == EINTR) {
+    }
+    return woken > 0;
+}
+
 // A program that waits for its child (vorn running another player) still ends with the one
 // that started it: the cut lifeline ends it as a hang-up does, which passes the hang-up on
-// to the child. Returns once the child has ended.
-void endWithOwnLifeline(pid_t child) {
+// to the child; a child to be killed gets SIGTERM first, and SIGKILL a second later.
+// Returns once the child has ended.
+void endWithOwnLifeline(pid_t child, Outliving outliving) {
     const int lifeline = inheritedLifeline();
     if (lifeline < 0) return;
     const int childEnd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -74,8 +86,13 @@ void endWithOwnLifeline(pid_t child) {
     pollfd waits[2] = {{childEnd, POLLIN, 0}, {lifeline, POLLIN, 0}};
     while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
     }
+    const bool cut = waits[0].revents == 0 && waits[1].revents != 0;
+    if (cut && outliving == Outliving::killed) {
+        ::kill(child, SIGTERM);
+        if (!endsWithinGrace(childEnd)) ::kill(child, SIGKILL);
+    }
     ::close(childEnd);
-    if (waits[0].revents == 0 && waits[1].revents != 0) endAsHungUp(false);
+    if (cut) endAsHungUp(false);
 }
 
 } // namespace
@@ -85,12 +102,13 @@ int runChild(const std::vector<std::string>& argv) {
     return runChild(argv, waitStatus);
 }
 
-int runChild(const std::vector<std::string>& argv, int& waitStatus) {
+int runChild(const std::vector<std::string>& argv, int& waitStatus, Outliving outliving) {
     std::string answer;
-    return runChild(argv, waitStatus, answer);
+    return runChild(argv, waitStatus, answer, outliving);
 }
 
-int runChild(const std::vector<std::string>& argv, int& waitStatus, std::string& answer) {
+int runChild(const std::vector<std::string>& argv, int& waitStatus, std::string& answer,
+             Outliving outliving) {
     if (argv.empty()) return EINVAL;
     // The handlers that pass an end on to the child, also in a program without a terminal of
     // its own (vorn running another player).
@@ -110,11 +128,11 @@ int runChild(const std::vector<std::string>& argv, int& waitStatus, std::string&
         const HeldEndingSignals held;
         error = posix_spawnp(&child, arguments[0], nullptr, &attributes.value, arguments.data(),
                              variables.data());
-        if (error == 0) setSignalChild(child);
+        if (error == 0) setSignalChild(child, outliving == Outliving::killed);
     }
     handOver(lifeline);
     if (error != 0) return error;
-    endWithOwnLifeline(child);
+    endWithOwnLifeline(child, outliving);
     // Waited for without reaping at first: as long as the handlers may pass a signal on, the
     // number must still name this child and no other process.
     siginfo_t ended{};

@@ -38,6 +38,7 @@ namespace {
 RestorePlan plans[2];
 std::atomic<int> planInForce{0};
 std::atomic<pid_t> runningChild{0};
+std::atomic<bool> childKilledAfterGrace{false};
 std::atomic<const char*> removedFile{nullptr};
 std::atomic<bool> screenDisturbed{false};
 int wakePipe[2] = {-1, -1};
@@ -86,6 +87,11 @@ void endChild(int signal) {
         const pid_t ended = ::waitpid(child, nullptr, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR)) return;
         ::nanosleep(&pause, nullptr);
+    }
+    if (childKilledAfterGrace.load()) {
+        ::kill(child, SIGKILL);
+        for (int check = 0; check < checks && ::waitpid(child, nullptr, WNOHANG) == 0; ++check)
+            ::nanosleep(&pause, nullptr);
     }
 }
 
@@ -152,7 +158,8 @@ void forgetSignalTerminal(int fd) {
     if (publishedPlan().fd == fd) publishRestorePlan(RestorePlan{});
 }
 
-void setSignalChild(pid_t child) {
+void setSignalChild(pid_t child, bool killAfterGrace) {
+    childKilledAfterGrace.store(killAfterGrace);
     runningChild.store(child);
 }
 

@@ -20,8 +20,9 @@ void publishRestorePlan(const RestorePlan& plan);
 void forgetSignalTerminal(int fd);
 
 // The child process that an ending SIGTERM or SIGHUP is passed on to, and waited for (up to
-// a second), before the terminal is restored and the program ends; 0 for none.
-void setSignalChild(pid_t child);
+// a second), before the terminal is restored and the program ends; 0 for none. With
+// killAfterGrace, a child still there after that second gets SIGKILL.
+void setSignalChild(pid_t child, bool killAfterGrace = false);
 
 // A file that an ending signal removes, a temporary one that no end may leave behind; the
 // string stays alive until this is called again with nullptr.

@@ -1,15 +1,14 @@
 #include "player/files/player_state.h"
 
+#include "platform/file_system/whole_file.h"
+#include "player/display_text.h"
 #include "player/engine/song.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <unistd.h>
 
 namespace player {
 
@@ -57,26 +56,6 @@ void takeLine(PlayerState& state, std::string_view line) {
     }
 }
 
-struct Descriptor {
-    int fd = -1;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
 } // namespace
 
 std::filesystem::path stateFilePath(const char* xdgStateHome, const char* home) {
@@ -103,33 +82,25 @@ PlayerState readPlayerState(const std::filesystem::path& path) {
     return state;
 }
 
-bool writePlayerState(const std::filesystem::path& path, const PlayerState& state) {
-    if (path.empty()) return false;
+StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState& state) {
+    if (path.empty()) return StateWrite::failed;
+    if (platform::writeTargetOf(path.string()).linkRefused) return StateWrite::linkRefused;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return false;
+    if (error) return StateWrite::failed;
     const std::string content = std::string(gainKey) + "=" + std::to_string(state.gainMillibel) +
                                 "\n" + std::string(songEndKey) + "=" +
                                 std::string(wordsOf(state.songEnd).word) + "\n";
-    const std::string newPath = path.string() + "." + std::to_string(::getpid()) + ".new";
-    bool written = false;
-    {
-        Descriptor file(::open(newPath.c_str(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
-                               0666));
-        written = file.fd >= 0 && writeAll(file.fd, content) && ::fsync(file.fd) == 0;
-        if (file.fd >= 0 && ::close(file.fd) != 0) written = false;
-        file.fd = -1;
-    }
-    if (written && ::rename(newPath.c_str(), path.c_str()) == 0) {
-        // The rename itself survives a crash once the folder is synced; the state is in
-        // place either way.
-        const Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        [[maybe_unused]] const int synced = folder.fd >= 0 ? ::fsync(folder.fd) : 0;
-        return true;
-    }
-    ::unlink(newPath.c_str());
-    return false;
+    return platform::writeWholeFile(path.string(), content) == 0 ? StateWrite::written
+                                                                 : StateWrite::failed;
+}
+
+std::string stateLinkRefusal(const std::filesystem::path& path) {
+    if (path.empty() || !platform::writeTargetOf(path.string()).linkRefused) return "";
+    return "vorn: the state file " + displayHostText(path.string()) +
+           " is a link another user made in a shared folder; vorn does not write through it, so "
+           "the volume and the song end are not kept.\n"
+           "What to do: remove the link, or set XDG_STATE_HOME to a folder of your own.\n";
 }
 
 SongEnd nextSongEnd(SongEnd songEnd) {

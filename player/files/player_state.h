@@ -31,9 +31,16 @@ std::filesystem::path stateFilePath(const char* xdgStateHome, const char* home);
 PlayerState readPlayerState(const std::filesystem::path& path);
 
 // Written whole to a new file beside the old one, synced and renamed over it, so that the
-// file is always either the old state or the new one; the folders are made as needed.
-// False when that could not be done, with the old file left as it was.
-bool writePlayerState(const std::filesystem::path& path, const PlayerState& state);
+// file is always either the old state or the new one; the folders are made as needed. A link
+// at the file is followed only as the kernel's protected-symlink rule would. Unless written,
+// the old file stays as it was.
+enum class StateWrite { written, failed, linkRefused };
+StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState& state);
+
+// Why the state cannot be kept at path: a link there that another user made in a shared
+// folder, which writePlayerState does not follow. The whole message with what to do, or
+// empty when there is none.
+std::string stateLinkRefusal(const std::filesystem::path& path);
 
 // M's turn: back to the list, play on, repeat, shuffle, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);

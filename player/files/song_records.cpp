@@ -22,7 +22,7 @@ void recordSong(song_index::IndexFile& index, const std::string& hostPath,
 
 std::vector<std::string> indexNotice(const song_index::IndexFile& index) {
     if (index.trouble.empty()) return {};
-    return {platform::codePageName("Playing without the index of songs: " + index.trouble + "."),
+    return {platform::codePageName("Playing without the index: " + index.trouble + "."),
             platform::codePageName(index.path)};
 }
 

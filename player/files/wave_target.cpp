@@ -1,11 +1,8 @@
 #include "player/files/wave_target.h"
 
-#include "console/program_end.h"
 #include "player/display_text.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,20 +10,6 @@
 namespace player {
 
 namespace {
-
-// A link is followed, so that the file it names is replaced and the link stays a link.
-std::string finalPathOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
-    return path;
-}
-
-std::string partPathOf(const std::string& finalPath) {
-    return finalPath + ".part";
-}
 
 bool sameFile(const std::string& path, const struct stat& other) {
     struct stat info {};
@@ -36,7 +19,6 @@ bool sameFile(const std::string& path, const struct stat& other) {
 
 TargetOpen openStandardOutput(WaveTarget& target, int& error) {
     target.fd = STDOUT_FILENO;
-    target.ownsFd = false;
     const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
     struct stat info {};
     if (flags < 0 || ::fstat(STDOUT_FILENO, &info) != 0) {
@@ -44,9 +26,8 @@ TargetOpen openStandardOutput(WaveTarget& target, int& error) {
         return TargetOpen::failed;
     }
     // A regular file opened for appending cannot have its header written in place.
-    const off_t at = S_ISREG(info.st_mode) && (flags & O_APPEND) == 0
-                         ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR)
-                         : -1;
+    const off_t at =
+        S_ISREG(info.st_mode) && (flags & O_APPEND) == 0 ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
     target.stream = at < 0;
     target.headerAt = at < 0 ? 0 : at;
     if (target.stream && (flags & O_NONBLOCK) == 0) {
@@ -59,39 +40,21 @@ TargetOpen openStandardOutput(WaveTarget& target, int& error) {
 // A FIFO without a reader would hold open() until one comes: opened without waiting, and
 // tried again by the caller.
 TargetOpen openStream(WaveTarget& target, const std::string& path, int& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    target.device.fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (target.device.fd < 0) {
         error = errno;
         return errno == ENXIO ? TargetOpen::waitingForReader : TargetOpen::failed;
     }
-    target.fd = fd;
+    target.fd = target.device.fd;
     target.stream = true;
     return TargetOpen::open;
 }
 
-TargetOpen openPartFile(WaveTarget& target, const struct stat* old, int& error) {
-    const std::string partPath = partPathOf(target.finalPath);
-    // The part file is known to the signal handlers before an end can come; one left by an
-    // end that no handler sees (SIGKILL) is replaced.
-    const console::HeldEndingSignals held;
-    if (::unlink(partPath.c_str()) != 0 && errno != ENOENT) {
-        error = errno;
-        return TargetOpen::failed;
-    }
-    // 0666 lets the umask give a new file the ordinary permission bits.
-    const int fd = ::open(partPath.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        error = errno;
-        return TargetOpen::failed;
-    }
-    target.fd = fd;
-    target.partPath = partPath;
-    console::removeAtSignalEnd(target.partPath.c_str());
-    // The file replaced keeps its permissions.
-    if (old) {
-        [[maybe_unused]] const int kept = ::fchmod(fd, old->st_mode & 07777);
-    }
+TargetOpen openPartFile(WaveTarget& target, const std::string& finalPath, const struct stat* old,
+                        int& error) {
+    error = platform::createWholeFile(target.file, finalPath, platform::TemporaryName::part, old);
+    if (error != 0) return TargetOpen::failed;
+    target.fd = target.file.file.fd;
     return TargetOpen::open;
 }
 
@@ -99,11 +62,6 @@ TargetOpen openPartFile(WaveTarget& target, const struct stat* old, int& error) 
 
 WaveTarget::~WaveTarget() {
     if (restoredFlags >= 0) ::fcntl(fd, F_SETFL, restoredFlags);
-    if (fd >= 0 && ownsFd) ::close(fd);
-    if (!partPath.empty() && !placed) {
-        ::unlink(partPath.c_str());
-        console::removeAtSignalEnd(nullptr);
-    }
 }
 
 std::string waveTargetRefusal(const std::string& path, const std::string& modulePath) {
@@ -113,53 +71,47 @@ std::string waveTargetRefusal(const std::string& path, const std::string& module
                      "What to do: send it into a program or a file, for example:\n"
                      "vorn --output - SONG.MOD | aplay\n"
                    : "";
+    const platform::WriteTarget target = platform::writeTargetOf(path);
+    if (target.linkRefused)
+        return "vorn: the WAV file " + displayHostText(path) +
+               " is a link another user made in a shared folder; vorn does not write through it.\n"
+               "What to do: name a file of your own for the WAV, such as ~/song.wav.\n";
     struct stat module {};
     if (::stat(modulePath.c_str(), &module) != 0) return "";
-    const std::string finalPath = finalPathOf(path);
-    if (!sameFile(finalPath, module) && !sameFile(partPathOf(finalPath), module)) return "";
+    if (!sameFile(target.path, module) && !sameFile(platform::partFileOf(target.path), module))
+        return "";
     return "vorn: the WAV file " + displayHostText(path) + " is the module being played.\n" +
            "What to do: name a new file for the WAV, such as song.wav.\n";
 }
 
 TargetOpen openWaveTarget(WaveTarget& target, const std::string& path, int& error) {
     if (path == standardOutputName) return openStandardOutput(target, error);
-    target.finalPath = finalPathOf(path);
+    const platform::WriteTarget resolved = platform::writeTargetOf(path);
+    if (resolved.error != 0) {
+        error = resolved.error;
+        return TargetOpen::failed;
+    }
     struct stat old {};
-    if (::stat(target.finalPath.c_str(), &old) != 0) {
+    if (::stat(resolved.path.c_str(), &old) != 0) {
         if (errno != ENOENT) {
             error = errno;
             return TargetOpen::failed;
         }
-        return openPartFile(target, nullptr, error);
+        return openPartFile(target, resolved.path, nullptr, error);
     }
     if (S_ISDIR(old.st_mode)) {
         error = EISDIR;
         return TargetOpen::failed;
     }
-    if (!S_ISREG(old.st_mode)) return openStream(target, target.finalPath, error);
-    // A file the user may not write is not replaced behind their back by the rename.
-    if (::access(target.finalPath.c_str(), W_OK) != 0) {
-        error = errno;
-        return TargetOpen::failed;
-    }
-    return openPartFile(target, &old, error);
+    if (!S_ISREG(old.st_mode)) return openStream(target, resolved.path, error);
+    return openPartFile(target, resolved.path, &old, error);
 }
 
 bool placeWaveTarget(WaveTarget& target, int& error) {
-    if (target.partPath.empty()) return true;
-    // Synced first, so that a crash after the rename cannot leave an empty file in its place.
-    int failure = ::fsync(target.fd) == 0 || errno == EINVAL ? 0 : errno;
-    if (::close(target.fd) != 0 && failure == 0) failure = errno;
+    if (target.file.temporary.empty()) return true;
     target.fd = -1;
-    if (failure == 0 && ::rename(target.partPath.c_str(), target.finalPath.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        error = failure;
-        return false;
-    }
-    target.placed = true;
-    console::removeAtSignalEnd(nullptr);
-    return true;
+    error = platform::placeWholeFile(target.file);
+    return error == 0;
 }
 
 } // namespace player
