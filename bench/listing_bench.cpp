@@ -96,7 +96,6 @@ void buildModuleFolder(const fs::path& directory, int count) {
     }
 }
 
-// One field of /proc/<pid>/status, in KiB.
 // The whole search, as the listing makes it, per entry: about the same for ten times the
 // entries when its cost grows in proportion.
 void searchCostPerEntry(const fs::path& root) {

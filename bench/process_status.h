@@ -1,5 +1,5 @@
 #pragma once
-// A figure of a running process from /proc/PID/status, such as its peak memory (VmHWM).
+// What the kernel tells of a process in /proc/<pid>/status, for the benchmarks' memory figures.
 
 #include <fstream>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace bench {
 
-// The field's value in KiB, -1 when it cannot be read.
+// One field of the status (VmHWM:, VmRSS:), in KiB; -1 when it is not there.
 inline long statusKiB(pid_t pid, std::string_view field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;

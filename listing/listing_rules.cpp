@@ -8,9 +8,13 @@
 namespace listing {
 namespace {
 
+// What "*.MOD" matches of DOS names, whose one dot is followed by at most three characters.
 bool modName(std::string_view dosName) {
-    static const platform::NamePattern modPattern = platform::namePatternOf("*.MOD");
-    return platform::matchesPattern(modPattern, dosName);
+    return dosName.ends_with(".MOD");
+}
+
+bool isDirectory(const platform::DirectoryEntry& entry) {
+    return (entry.attribute & platform::attributeDirectory) != 0;
 }
 
 std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& search,
@@ -21,30 +25,73 @@ std::optional<platform::DirectoryEntry> listedFrom(platform::DirectorySearch& se
     return entry;
 }
 
+std::vector<platform::DirectoryEntry> entriesWhere(std::string_view modPath, ListingChoice choice,
+                                                   bool (*kept)(const platform::DirectoryEntry&,
+                                                                ListingChoice)) {
+    std::vector<platform::DirectoryEntry> entries;
+    const platform::PatternResolution resolution =
+        platform::resolvePattern(listingPattern(modPath, choice));
+    if (resolution.error != platform::DosError::none) return entries;
+    platform::DirectorySearch search;
+    for (auto entry = firstListed(search, resolution.resolved, choice); entry;
+         entry = nextListed(search, choice))
+        if (kept(*entry, choice)) entries.push_back(std::move(*entry));
+    return entries;
+}
+
 } // namespace
+
+std::string lowerExtension(std::string_view hostName) {
+    const std::size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension;
+    for (const char c : hostName.substr(dot + 1))
+        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return extension;
+}
 
 std::string listingPattern(std::string_view modPath, ListingChoice choice) {
     return std::string(modPath) + (choice.allModules ? "*.*" : "*.mod");
 }
 
 bool playableName(std::string_view hostName) {
-    const std::size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension;
-    for (const char c : hostName.substr(dot + 1))
-        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return std::binary_search(playableExtensions.begin(), playableExtensions.end(), extension);
+    return std::binary_search(playableExtensions.begin(), playableExtensions.end(),
+                              lowerExtension(hostName));
+}
+
+bool archiveName(std::string_view hostName) {
+    // tar.gz and the like end in an extension of the list already.
+    static constexpr std::string_view extensions[] = {"7z",  "bz2", "gz",  "lha", "lzh", "rar",
+                                                      "tar", "tbz", "tbz2", "tgz", "txz", "xz",
+                                                      "zip"};
+    const std::string extension = lowerExtension(hostName);
+    return std::find(std::begin(extensions), std::end(extensions), extension) !=
+           std::end(extensions);
+}
+
+bool playListName(std::string_view hostName) {
+    const std::string extension = lowerExtension(hostName);
+    return extension == "m3u" || extension == "m3u8" || extension == "pls";
 }
 
 bool listedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
+    if (!choice.allModules || isDirectory(entry) || modName(entry.name)) return true;
+    return playableName(entry.hostName) || archiveName(entry.hostName) ||
+           playListName(entry.hostName);
+}
+
+bool playedEntry(const platform::DirectoryEntry& entry, ListingChoice choice) {
     if (!choice.allModules || modName(entry.name)) return true;
-    return (entry.attribute & platform::attributeDirectory) == 0 && playableName(entry.hostName);
+    return !isDirectory(entry) && playableName(entry.hostName);
 }
 
 std::optional<platform::DirectoryEntry> firstListed(platform::DirectorySearch& search,
                                                     const platform::ResolvedPattern& pattern,
                                                     ListingChoice choice) {
-    return listedFrom(search, platform::findFirst(search, pattern, platform::attributeDirectory),
+    // The listing of every module file shows every folder alike, read-only or not.
+    return listedFrom(search,
+                      platform::findFirst(search, pattern, platform::attributeDirectory,
+                                          !choice.allModules),
                       choice);
 }
 
@@ -55,26 +102,27 @@ std::optional<platform::DirectoryEntry> nextListed(platform::DirectorySearch& se
 
 std::vector<platform::DirectoryEntry> listedEntries(std::string_view modPath,
                                                     ListingChoice choice) {
-    std::vector<platform::DirectoryEntry> entries;
-    const platform::PatternResolution resolution =
-        platform::resolvePattern(listingPattern(modPath, choice));
-    if (resolution.error != platform::DosError::none) return entries;
-    platform::DirectorySearch search;
-    for (auto entry = firstListed(search, resolution.resolved, choice); entry;
-         entry = nextListed(search, choice))
-        entries.push_back(std::move(*entry));
-    return entries;
+    return entriesWhere(modPath, choice, [](const platform::DirectoryEntry&, ListingChoice) {
+        return true;
+    });
+}
+
+std::vector<platform::DirectoryEntry> playedEntries(std::string_view modPath,
+                                                    ListingChoice choice) {
+    return entriesWhere(modPath, choice, playedEntry);
 }
 
 std::size_t filesOnlyAllLists(std::string_view modPath) {
-    const auto entries = listedEntries(modPath, ListingChoice{true});
+    const auto entries = playedEntries(modPath, ListingChoice{true});
     return static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(),
         [](const platform::DirectoryEntry& entry) { return !modName(entry.name); }));
 }
 
 std::string listedCells(const platform::DirectoryEntry& entry) {
-    const std::size_t dot = entry.name.find('.');
+    // "." and ".." have no extension: they fill the name field.
+    const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos
+                                                                     : entry.name.find('.');
     std::string text = entry.name.substr(0, dot);
     text.resize(8, ' ');
     if (dot != std::string::npos) text += entry.name.substr(dot);

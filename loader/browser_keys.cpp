@@ -4,6 +4,7 @@
 #include "console/run_command.h"
 #include "console/text_console.h"
 #include "console/tones.h"
+#include "loader/browser_folders.h"
 #include "loader/browser_pages.h"
 #include "loader/browser_screen.h"
 #include "loader/host_name_line.h"
@@ -75,8 +76,9 @@ void moveTo(console::TextConsole& console, BrowserState& state, const ColourTabl
 std::optional<std::string> checkedListedFile(const BrowserState& state, std::string_view modPath) {
     const auto listed = highlightedFile(state);
     if (!listed) return std::string();
-    const auto folder = platform::hostDirectoryOf(modPath);
-    if (!folder || *folder != state.pageFolder ||
+    const auto folder = platform::hostDirectoryOf(listedFolder(modPath, state));
+    if (!folder || *folder != state.pageFolder) return std::nullopt;
+    if (listed->hostName != parentFolderName &&
         platform::hostNameIn(*folder, state.nameBuffer) != listed->hostName)
         return std::nullopt;
     return *folder + (folder->ends_with('/') ? "" : "/") + listed->hostName;
@@ -123,8 +125,15 @@ bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::stri
         state.bottomNotice = folderChangedNotice;
         return true;
     }
+    if (folderHighlighted(state)) {
+        if (enterHighlightedFolder(state, modPath)) return true;
+        refuseDown(console);
+        state.bottomNotice = folderWithoutDosPathNotice;
+        state.entryToHighlight = highlightedEntry(state); // drawn again where it stands
+        return true;
+    }
     const std::string program = std::string(playerPath) + "vorn";
-    const std::string argument = std::string(modPath) + state.nameBuffer;
+    const std::string argument = listedFolder(modPath, state) + state.nameBuffer;
     const std::string hostProgram = hostProgramOf(program);
     std::vector<std::string> words{hostProgram, argument};
     state.commandLine = program + " " + argument;

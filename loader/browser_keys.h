@@ -22,7 +22,9 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
 // Runs the player on the highlighted file when the key was Enter; returns whether it did, or
 // whether the folder changed so that the cells no longer lead to the file listed there, when
 // the screen is to be drawn again without the player. When the interpreter could not start
-// the player, says so and waits for a key first.
+// the player, says so and waits for a key first. On a folder of the listing of every module
+// file it starts no player: the screen is to be drawn again with that folder, or, for one no
+// DOS path can name, as it was with row 25 saying so.
 bool launchIfEnter(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                    std::string_view playerPath);
 

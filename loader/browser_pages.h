@@ -6,7 +6,6 @@
 #include "loader/browser_state.h"
 
 #include <cstddef>
-#include <string_view>
 
 namespace loader {
 
@@ -19,12 +18,8 @@ bool pageTurnAsked(const BrowserState& state);
 
 // Once the page is drawn: the highlight goes where the turn asked for, or, where no entry
 // stands there, onto the last entry row above it and then onto the last entry of that row.
-// A screen drawn afresh keeps its highlight on the first entry.
+// A screen drawn afresh keeps its highlight on the first entry, unless an entry of the page
+// was named for it (entryToHighlight).
 void placeTurnedHighlight(BrowserState& state);
-
-// After the player: the page of the listing that holds the entry named (its 12 cells, as the
-// player left them), drawn afresh with the highlight on its first entry. A name the listing
-// no longer holds, or none, leaves the page as it was.
-void openPageOf(BrowserState& state, std::string_view modPath, std::string_view listedName);
 
 } // namespace loader

@@ -1,6 +1,7 @@
 #include "loader/browser_screen.h"
 
 #include "console/text_console.h"
+#include "loader/browser_folders.h"
 #include "loader/browser_pages.h"
 #include "loader/directory_listing.h"
 #include "loader/host_name_line.h"
@@ -63,14 +64,16 @@ void putHelpText(console::TextConsole& console, const ColourTable& colourA,
 
 void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::string_view modPath,
                        const ColourTable& colourA, const ColourTable& colourB) {
+    if (leaveMissingFolders(state, modPath)) state.bottomNotice = folderChangedNotice;
+    const std::string folder = listedFolder(modPath, state);
     for (;;) {
         console::hideKeyLine(console);
         console::locate(console, 1, 1, 0);
         console::setColour(console, 0, 0, 0);
         console::clearScreen(console);
         console::setColour(console, 7, 0);
-        ListedPage listed =
-            showListingPage(console, listing::listingPattern(modPath, state.choice), state.page, state.choice);
+        ListedPage listed = showListingPage(console, listing::listingPattern(folder, state.choice),
+                                            state.page, state.choice, !state.below.empty());
         state.pageEntries = listed.shown;
         state.pageCount = listed.pageCount;
         state.pageFolder = std::move(listed.hostDirectory);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct BrowserState {
     float turnRow = 0;
     float turnCol = 0;
     listing::ListingChoice choice; // which files are listed, for the whole run
+    // The folders entered below modPath, outermost first: the listing of every module file
+    // lists the last of them, the other listing modPath alone.
+    std::vector<ListedName> below;
+    // Where the highlight goes once the page is drawn, as an entry of the page counted from
+    // 0: the song played last, the folder just left. Nothing for the first entry.
+    std::optional<std::size_t> entryToHighlight;
     // The files the entries of the page drawn stand for, taken while it was listed: row 25
     // names them, and Enter checks that the cells still lead to them, without a directory
     // read on a move.

@@ -42,9 +42,14 @@ std::string listingHeader(char drive, std::string_view directory) {
     return header.append(elision).append("\\").append(tail);
 }
 
-std::string listingEntry(const platform::DirectoryEntry& entry) {
+bool shownAsFolder(const platform::DirectoryEntry& entry, listing::ListingChoice choice) {
+    if (choice.allModules) return (entry.attribute & platform::attributeDirectory) != 0;
+    return entry.attribute == platform::attributeDirectory;
+}
+
+std::string listingEntry(const platform::DirectoryEntry& entry, listing::ListingChoice choice) {
     std::string text = listing::listedCells(entry);
-    text += entry.attribute == platform::attributeDirectory ? "<DIR> " : "      ";
+    text += shownAsFolder(entry, choice) ? "<DIR> " : "      ";
     return text;
 }
 
@@ -66,17 +71,20 @@ struct ListingCount {
 };
 
 void putEntry(console::TextConsole& console, const platform::DirectoryEntry& entry,
-              ListingCount& count) {
-    console::putText(console, listingEntry(entry));
+              listing::ListingChoice choice, ListingCount& count) {
+    console::putText(console, listingEntry(entry, choice));
     if ((console::cursorColumn(console) - 1) + entryWidth >= console::screenColumns) {
         console::putLine(console, "");
     }
     ++count.shown;
-    count.names.push_back({entry.hostName, entry.name});
+    count.names.push_back(
+        {entry.hostName, entry.name,
+         choice.allModules && (entry.attribute & platform::attributeDirectory) != 0});
 }
 
 ListingCount writeListing(console::TextConsole& console, std::string_view pattern,
-                          const ListingWindow& window, listing::ListingChoice choice) {
+                          const ListingWindow& window, listing::ListingChoice choice,
+                          bool parentEntry) {
     const platform::PatternResolution resolution = platform::resolvePattern(pattern);
     if (const int failure = failureOf(resolution.error); failure != 0)
         console::raiseFailure(failure);
@@ -84,26 +92,39 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
     const auto directory = platform::currentDirectory(resolved.drive);
     if (!directory) console::raiseFailure(console::deviceUnavailable);
 
-    console::putText(console, listingHeader(resolved.drive, *directory));
-    console::putLine(console, "");
-
     platform::DirectorySearch search;
     auto entry = listing::firstListed(search, resolved, choice);
-    if (!entry) console::raiseFailure(console::fileNotFound);
+    // Where the listing of every module file goes from folder to folder, the header tells
+    // which one it shows.
+    const bool folderHeader = choice.allModules && !search.hostDirectory.empty();
+    console::putText(console, listingHeader(resolved.drive,
+                                            folderHeader
+                                                ? platform::dosDirectoryText(search.hostDirectory)
+                                                : *directory));
+    console::putLine(console, "");
+
+    if (!entry && !parentEntry) console::raiseFailure(console::fileNotFound);
     ListingCount count;
     count.hostDirectory = search.hostDirectory;
     std::vector<platform::DirectoryEntry> heldBack;
-    for (; entry; entry = listing::nextListed(search, choice), ++count.matching) {
-        const std::size_t index = count.matching;
-        if (index < window.first) continue;
+    const auto place = [&](platform::DirectoryEntry& placed) {
+        const std::size_t index = count.matching++;
+        if (index < window.first) return;
         if (index - window.first < window.most)
-            putEntry(console, *entry, count);
+            putEntry(console, placed, choice, count);
         else if (index < window.allUpTo)
-            heldBack.push_back(std::move(*entry));
+            heldBack.push_back(std::move(placed));
+    };
+    if (parentEntry) {
+        platform::DirectoryEntry parent{std::string(parentFolderName), platform::attributeDirectory,
+                                        std::string(parentFolderName)};
+        place(parent);
     }
+    for (; entry; entry = listing::nextListed(search, choice))
+        place(*entry);
     if (count.matching <= window.allUpTo)
         for (const platform::DirectoryEntry& held : heldBack)
-            putEntry(console, held, count);
+            putEntry(console, held, choice, count);
     console::putLine(console, "");
     console::putLine(console, " " + std::to_string(platform::freeSpace(search)) + " Bytes free");
     return count;
@@ -112,15 +133,15 @@ ListingCount writeListing(console::TextConsole& console, std::string_view patter
 } // namespace
 
 void showDirectoryListing(console::TextConsole& console, std::string_view pattern) {
-    writeListing(console, pattern, ListingWindow{}, listing::ListingChoice{});
+    writeListing(console, pattern, ListingWindow{}, listing::ListingChoice{}, false);
 }
 
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page, listing::ListingChoice choice) {
+                           std::size_t page, listing::ListingChoice choice, bool parentEntry) {
     const ListingWindow window =
         page <= 1 ? ListingWindow{0, entriesPerPage, mostEntriesOnOnePage}
                   : ListingWindow{entriesPerPage * (page - 1), entriesPerPage, 0};
-    ListingCount count = writeListing(console, pattern, window, choice);
+    ListingCount count = writeListing(console, pattern, window, choice, parentEntry);
     const std::size_t pages = count.matching <= mostEntriesOnOnePage
                                   ? 1
                                   : (count.matching + entriesPerPage - 1) / entriesPerPage;

@@ -38,8 +38,13 @@ inline constexpr std::size_t entriesPerPage = 64;
 struct ListedName {
     std::string hostName;
     std::string dosName;
+    bool folder = false; // a folder the listing of every module file enters, ".." included
     std::string facts{}; // what the index knows of it for row 25, code page 437; empty for nothing
 };
+
+// The name of the entry that stands for the folder above, first in the listing of a folder
+// below modPath.
+inline constexpr std::string_view parentFolderName = "..";
 
 struct ListedPage {
     std::size_t shown = 0;     // entries written on this page
@@ -51,7 +56,12 @@ struct ListedPage {
 // The listing with the entries of one page only (counted from 1) that the choice lists; the
 // header, the empty row after a full last row and the free-space line as for any listing. A
 // page past the last shows no entries. The entries of other pages are only counted.
+// The listing of every module file shows "<DIR> " for every folder, whatever its other
+// attributes, and its header names the folder listed rather than the current directory;
+// below modPath (parentEntry) its first entry is "..", and a folder with nothing else in it
+// is no failure.
 ListedPage showListingPage(console::TextConsole& console, std::string_view pattern,
-                           std::size_t page, listing::ListingChoice choice = {});
+                           std::size_t page, listing::ListingChoice choice = {},
+                           bool parentEntry = false);
 
 } // namespace loader

@@ -82,14 +82,20 @@ void drawBottomRow(console::TextConsole& console, const BrowserState& state,
 
 } // namespace
 
-std::optional<ListedName> highlightedFile(const BrowserState& state) {
+std::optional<std::size_t> highlightedEntry(const BrowserState& state) {
     constexpr float listingStep = 18;
     if (state.colStep != listingStep || state.highlightRow < state.firstRow) return std::nullopt;
     const auto index = static_cast<std::size_t>(whole(state.highlightRow - state.firstRow)) *
                            entriesPerRow +
                        static_cast<std::size_t>(whole((state.highlightCol - 1) / listingStep));
     if (index >= state.pageNames.size()) return std::nullopt;
-    return state.pageNames[index];
+    return index;
+}
+
+std::optional<ListedName> highlightedFile(const BrowserState& state) {
+    const auto index = highlightedEntry(state);
+    if (!index) return std::nullopt;
+    return state.pageNames[*index];
 }
 
 std::string bottomText(const BrowserState& state) {

@@ -5,6 +5,7 @@
 
 #include "loader/browser_state.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,15 @@ struct TextConsole;
 namespace loader {
 
 inline constexpr std::string_view folderChangedNotice = "The folder changed: listing read again.";
+// Enter on a folder below which no DOS path reaches.
+inline constexpr std::string_view folderWithoutDosPathNotice =
+    "This folder cannot be listed: no DOS path names it.";
 
 // The file the highlighted entry stands for, when the page's names say (the 18-column
 // layout, a cell of an entry).
 std::optional<ListedName> highlightedFile(const BrowserState& state);
+// Its place among the page's entries, from 0.
+std::optional<std::size_t> highlightedEntry(const BrowserState& state);
 
 // The text row 25 shows besides the page line: the notice, the highlighted file's own name
 // in code page 437 followed by its title and length where the index knows them, the name

@@ -44,7 +44,7 @@ std::string lookedUpFacts(const std::string& indexPath, const std::string& folde
     std::string facts;
     for (std::size_t i = 0; i < names.size(); ++i) {
         struct stat status {};
-        if (entries[i] && ::stat(files[i].c_str(), &status) == 0 &&
+        if (entries[i] && !names[i].folder && ::stat(files[i].c_str(), &status) == 0 &&
             song_index::holds(entries[i]->stamp, song_index::stampOf(status)))
             facts += factsText(entries[i]->facts);
         facts += '\0';

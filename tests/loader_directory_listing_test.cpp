@@ -191,7 +191,7 @@ TEST(DirectoryListing, DirectoriesNamesAndPatterns) {
     expectWindow(*one, {header(), "SUB     .MOD<DIR> ", freeLine(directory)}, 4);
 }
 
-TEST(DirectoryListing, ReadOnlyDirectoryShowsNoDirMark) {
+TEST(DirectoryListing, ReadOnlyDirectoryShowsNoDirMarkUnlessEveryModuleFileIsListed) {
     ListingDirectory directory;
     fs::create_directories(directory.path() / "plain.dir");
     fs::create_directories(directory.path() / "sealed.dir");
@@ -204,6 +204,11 @@ TEST(DirectoryListing, ReadOnlyDirectoryShowsNoDirMark) {
     ASSERT_EQ(listing->failure, 0);
     expectWindow(*listing, {header(), "PLAIN   .DIR<DIR> SEALED  .DIR      ", freeLine(directory)},
                  4);
+    // The listing of every module file, which enters folders, marks every one alike.
+    console::TextConsole all;
+    console::clearScreen(all);
+    loader::showListingPage(all, "*.*", 1, listing::ListingChoice{true});
+    EXPECT_EQ(rowCodes(all, 2), padded("PLAIN   .DIR<DIR> SEALED  .DIR<DIR> "));
 }
 
 TEST(DirectoryListing, DeepWorkingDirectoryKeepsTheHeaderOnOneRow) {

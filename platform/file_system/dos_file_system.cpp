@@ -73,9 +73,9 @@ bool isDirectoryEntry(int directoryFd, const NamedEntry& entry) {
 // directories are asked whether the user may write them: a listing shows "<DIR>" only for a
 // directory with no other attribute, while a file shows no sign of it, and asking for each of
 // many thousands of files would cost more than the rest of the listing. A file is read-only
-// where its file system is mounted read-only.
+// where its file system is mounted read-only, and so is a directory that is not to be asked.
 std::optional<std::uint8_t> attributeOf(int directoryFd, const NamedEntry& entry,
-                                        bool readOnlyFileSystem) {
+                                        bool readOnlyFileSystem, bool askDirectories = true) {
     bool directory = entry.type == DT_DIR;
     bool regular = entry.type == DT_REG;
     if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
@@ -89,6 +89,7 @@ std::optional<std::uint8_t> attributeOf(int directoryFd, const NamedEntry& entry
     if (!directory && !regular) return attribute | attributeSystem;
     if (regular) return attribute | attributeArchive | (readOnlyFileSystem ? attributeReadOnly : 0);
     attribute |= attributeDirectory;
+    if (!askDirectories) return attribute | (readOnlyFileSystem ? attributeReadOnly : 0);
     if (faccessat(directoryFd, std::string(entry.hostName).c_str(), W_OK, 0) != 0) {
         if (errno == ENOENT) return std::nullopt;
         attribute |= attributeReadOnly;
@@ -167,7 +168,8 @@ constexpr std::uint8_t searchedOnlyByMask = attributeHidden | attributeSystem | 
 // The attribute of an entry the search may hand out, or nothing.
 std::optional<std::uint8_t> foundAttribute(const DirectorySearch& search, const NamedEntry& entry) {
     const auto attribute =
-        attributeOf(directoryFd(search.directory), entry, search.readOnlyFileSystem);
+        attributeOf(directoryFd(search.directory), entry, search.readOnlyFileSystem,
+                    search.askDirectories);
     if (!attribute || (*attribute & searchedOnlyByMask & ~search.attributeMask) != 0)
         return std::nullopt;
     return attribute;
@@ -177,10 +179,15 @@ std::optional<std::uint8_t> foundAttribute(const DirectorySearch& search, const 
 
 std::optional<std::string> currentDirectory(char drive) {
     if (upperLetter(drive) != defaultDrive) return std::nullopt;
-    const auto names = workingDirectoryNames();
-    if (!names) return std::nullopt;
+    const auto directory = workingDirectory();
+    if (!directory || directory->empty() || directory->front() != '/') return std::nullopt;
+    return dosDirectoryText(*directory);
+}
+
+std::string dosDirectoryText(std::string_view hostPath) {
     std::string text;
-    for (const std::string& name : *names) {
+    for (const std::string_view name : splitAt(hostPath, [](char c) { return c == '/'; })) {
+        if (name.empty()) continue;
         if (!text.empty()) text.push_back('\\');
         // A control code would act on the console instead of showing in the header.
         for (char c : upperCase(codePageName(name))) {
@@ -251,8 +258,9 @@ std::string patternText(const ResolvedPattern& pattern) {
 }
 
 std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedPattern& pattern,
-                                        std::uint8_t attributeMask) {
+                                        std::uint8_t attributeMask, bool askDirectories) {
     search = {};
+    search.askDirectories = askDirectories;
     if (pattern.components.empty()) return std::nullopt;
     auto directory = hostDirectoryOf(pattern);
     if (!directory) return std::nullopt;

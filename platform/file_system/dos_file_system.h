@@ -29,6 +29,8 @@ inline constexpr std::uint8_t attributeArchive = 0x20;
 // leading or trailing "\" (empty for the root). Nothing for a drive other than C: or a
 // working directory that cannot be read (removed, for example).
 std::optional<std::string> currentDirectory(char drive);
+// Any host directory so, as the current directory would be reported were it that one.
+std::string dosDirectoryText(std::string_view hostPath);
 
 struct ResolvedPattern {
     char drive = defaultDrive;
@@ -75,6 +77,7 @@ struct DirectorySearch {
     DirectoryStream directory; // open while entries are handed out: attributes are read in it
     std::uint8_t attributeMask = 0;
     bool readOnlyFileSystem = false;
+    bool askDirectories = true; // whether each directory is asked if it may be written
     EntryCursor next;                     // where in names to go on from
     std::optional<DirectoryEntry> single; // the one entry a name without wildcards found
 };
@@ -87,9 +90,11 @@ struct DirectorySearch {
 // exist. The directory is read once, here; findNext hands out one entry after the other (a
 // listing that starts further on skips entries with it). The search's memory is given back
 // when findNext reports the end or the search goes. A regular file is read-only only where
-// its file system is mounted read-only: only directories are asked about each entry.
+// its file system is mounted read-only: only directories are asked about each entry, and
+// not even they unless askDirectories (a caller that shows every directory alike saves a
+// system call per directory).
 std::optional<DirectoryEntry> findFirst(DirectorySearch& search, const ResolvedPattern& pattern,
-                                        std::uint8_t attributeMask);
+                                        std::uint8_t attributeMask, bool askDirectories = true);
 std::optional<DirectoryEntry> findNext(DirectorySearch& search);
 
 // The bytes available to the user on the file system of the searched directory, in full;

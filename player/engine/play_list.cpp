@@ -55,7 +55,7 @@ PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
     const std::string folder = started.hostPath.substr(0, started.hostPath.size() - startedName.size());
     std::size_t startedAt = 0;
     bool found = false;
-    for (const platform::DirectoryEntry& entry : listing::listedEntries(modPath, choice)) {
+    for (const platform::DirectoryEntry& entry : listing::playedEntries(modPath, choice)) {
         if (entry.hostName == startedName) {
             startedAt = list.entries.size();
             found = true;

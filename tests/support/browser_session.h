@@ -24,8 +24,10 @@ inline void writeLoaderSettings(const std::filesystem::path& folder, std::string
 inline void makeModules(const std::filesystem::path& folder,
                         const std::vector<std::string>& names) {
     std::filesystem::create_directories(folder);
-    for (const std::string& name : names)
+    for (const std::string& name : names) { // a name may lead through folders
+        std::filesystem::create_directories((folder / name).parent_path());
         writeBytes(folder / name, "");
+    }
 }
 
 // Module names that sort as they are numbered: M01.MOD, M02.MOD, ..., or M001.MOD, ... for
