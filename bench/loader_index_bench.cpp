@@ -1,7 +1,8 @@
 // The loader with an index against the same loader without one, in a pseudo-terminal: the
 // bytes one move sends (on long names, where row 25 changes on every move in both, and on 8.3
-// names, where it changes only with the index) and the peak memory of the process after the
-// moves. The two take turns on the same folder, the index holding every file of it.
+// names, where it changes only with the index), the peak memory of the loader after the moves,
+// and that of the largest process of a run, the loader or the child that looks into the index
+// for it. The two take turns on the same folder, the index holding every file of it.
 
 #include "bench/median.h"
 #include "bench/process_status.h"
@@ -14,6 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ struct Figures {
     std::vector<double> bytes; // per move
     std::vector<double> peakKiB; // per run
     std::vector<double> residentKiB; // after the moves, waiting for a key
+    std::vector<double> largestKiB;  // of the loader and its children, per run
 };
 
 // A folder of ten real modules under these names, with its settings and its index.
@@ -77,6 +82,30 @@ void measure(const fs::path& root, const std::string& cacheHome, Figures& into) 
     waitForExit(session);
 }
 
+// One run of the loader in a process of its own, whose children's accounting then names the
+// largest of the loader and the loader's own children: its peak in KiB.
+double largestProcessKiB(const fs::path& root, const std::string& cacheHome) {
+    int ends[2];
+    if (::pipe(ends) != 0) std::exit(1);
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+        ::close(ends[0]);
+        Figures ignored;
+        measure(root, cacheHome, ignored);
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        const long peak = usage.ru_maxrss;
+        [[maybe_unused]] const ssize_t written = ::write(ends[1], &peak, sizeof peak);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    long peak = -1;
+    if (::read(ends[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    ::close(ends[0]);
+    ::waitpid(runner, nullptr, 0);
+    return static_cast<double>(peak);
+}
+
 void report(const char* what, const Figures& without, const Figures& with) {
     std::printf("%s\n", what);
     std::printf("  bytes per move:  without %.0f, with %.0f (ratio %.2f; goal <= 1.2 where row 25 "
@@ -88,6 +117,11 @@ void report(const char* what, const Figures& without, const Figures& with) {
     std::printf("  resident while waiting for a key: without %.0f KiB, with %.0f KiB (%+.0f KiB)\n",
                 median(without.residentKiB), median(with.residentKiB),
                 median(with.residentKiB) - median(without.residentKiB));
+    // The copy of the benchmark that the pseudo-terminal forks before it runs the loader is the
+    // largest without an index; with one, the loader's child that looks into it, where larger.
+    std::printf("  largest single process of a run: without %.0f KiB, with %.0f KiB (%+.0f KiB)\n",
+                median(without.largestKiB), median(with.largestKiB),
+                median(with.largestKiB) - median(without.largestKiB));
 }
 
 } // namespace
@@ -108,6 +142,10 @@ int main() {
         measure(longFolder.path, "cache", longWith);
         measure(shortFolder.path, "no cache", shortWithout);
         measure(shortFolder.path, "cache", shortWith);
+        longWithout.largestKiB.push_back(largestProcessKiB(longFolder.path, "no cache"));
+        longWith.largestKiB.push_back(largestProcessKiB(longFolder.path, "cache"));
+        shortWithout.largestKiB.push_back(largestProcessKiB(shortFolder.path, "no cache"));
+        shortWith.largestKiB.push_back(largestProcessKiB(shortFolder.path, "cache"));
     }
     std::printf("loader with an index against without one (medians of %d runs of %d moves)\n",
                 rounds, moves);
