@@ -35,8 +35,10 @@ struct TroubledIndex : ::testing::Test {
     }
 
     // vorn on a terminal, with the index under cacheHome; true when it played, said what
-    // the words say on its screen (nothing: no word of the index), and ended on Esc.
-    ::testing::AssertionResult playsSaying(const fs::path& cacheHome, const std::string& words) {
+    // the words say on its screen (nothing: no word of the index), and ended on Esc, once
+    // meanwhile holds where one is given.
+    ::testing::AssertionResult playsSaying(const fs::path& cacheHome, const std::string& words,
+                                           const std::function<bool()>& meanwhile = {}) {
         PtyProgram program{VORN_PATH, {(scratch.path / "DRIFT.MOD").string()}, {}, {}, 25, 80};
         program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER",
                                "XDG_CACHE_HOME=" + cacheHome.string()};
@@ -44,6 +46,9 @@ struct TroubledIndex : ::testing::Test {
         if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "Playing"); }))
             return ::testing::AssertionFailure() << "no song played\n" << dump(session.screen);
         pumpFor(session, std::chrono::milliseconds(300));
+        // What vorn is to have done while it plays, waited for as long as the song lasts.
+        for (int check = 0; meanwhile && !meanwhile() && check < 100; ++check)
+            pumpFor(session, std::chrono::milliseconds(50));
         const bool said = words.empty() ? !screenContains(session.screen, "index")
                                         : screenContains(session.screen, words);
         const std::string screen = dump(session.screen);
@@ -143,6 +148,16 @@ TEST_F(TroubledIndex, ALinkIsFollowedOnlyWhereTheKernelsProtectedRuleWould) {
         EXPECT_EQ(fs::exists(elsewhere / "index.sqlite"), !another);
     }
     EXPECT_TRUE(recorded(elsewhere / "index.sqlite"));
+}
+
+// The next song of the folder is loaded while the first plays, and recorded then too.
+TEST_F(TroubledIndex, TheSongsOfThePlayListAreRecordedAsTheyAreLoaded) {
+    writeBytes(scratch.path / "NIGHTRUN.MOD", tools::moduleBytes(tuneNamed("NIGHTRUN.MOD")));
+    const auto next = [&] { return indexedEntry(indexPath, scratch.path / "NIGHTRUN.MOD"); };
+    EXPECT_TRUE(playsSaying(cache, "", [&] { return next().has_value(); }));
+    EXPECT_TRUE(recorded(indexPath));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(next()->facts.title, tuneNamed("NIGHTRUN.MOD").title);
 }
 
 TEST_F(TroubledIndex, AMissingFolderIsMadeForTheUserAlone) {

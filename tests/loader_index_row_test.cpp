@@ -143,4 +143,15 @@ TEST_F(IndexedListing, AnIndexThatKnowsNothingOfTheFilesChangesNoByte) {
     EXPECT_TRUE(fileBytes(indexPath) == indexBytes) << "never written by the loader";
 }
 
+// An index the loader cannot read leaves row 25 as without one.
+TEST_F(IndexedListing, ABrokenIndexLeavesRowTwentyFiveAsWithoutOne) {
+    fs::create_directories(indexPath.parent_path());
+    writeBytes(indexPath, std::string(8192, '\x5a'));
+    auto session = loader(folder.path / "cache");
+    EXPECT_EQ(rowCodes(session->screen, 25), padded(""));
+    walk(*session, {{right + right, 2, 37, "Space Trek.mod"}});
+    sendBytes(*session, "\x1b");
+    EXPECT_EQ(waitForExit(*session), 0);
+}
+
 } // namespace
