@@ -12,9 +12,10 @@
 namespace song_index {
 namespace {
 
-// Long enough for another vorn's write of one entry, short enough that a song's start is not
-// held while another process keeps the index locked.
-constexpr int busyMilliseconds = 200;
+// Long enough for another vorn's write of one entry (a millisecond or so), short enough that
+// a song loaded ahead while another one plays is not held past the sound the device has
+// (about 150 ms) while another process keeps the index locked.
+constexpr int busyMilliseconds = 50;
 
 // The step from each version to the next: steps[v] makes version v + 1 of version v.
 constexpr std::string_view steps[] = {
