@@ -7,6 +7,7 @@
 // wake-ups and processor time while paused.
 
 #include "bench/median.h"
+#include "player/engine/play_list.h"
 #include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -48,8 +51,9 @@ struct Run {
 };
 
 // Runs argv without a terminal (its own session, output discarded) with HOME set, watching
-// pcm for the first bytes the device writes.
-Run runDetached(const std::vector<std::string>& argv, const fs::path& home, const fs::path& pcm) {
+// pcm for the first bytes the device writes; stopped by SIGTERM then when asked to.
+Run runDetached(const std::vector<std::string>& argv, const fs::path& home, const fs::path& pcm,
+                bool stopAtFirstSound = false) {
     std::vector<std::string> environment{"HOME=" + home.string(), "VORN_PLAYER="};
     for (char** entry = environ; *entry; ++entry)
         if (std::string_view(*entry).substr(0, 5) != "HOME=" &&
@@ -82,8 +86,10 @@ Run runDetached(const std::vector<std::string>& argv, const fs::path& home, cons
     rusage usage{};
     for (;;) {
         struct stat info {};
-        if (run.firstSoundMs < 0 && ::stat(pcm.c_str(), &info) == 0 && info.st_size > 0)
+        if (run.firstSoundMs < 0 && ::stat(pcm.c_str(), &info) == 0 && info.st_size > 0) {
             run.firstSoundMs = millisecondsSince(start);
+            if (stopAtFirstSound) ::kill(child, SIGTERM);
+        }
         if (::wait4(child, &status, WNOHANG, &usage) == child) break;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -263,18 +269,77 @@ double startInTerminal(const std::string& vornPath, const fs::path& module, cons
     return firstSoundMs;
 }
 
+// vorn on a tree of 10,000 module files (100 folders of 100) against vorn on one of them:
+// the exec to the first period; the heap a play list entry takes, walked in this process;
+// and a module played from a zip against the same module as a file: start and processor time.
+void collectionFigures(const fs::path& folder, const fs::path& small, const fs::path& home,
+                       const fs::path& pcm, int rounds) {
+    const fs::path tree = folder / "tree";
+    for (int branch = 0; branch < 100; ++branch) {
+        const fs::path path = tree / ("f" + std::to_string(1000 + branch));
+        fs::create_directories(path);
+        for (int file = 0; file < 100; ++file)
+            fs::create_hard_link(small, path / ("s" + std::to_string(1000 + file) + ".mod"));
+    }
+    const fs::path zip = folder / "small.zip";
+    const std::string pack = "cd '" + folder.string() + "' && bsdtar --format zip -cf '" +
+                             zip.string() + "' small.mod";
+    if (std::system(pack.c_str()) != 0) {
+        std::printf("bsdtar could not make the zip\n");
+        return;
+    }
+    std::vector<double> oneStart, treeStart, ratio, fileStart, zipStart, fileCpu, zipCpu;
+    for (int round = 0; round < rounds; ++round) {
+        oneStart.push_back(runDetached({VORN_PATH, small.string()}, home, pcm, true).firstSoundMs);
+        treeStart.push_back(runDetached({VORN_PATH, tree.string()}, home, pcm, true).firstSoundMs);
+        ratio.push_back(treeStart.back() / oneStart.back());
+        const Run file = runDetached({VORN_PATH, small.string()}, home, pcm);
+        const Run packed = runDetached({VORN_PATH, zip.string()}, home, pcm);
+        fileStart.push_back(file.firstSoundMs);
+        zipStart.push_back(packed.firstSoundMs);
+        fileCpu.push_back(file.cpuSeconds);
+        zipCpu.push_back(packed.cpuSeconds);
+    }
+    std::printf("vorn DIR, exec to the first period (median of %d):\n"
+                "  a tree of 10,000 files %6.1f ms   one file %6.1f ms   ratio %.2f"
+                " (median of the rounds' ratios %.2f)\n",
+                rounds, median(treeStart), median(oneStart), median(treeStart) / median(oneStart),
+                median(ratio));
+    const std::size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+    std::size_t entries = 0;
+    {
+        player::PlayList list = player::collectionPlayList({tree.string()});
+        while (player::listGrowing(list)) {
+            player::waitForWalk(list, 100ms);
+            player::takeWalked(list);
+        }
+        entries = list.entries.size();
+        const std::size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
+        std::printf("  memory per list entry: %.0f bytes of heap (%zu entries, paths of %zu bytes)\n",
+                    static_cast<double>(heapAfter - heapBefore) / static_cast<double>(entries),
+                    entries, list.entries.front().hostPath.size());
+    }
+    std::printf("a module from a zip against the same module as a file (median of %d):\n"
+                "  start: zip %6.1f ms   file %6.1f ms   ratio %.2f\n"
+                "  processor time for the whole song: zip %.3f s   file %.3f s   ratio %.2f\n",
+                rounds, median(zipStart), median(fileStart), median(zipStart) / median(fileStart),
+                median(zipCpu), median(fileCpu), median(zipCpu) / median(fileCpu));
+}
+
 } // namespace
 
 // With the argument "screen", only the real-time figures with the screen on and paused; with
 // "views", only the pattern view against the names; with "start", only the start. A second
 // argument names another build of vorn (an earlier commit's, say) whose start and real-time
-// figures are measured beside this one's, in the same run.
+// figures are measured beside this one's, in the same run. With "collection", only vorn on a
+// large tree and on a zip.
 int main(int argc, char** argv) {
     const std::string_view part = argc > 1 ? argv[1] : "";
     const std::string earlier = argc > 2 ? argv[2] : "";
     const bool viewsOnly = part == "views";
     const bool screenOnly = viewsOnly || part == "screen";
     const bool startOnly = part == "start";
+    const bool collectionOnly = part == "collection";
     if (!testing_support::openmpt123Installed()) {
         std::printf("openmpt123 is not installed\n");
         return 1;
@@ -306,6 +371,11 @@ int main(int argc, char** argv) {
     };
 
     constexpr int rounds = 15;
+    if (collectionOnly) {
+        collectionFigures(folder, small, fileHome, pcm, rounds);
+        fs::remove_all(folder);
+        return 0;
+    }
     if (!screenOnly) {
     std::vector<double> vornStart;
     std::vector<double> openmptStart;

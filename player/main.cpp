@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     request.allModules = options::flagGiven(reading, "--all");
     for (const std::string& word : reading.operands)
         request.module += (request.module.empty() ? "" : " ") + word;
+    request.words = reading.operands;
     // Messages may come first, where the loader left the cursor; the screen only once a song
     // plays.
     console::TextConsole console;

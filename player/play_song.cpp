@@ -18,8 +18,9 @@ int playSong(console::TextConsole& console, Song& song, const PlayRequest& reque
     session.view.songEnd = session.songEnd;
     if (session.list && session.songEnd == SongEnd::shuffle)
         orderFor(*session.list, session.songEnd);
-    session.view.listingName = request.listingName;
+    session.view.shownName = request.shownName;
     session.view.hostPath = request.hostPath;
+    session.view.skipped = request.skipped;
     session.view.info = &song.info;
     session.view.outputPath = request.outputPath;
     session.view.notice = request.notice;

@@ -19,14 +19,15 @@ namespace player {
 struct SoundThread;
 
 struct PlayRequest {
-    std::string listingName; // as the listing showed it
-    std::string hostPath;
+    std::string shownName; // the song's own name (code page 437)
+    std::string hostPath;  // the host file, or the archive's path and the member's inside
     std::string outputPath;  // a WAV file to write instead of playing; empty to play
     // The songs N and P go through, where the song playing is; none with a WAV file.
     PlayList* playList = nullptr;
     // The volume and end mode to start with, and as the user left them once the song ends.
     PlayerState* state = nullptr;
-    std::vector<std::string> notice; // for the screen from the start: why the index is not used
+    std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
+    std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

@@ -12,7 +12,8 @@ namespace player {
 namespace {
 
 constexpr std::string_view usageAdvice =
-    "What to do: name one module file, for example:  vorn /home/me/mods/SONG.MOD\n"
+    "What to do: name a module file, a folder, an archive or a play list, for example:\n"
+    "vorn /home/me/mods/SONG.MOD   or   vorn /home/me/mods\n"
     "or, to write it as a WAV file:  vorn --output song.wav /home/me/mods/SONG.MOD\n";
 
 struct Entry {
@@ -23,10 +24,8 @@ struct Entry {
     std::string_view brief = {}; // the same in a few words, for a file that a list passes over
 };
 
-constexpr std::array<Entry, 12> messages{{
+constexpr std::array<Entry, 17> messages{{
     {Unplayable::noModuleGiven, exitUsage, "vorn: no module file was given.\n{usage}"},
-    {Unplayable::noNameAfterFolder, exitUsage,
-     "vorn: no file name was given after the folder \"{argument}\".\n{usage}"},
     {Unplayable::folderNotFound, exitBadFile,
      "vorn: cannot find the folder of \"{argument}\".\n"
      "No folder on this machine answers to \"{directory}\".\n"
@@ -56,6 +55,26 @@ constexpr std::array<Entry, 12> messages{{
      "The decoder says: {reason}.\n"
      "What to do: pick another file; vorn plays the module formats of\n"
      "libopenmpt (MOD, S3M, XM, IT and many more).\n", "{reason}"},
+    {Unplayable::archiveBroken, exitBadFile,
+     "vorn: cannot unpack {path}: {reason}.\n"
+     "The archive is damaged, or of a kind that vorn cannot read.\n"
+     "What to do: fetch the archive again, or pick another file.\n", "broken archive ({reason})"},
+    {Unplayable::archiveEncrypted, exitBadFile,
+     "vorn: {path} is encrypted; vorn does not read archives that need a password.\n"
+     "What to do: unpack it with its password, then play the module file.\n", "encrypted"},
+    {Unplayable::noModulesInside, exitBadFile,
+     "vorn: {path} holds no module file that vorn plays.\n"
+     "What to do: pick another archive or folder; vorn plays the module formats of\n"
+     "libopenmpt (MOD, S3M, XM, IT and many more).\n", "no module files inside"},
+    {Unplayable::unpacksTooLarge, exitBadFile,
+     "vorn: {path} unpacks to more than any module (over {limit} MB); it is not unpacked.\n"
+     "What to do: pick another file.\n", "unpacks to more than {limit} MB"},
+    {Unplayable::memberNotFound, exitBadFile,
+     "vorn: {path} is no longer in its archive.\n"
+     "What to do: play the archive again.\n", "no longer in the archive"},
+    {Unplayable::nothingPlays, exitBadFile,
+     "vorn: nothing that was named can be played.\n{reason}\n"
+     "What to do: name module files, folders, archives or play lists that hold them.\n"},
     {Unplayable::subsongNotANumber, exitUsage,
      "vorn: --subsong needs the number of a subsong, counted from 1 (not \"{subsong}\").\n"
      "What to do: for the second subsong, for example:  vorn --subsong 2 SONG.MOD\n"},

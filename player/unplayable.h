@@ -18,7 +18,6 @@ inline constexpr int exitStopped = 3; // a WAV file stopped before the song's en
 
 enum class Unplayable : std::uint8_t {
     noModuleGiven,
-    noNameAfterFolder,
     folderNotFound,
     fileNotFound,
     folder,
@@ -27,6 +26,12 @@ enum class Unplayable : std::uint8_t {
     readFailed,
     tooLarge,
     notAModule,
+    archiveBroken,
+    archiveEncrypted,
+    noModulesInside,  // an archive or a folder
+    unpacksTooLarge,  // an archive's member
+    memberNotFound,   // gone from its archive since it was listed
+    nothingPlays,     // of several things named, none
     subsongNotANumber,
     noSuchSubsong,
 };
@@ -38,7 +43,7 @@ struct UnplayableNames {
     std::string name;          // its name part
     std::string hostDirectory; // the host folder it was looked for in
     std::string path;          // the host file
-    std::string reason;        // the system's or the decoder's words
+    std::string reason;        // the system's, the decoder's or the archive library's words
     std::string subsong;       // --subsong's value as typed
     int subsongs = 0;          // how many subsongs the module has
 };

@@ -3,12 +3,15 @@
 #include "console/message_lines.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "listing/listing_rules.h"
+#include "platform/file_system/dos_file_system.h"
 #include "platform/file_system/dos_names.h"
 #include "platform/terminal/lifeline.h"
 #include "player/display_text.h"
 #include "player/external_player.h"
 #include "player/host_file.h"
 #include "player/engine/module_file.h"
+#include "player/engine/list_entry.h"
 #include "player/engine/play_list.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
@@ -18,11 +21,13 @@
 #include "player/engine/sound_thread.h"
 #include "player/files/wave_target.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace player {
 
@@ -79,6 +84,128 @@ std::string listingCellsOf(const std::string& name) {
     return listing::listedCells({name, 0, {}});
 }
 
+// Whether a host path is to be played as a play list of its own: a folder, an archive or a
+// play list file.
+bool collectionPath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return S_ISDIR(info.st_mode) || listing::archiveName(name) || listing::playListName(name);
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
+}
+
+// Several words, when any of them names something of its own: vorn A B C. Not a host name
+// typed without quotes ("my song.mod"), nor the loader's 12 cells, which arrive as a name and
+// its extension ("mods/SONG" ".MOD").
+bool separateWords(const VornRequest& request) {
+    const std::vector<std::string>& words = request.words;
+    if (words.size() < 2 || exists(request.module)) return false;
+    if (words.size() == 2 && words[1].starts_with('.') && platform::hostPathOf(request.module))
+        return false;
+    return std::any_of(words.begin(), words.end(), exists);
+}
+
+// The volume and end mode kept in the state file, for a run that starts from them.
+struct KeptState {
+    std::filesystem::path path; // empty when there is nowhere to keep them
+    PlayerState atStart;
+    std::string refusal; // a link another user made in its place: nothing is kept through it
+};
+
+// A state file that is not to be written is said before the sound starts.
+KeptState keptState(console::TextConsole& console, const PlayerEnvironment& environment) {
+    KeptState kept{stateFilePath(environment.xdgStateHome, environment.home), {}, {}};
+    kept.refusal = stateLinkRefusal(kept.path);
+    if (!kept.refusal.empty()) tellAndWait(console, kept.refusal, exitUsage);
+    if (!kept.path.empty()) kept.atStart = readPlayerState(kept.path);
+    return kept;
+}
+
+// Only what the user changed is kept: an end mode that the run took on itself is not. The
+// exit status: the run's, or the usage status when the state could not be kept.
+int keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart, int status) {
+    if (left.songEnd == runStart.songEnd) left.songEnd = kept.atStart.songEnd;
+    bool stateKept = kept.refusal.empty();
+    if (stateKept && !kept.path.empty() && !(left == kept.atStart))
+        stateKept = writePlayerState(kept.path, left) != StateWrite::linkRefused;
+    return stateKept || status != 0 ? status : exitUsage;
+}
+
+// Everything the paths hold as one play list: played on from one song to the next (unless
+// the user's end mode repeats or shuffles), or written into one WAV file end to end. answer
+// is what the loader is told afterwards: the name it started vorn on.
+int playCollection(console::TextConsole& console, const VornRequest& request,
+                   const PlayerEnvironment& environment, std::vector<std::string> paths,
+                   const std::string& answer, int subsong) {
+    const bool toFile = !request.outputPath.empty();
+    if (toFile)
+        for (const std::string& path : paths)
+            if (const std::string refusal = waveTargetRefusal(request.outputPath, path);
+                !refusal.empty())
+                return tellAndWait(console, refusal, exitUsage);
+    const KeptState kept = toFile ? KeptState{} : keptState(console, environment);
+    SoundThread sound;
+    if (!toFile) startSound(sound, defaultDeviceName);
+    const std::size_t named = paths.size();
+    const std::string shownPath = paths.front();
+    song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
+    PlayList list = collectionPlayList(std::move(paths));
+    list.index = &index;
+    UnplayableMessage refusal;
+    std::string skipped;
+    std::size_t tried = 0;
+    std::optional<ListSong> first;
+    // A list that comes through a pipe may keep the first song waiting: the keys that leave
+    // a song leave the wait too.
+    while (!(first = firstSong(list, tried, refusal, skipped)) && listGrowing(list)) {
+        waitForWalk(list, std::chrono::milliseconds(50));
+        console::waitForEvent(console, 0);
+        if (const std::string key = console::pollKey(console);
+            key == "\x1b" || key == "q" || key == "Q" || key == "\x03") {
+            stopSound(sound);
+            return 0;
+        }
+    }
+    if (!first) {
+        stopSound(sound);
+        platform::answerParent(answer);
+        // One thing named that holds one thing (a broken archive, a list of one): its own
+        // words; else the last that was passed over.
+        if (named == 1 && list.entries.size() <= 1 && !refusal.text.empty())
+            return tellAndWait(console, refusal.text, refusal.status);
+        UnplayableNames names;
+        names.reason = displayDosText(skipped);
+        if (list.entries.empty() && named == 1) {
+            names.path = displayHostText(shownPath);
+            return refuse(console, Unplayable::noModulesInside, names);
+        }
+        return refuse(console, Unplayable::nothingPlays, names);
+    }
+    const PlayListEntry& entry = list.entries[list.order[first->at]];
+    if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
+        stopSound(sound);
+        UnplayableNames names;
+        names.path = displayHostText(entryPath(entry));
+        names.subsong = displayHostText(request.subsong);
+        names.subsongs = subsongCount(first->song);
+        return refuse(console, Unplayable::noSuchSubsong, names);
+    }
+    PlayerState state = kept.atStart;
+    if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
+    const PlayerState runStart = state;
+    Song song = std::move(first->song);
+    setGain(song, state.gainMillibel);
+    PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
+                     std::move(first->skipped), indexNotice(index)};
+    const int status = runBuiltInPlayer(console, song, play, sound);
+    platform::answerParent(answer);
+    return toFile ? status : keepState(kept, state, runStart, status);
+}
+
 } // namespace
 
 int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
@@ -91,15 +218,29 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     if (joined.find_first_not_of(' ') == std::string::npos)
         return refuse(console, Unplayable::noModuleGiven, names);
 
+    if (separateWords(request))
+        return playCollection(console, request, environment, request.words, {}, *subsong);
     const ModuleArgument argument = splitArgument(joined);
     names.argument = displayDosText(joined);
     names.directory = displayDosText(argument.directory);
     names.name = displayDosText(argument.name);
-    if (argument.name.empty()) return refuse(console, Unplayable::noNameAfterFolder, names);
+    if (argument.name.empty()) {
+        if (const auto folder = platform::hostDirectoryOf(argument.directory))
+            return playCollection(console, request, environment, {*folder}, {}, *subsong);
+        return refuse(console, Unplayable::folderNotFound, names);
+    }
     const HostFile host = findHostFile(joined, environment.checkedFile);
     if (!host.directoryFound) return refuse(console, Unplayable::folderNotFound, names);
     names.hostDirectory = displayHostText(host.hostDirectory);
     if (!host.found) return refuse(console, Unplayable::fileNotFound, names);
+    // Started by the loader on a folder, an archive or a play list, vorn tells it that
+    // entry's name afterwards, so that its highlight goes back there.
+    const std::string listedName =
+        host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
+                     : argument.name;
+    if (collectionPath(host.hostPath))
+        return playCollection(console, request, environment, {host.hostPath},
+                              listingCellsOf(listedName), *subsong);
 
     names.path = displayHostText(host.hostPath);
     const ModuleFile file = readModuleFile(host.hostPath);
@@ -115,12 +256,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             return tellAndWait(console, refusal, exitUsage);
     const std::vector<std::string> externalPlayer = externalPlayerWords(environment.vornPlayer);
     const bool external = !externalPlayer.empty() && !toFile;
-    // A state file that is not to be written is said before the sound starts.
-    const std::string stateRefusal =
-        external || toFile
-            ? ""
-            : stateLinkRefusal(stateFilePath(environment.xdgStateHome, environment.home));
-    if (!stateRefusal.empty()) tellAndWait(console, stateRefusal, exitUsage);
+    const KeptState kept = external || toFile ? KeptState{} : keptState(console, environment);
     // The decoder's first module takes most of the start; the device opens meanwhile.
     SoundThread sound;
     if (!external && !toFile) startSound(sound, defaultDeviceName);
@@ -142,22 +278,16 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
             runExternalPlayer(console, externalPlayer, host.hostPath, environment.vornPlayer);
         return end.message.empty() ? end.status : tellAndWait(console, end.message, end.status);
     }
-    // A host name typed by hand is UTF-8, where the listing's cells are code page 437.
-    const std::string listingName =
-        host.literal ? platform::codePageName(host.hostPath.substr(host.hostPath.rfind('/') + 1))
-                     : argument.name;
-    PlayRequest play{listingName, host.hostPath, request.outputPath, nullptr, nullptr,
+    const PlayListEntry started{listingCellsOf(listedName), host.hostPath};
+    PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {},
                      indexNotice(index)};
     if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
     // Started by the loader, vorn goes through the listing it showed; by hand on one file,
     // through that file's folder as the loader's listing of every module file shows it.
     const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
-    PlayList list = folderPlayList(modPath, choice, {listingCellsOf(listingName), host.hostPath});
-    const std::filesystem::path statePath =
-        stateFilePath(environment.xdgStateHome, environment.home);
-    const PlayerState startState = statePath.empty() ? PlayerState{} : readPlayerState(statePath);
-    PlayerState state = startState;
+    PlayList list = folderPlayList(modPath, choice, started);
+    PlayerState state = kept.atStart;
     setGain(load.song, state.gainMillibel);
     list.index = &index;
     play.playList = &list;
@@ -165,10 +295,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    bool stateKept = stateRefusal.empty();
-    if (stateKept && !statePath.empty() && !(state == startState))
-        stateKept = writePlayerState(statePath, state) != StateWrite::linkRefused;
-    return stateKept || status != 0 ? status : exitUsage;
+    return keepState(kept, state, kept.atStart, status);
 }
 
 } // namespace player

@@ -1,11 +1,13 @@
 #pragma once
 // The vorn program: plays the module the loader picked, with its own now-playing screen (or
 // the player VORN_PLAYER names), or says clearly why it cannot and waits for a key, so that
-// the words are read before the loader redraws.
+// the words are read before the loader redraws. Started on a folder, an archive, a play list
+// or several of them, it plays every module they hold as one play list.
 
 #include "player/unplayable.h"
 
 #include <string>
+#include <vector>
 
 namespace console {
 struct TextConsole;
@@ -24,10 +26,13 @@ struct PlayerEnvironment {
 
 // What the command line asks for.
 struct VornRequest {
-    std::string module;     // the module argument: several words joined with one blank
+    // The module argument: several words joined with one blank (the loader's "SONG    .MOD"
+    // arrives so), unless the words name things of their own (vorn A B C).
+    std::string module;
     std::string outputPath; // --output's WAV file; empty to play
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
+    std::vector<std::string> words = {}; // the operands, each as given
 };
 
 // Messages go to the console's terminal as plain text (standard error when it has none);

@@ -7,14 +7,16 @@
 set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libsqlite3-dev)
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev libsqlite3-dev)
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
-    # counts the loader's system calls.
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libsqlite3-dev libgtest-dev
-              libbenchmark-dev
-              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace "$@")
+    # counts the loader's system calls; libarchive-tools: bsdtar, which packs the archives
+    # the tests play; tmux and screen: the tests and the benchmark that run the programs
+    # inside them.
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
+              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
+              libarchive-tools tmux screen libsqlite3-dev "$@")
 fi
 missing=()
 for package in "${packages[@]}"; do

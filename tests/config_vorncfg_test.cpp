@@ -114,6 +114,30 @@ TEST(Vorncfg, EnterTwiceWritesFourBytes) {
     EXPECT_EQ(rowCodes(run.session.screen, 8), padded("Thats it!"));
 }
 
+// On a terminal too small for the screen the questions still take their answers; the
+// terminal shows only the size needed until it grows, and then the dialogue as it stands.
+TEST(Vorncfg, OnATerminalTooSmallTheAnswersStillCount) {
+    ScratchDirectory directory;
+    PtySession session{PtyProgram{.path = VORNCFG_PATH,
+                                  .arguments = {},
+                                  .environment = {"COLORTERM"},
+                                  .workingDirectory = directory.path.string(),
+                                  .rows = 20,
+                                  .columns = 60}};
+    ASSERT_TRUE(pumpUntil(session, [](const VtermScreen& s) {
+        return rowText(s, 1).starts_with("80 x 24 needed; the terminal is 60 x 20");
+    })) << dump(session.screen);
+    sendBytes(session, "c:\\sound\\\r");
+    pumpFor(session, std::chrono::milliseconds(100));
+    EXPECT_FALSE(screenContains(session.screen, secondPrompt)) << dump(session.screen);
+    resizeTerminal(session, 25, 80);
+    ASSERT_TRUE(showsOnRow(session, 7, secondPrompt)) << dump(session.screen);
+    EXPECT_EQ(rowCodes(session.screen, 6), padded(firstPrompt + "c:\\sound\\"));
+    sendBytes(session, "\r");
+    ASSERT_EQ(waitForExit(session), 0) << dump(session.screen);
+    EXPECT_EQ(fileBytes(directory.path / settings::settingsFileName), "c:\\sound\\\r\n\r\n");
+}
+
 TEST(Vorncfg, ACommaIsRefusedAndTheQuestionAskedAgain) {
     Vorncfg run;
     answer(run, 6, firstPrompt, "c:\\a,b\\\r");

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -133,6 +134,51 @@ TEST(HostNameRow, OnAPagedListingTheNameAndThePageLineShareTheRow) {
     run.moveTo(down, 3, 55);
     EXPECT_EQ(run.session->output.find("\x1b[25;", before), std::string::npos);
     EXPECT_EQ(rowCodes(run.session->screen, 25), today);
+}
+
+// On a terminal of 24 rows, the default window of most terminals, row 25 with the long name
+// and the page line shows on row 24, which the browser leaves empty: cell for cell the screen
+// of 25 rows without its row 24 (the free space aside, which may change between the two), at
+// every step.
+TEST(HostNameRow, OnTwentyFourRowsRow25TakesTheEmptyRow24) {
+    std::vector<std::string> names{"A long name.mod", "B" + std::string(95, 'b') + ".mod"};
+    for (const std::string& name : numberedModules(67))
+        names.push_back(name);
+    HostNameRun full(names);
+    PtyProgram loader = loaderIn(full.folder.path);
+    loader.rows = 24;
+    PtySession short24(loader);
+    ASSERT_TRUE(reachBrowser(*full.session)) << dump(full.session->screen);
+    ASSERT_TRUE(reachBrowser(short24)) << dump(short24.screen);
+    const auto moved = [](PtySession& session, const std::string& keys, int column,
+                          const std::string& bottom) {
+        sendBytes(session, keys);
+        EXPECT_TRUE(pumpUntil(session, [&](const VtermScreen& s) {
+            return onlyHighlightAt(s, 2, column) &&
+                   rowCodes(s, s.rows).find(bottom) != std::string::npos;
+        })) << dump(session.screen);
+    };
+    for (const auto& [keys, column, bottom] :
+         {std::tuple{std::string(), 1, std::string("A long name.mod")},
+          {right, 19, "B" + std::string(66, 'b')},
+          {right, 37, std::string("Page 1 of 2   PgUp")},
+          {pageDown, 37, std::string("Page 2 of 2   PgUp")}}) {
+        SCOPED_TRACE(column);
+        moved(*full.session, keys, column, bottom);
+        moved(short24, keys, column, bottom);
+        const VtermScreen& want = full.session->screen;
+        const VtermScreen& got = short24.screen;
+        ASSERT_EQ(rowCodes(want, 24), std::string(80, ' '));
+        for (int shown = 1; shown <= 24; ++shown) {
+            const int wanted = shown == 24 ? 25 : shown;
+            if (rowCodes(want, wanted).find("Bytes free") != std::string::npos) continue;
+            EXPECT_EQ(rowCodes(got, shown), rowCodes(want, wanted)) << dump(got);
+            for (int c = 1; c <= 80; ++c)
+                EXPECT_EQ(visibleAttributeOf(cell(got, shown, c)),
+                          visibleAttributeOf(cell(want, wanted, c)))
+                    << shown << "," << c;
+        }
+    }
 }
 
 } // namespace

@@ -170,9 +170,9 @@ TEST_F(TitleScreen, SignalsEndingTheProgramRestoreTheTerminal) {
     }
 }
 
-// Started in a terminal too small for it, the title's cursor can only be shown clipped; once
-// the terminal is large enough the repaint puts it back where the console has it, and so
-// does the restore of a signal that ends the program then.
+// Started in a terminal too small for it, the title shows only the size it needs, without a
+// cursor; once the terminal is large enough the repaint shows the title and puts the cursor
+// back where the console has it, and so does the restore of a signal that ends the program.
 TEST(TitleScreenResized, ShowsTheCursorWhereTheConsoleHasIt) {
     ScratchDirectory folder;
     PtySession small{PtyProgram{.path = VORNLOAD_PATH,
@@ -182,9 +182,10 @@ TEST(TitleScreenResized, ShowsTheCursorWhereTheConsoleHasIt) {
                                 .rows = 20,
                                 .columns = 60}};
     ASSERT_TRUE(pumpUntil(small, [](const VtermScreen& s) {
-        return screenContains(s, "VORN LOADER") && s.cursorVisible;
+        return rowText(s, 1).starts_with("80 x 24 needed; the terminal is 60 x 20");
     })) << dump(small.screen);
-    EXPECT_EQ(cursorRow(small.screen), 20) << "clipped";
+    EXPECT_FALSE(small.screen.cursorVisible);
+    EXPECT_FALSE(screenContains(small.screen, "VORN LOADER"));
     resizeTerminal(small, 25, 80);
     ASSERT_TRUE(pumpUntil(small, [](const VtermScreen& s) {
         return screenContains(s, "<KEY>") && cursorRow(s) == 24;

@@ -1,12 +1,14 @@
 // The renderer's bytes, replayed in a terminal emulator, must show exactly the cell buffer.
 
 #include "console/text_console.h"
+#include "platform/terminal/screen_layout.h"
 #include "platform/terminal/screen_renderer.h"
 #include "tests/support/vterm_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -81,17 +83,20 @@ void render(Display& display, const ScreenView& view) {
     }
 }
 
-// Every visible cell as a user sees it, the cursor and its visibility must match the view.
+// Every visible cell as a user sees it, the cursor and its visibility must match the view;
+// on a terminal of 24 rows the buffer's rows below leftOutRow one higher (0: none left out).
 // Under a visible cursor the foreground counts too: many terminals draw the cursor in it.
-void expectShows(const Display& display, const ScreenView& view) {
+void expectShows(const Display& display, const ScreenView& view, int leftOutRow = 0) {
     const VtermScreen& screen = display.screen;
-    const int cursorRow = std::min(view.cursorRow, screen.rows);
+    const platform::ScreenLayout layout{false, leftOutRow};
+    const int cursorRow = std::min(platform::terminalRowOf(layout, view.cursorRow), screen.rows);
     const int cursorColumn = std::min(view.cursorColumn, screen.columns);
     int wrong = 0;
     for (int row = 1; row <= screen.rows && row <= console::screenRows; ++row) {
         for (int column = 1; column <= screen.columns && column <= console::screenColumns;
              ++column) {
-            const ScreenCell& want = view.cells[console::cellIndex(row, column)];
+            const ScreenCell& want =
+                view.cells[console::cellIndex(platform::bufferRowOf(layout, row), column)];
             const testing_support::ShownCell got = testing_support::cell(screen, row, column);
             const bool underCursor =
                 view.cursorVisible && row == cursorRow && column == cursorColumn;
@@ -247,34 +252,77 @@ TEST(Renderer, DrawsTheLastCellAndEveryGlyph) {
     }
 }
 
-// A terminal smaller than the screen shows its top-left part, and nothing scrolls; an erase
-// to the end of its rows stops at its edge.
-TEST(Renderer, ClipsToASmallTerminal) {
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(nameOf(kind));
-        TextConsole console;
-        console::clearScreen(console);
-        for (int row = 1; row <= 25; ++row) {
-            console::locate(console, row, 1);
-            console::setColour(console, row % 16, row % 8);
-            console::putText(console,
-                             std::string(row == 25 ? 79 : 80, static_cast<char>('A' + row)));
-        }
-        console::locate(console, 20, 60, 1);
-        Display display(10, 40, kind);
-        render(display, console::screenViewOf(console));
-        // Compares only what fits; the cursor is clamped.
-        expectShows(display, console::screenViewOf(console));
-        EXPECT_EQ(testing_support::cursorRow(display.screen), 10);
-        EXPECT_EQ(testing_support::cursorColumn(display.screen), 40);
+// Text on every row of the screen but the empty ones given.
+void fillRowsBut(TextConsole& console, std::initializer_list<int> emptyRows) {
+    console::clearScreen(console);
+    for (int row = 1; row <= 25; ++row) {
+        console::locate(console, row, 1);
+        const bool empty = std::find(emptyRows.begin(), emptyRows.end(), row) != emptyRows.end();
+        // An empty row may have any background, so long as it is one.
+        console::setColour(console, row % 16, empty ? 1 : row % 8);
+        console::putText(console, std::string(80, empty ? ' ' : static_cast<char>('A' + row)));
+    }
+}
 
-        console::locate(console, 1, 1);
-        console::putText(console, "changed");
-        console::locate(console, 3, 5);
-        console::setColour(console, 7, 2);
-        console::putText(console, std::string(50, ' '));
-        render(display, console::screenViewOf(console));
-        expectShows(display, console::screenViewOf(console));
+// On 24 rows one empty row is left out: row 25 where it is empty, else the lowest empty row
+// above it (the loader's row 24, vorn's second notice row), never the row of a visible
+// cursor, and the top row where none is empty. Later updates keep to the layout of their
+// own buffer, and send the rows that moved.
+TEST(Renderer, TwentyFourRowsShowEveryRowButAnEmptyOne) {
+    struct Case {
+        std::initializer_list<int> emptyRows;
+        int cursorRow; // 0: hidden
+        int leftOut;
+    };
+    const Case cases[] = {{{24}, 0, 24},       {{25}, 24, 25},   {{24, 25}, 0, 25},
+                          {{23}, 25, 23},      {{24}, 24, 1},    {{7, 23}, 23, 7},
+                          {{}, 0, 1},          {{}, 1, 25}};
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(nameOf(kind) + " left out " + std::to_string(c.leftOut));
+            TextConsole console;
+            fillRowsBut(console, c.emptyRows);
+            console::locate(console, std::max(c.cursorRow, 1), 30, c.cursorRow > 0 ? 1 : 0);
+            Display display(24, 80, kind);
+            render(display, console::screenViewOf(console));
+            EXPECT_EQ(display.shown.layout.leftOutRow, c.leftOut);
+            expectShows(display, console::screenViewOf(console), c.leftOut);
+
+            console::locate(console, 25, 1);
+            console::putText(console, "bottom");
+            render(display, console::screenViewOf(console));
+            expectShows(display, console::screenViewOf(console), display.shown.layout.leftOutRow);
+        }
+    }
+}
+
+// Below 80 x 24 the terminal shows one line with the size needed, and nothing of the
+// buffer, whatever it does meanwhile; the cursor is hidden.
+TEST(Renderer, ATerminalTooSmallShowsTheSizeNeeded) {
+    const std::pair<int, int> sizes[] = {{23, 80}, {25, 79}, {10, 40}, {1, 20}};
+    for (const Kind& kind : kinds) {
+        for (const auto& [rows, columns] : sizes) {
+            SCOPED_TRACE(nameOf(kind) + " " + std::to_string(rows) + " x " +
+                         std::to_string(columns));
+            TextConsole console;
+            fillRowsBut(console, {});
+            console::locate(console, 5, 5, 1);
+            Display display(rows, columns, kind);
+            render(display, console::screenViewOf(console));
+            const std::string notice = "80 x 24 needed; the terminal is " +
+                                       std::to_string(columns) + " x " + std::to_string(rows);
+            EXPECT_EQ(testing_support::rowText(display.screen, 1),
+                      (notice + std::string(80, ' ')).substr(0, static_cast<std::size_t>(columns)));
+            for (int row = 2; row <= rows; ++row)
+                EXPECT_EQ(testing_support::rowText(display.screen, row),
+                          std::string(static_cast<std::size_t>(columns), ' '));
+            EXPECT_FALSE(display.screen.cursorVisible);
+
+            console::locate(console, 1, 1);
+            console::putText(console, "changed");
+            render(display, console::screenViewOf(console));
+            EXPECT_EQ(display.lastBytes, "") << "nothing of the buffer shows";
+        }
     }
 }
 
@@ -351,7 +399,7 @@ TEST(Renderer, ErasesShowTheBufferAndNothingBeyondIt) {
         std::string_view control; // the erase the change of row 3 takes
     };
     const Case cases[] = {
-        {25, 80, "\x1b[K"}, {30, 80, "\x1b[K"}, {25, 100, "\x1b[35X"}, {10, 60, "\x1b[K"}};
+        {25, 80, "\x1b[K"}, {30, 80, "\x1b[K"}, {25, 100, "\x1b[35X"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
         TextConsole console;
@@ -426,6 +474,35 @@ TEST(Renderer, CursorShapesOnTheLinuxConsole) {
         EXPECT_NE(display.lastBytes.find(control), std::string::npos) << display.lastBytes;
         EXPECT_EQ(display.lastBytes.find(" q"), std::string::npos) << display.lastBytes;
     }
+}
+
+} // namespace
+
+namespace {
+
+// On the Linux console a glyph that its font's Unicode map lacks would show as a replacement
+// mark: such codes go as the ASCII character most like them, and the rest as they are.
+TEST(Renderer, GlyphsTheFontLacksGoAsAsciiStandIns) {
+    std::vector<char32_t> font;
+    for (char32_t c = 0x20; c < 0x7F; ++c)
+        font.push_back(c);
+    font.insert(font.end(), {0x2500, 0x2502, 0x250C, 0x00FC}); // ─ │ ┌ ü
+    const platform::MissingGlyphs missing = platform::glyphsMissingFrom(font);
+    for (const int code : {1, 24, 25, 26, 27, 127, 186, 205, 219, 225})
+        EXPECT_TRUE(missing[static_cast<std::size_t>(code)]) << code;
+    for (const int code : {0, 32, 65, 126, 196, 179, 218, 129, 255})
+        EXPECT_FALSE(missing[static_cast<std::size_t>(code)]) << code;
+
+    console::ScreenCells cells{};
+    const std::string codes = "\x18\x19\x1a\x1b\xcd\xba\xc9\xdb\x81\xc4\xb3\x01\x7f\xe1";
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        cells[i] = ScreenCell{static_cast<std::uint8_t>(codes[i]), 0x07};
+    Display display(console::screenRows, console::screenColumns, Kind{false, true});
+    display.traits.linuxConsole = true;
+    display.traits.missingGlyphs = missing;
+    render(display, ScreenView{cells, 2, 1, false, CursorShape::original, 0});
+    EXPECT_EQ(testing_support::rowText(display.screen, 1).substr(0, 19),
+              "^v><=|+#\xc3\xbc\xe2\x94\x80\xe2\x94\x82o^B");
 }
 
 } // namespace

@@ -243,6 +243,25 @@ TEST(Terminal, TheTerminalTypeSaysWhetherErasesTakeTheBackgroundSet) {
         EXPECT_EQ(platform::erasesWithBackground(type), erases) << type;
 }
 
+TEST(Terminal, TruecolourWhereAnnouncedAndTaken) {
+    struct Case {
+        std::string_view colourTerm, type;
+        bool tmux, truecolour;
+    };
+    const Case cases[] = {{"truecolor", "xterm-256color", false, true},
+                          {"24bit", "xterm", false, true},
+                          {"", "xterm-256color", false, false},
+                          {"yes", "xterm-256color", false, false},
+                          {"truecolor", "linux", false, false},
+                          {"truecolor", "screen", false, false},
+                          {"truecolor", "screen-256color", false, false},
+                          {"truecolor", "screen-256color", true, true},
+                          {"truecolor", "tmux-256color", true, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::drawsTruecolour(c.colourTerm, c.type, c.tmux), c.truecolour)
+            << c.colourTerm << " " << c.type << (c.tmux ? " in tmux" : "");
+}
+
 // The probe's screen is blank but for READY: where erases take the background set, the
 // first frame sends none of its blanks; elsewhere it must send every one.
 TEST(Terminal, TheFirstFrameSendsBlanksOnlyWhereAnEraseCannotShowThem) {

@@ -11,6 +11,7 @@
 #include "tests/support/device_fifo.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/short_songs.h"
 #include "tests/support/song_pcm.h"
 #include "tools/module_writer.h"
 
@@ -23,26 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::onlySilenceFrom;
+using testing_support::renderOf;
 using testing_support::screenContains;
-
-const char* const notes[] = {"C2", "D2", "E2", "F2", "G2", "A2", "B2", "C3"};
-
-// A tune of half a second or so, its own by its note.
-tools::DemoTune shortTune(int number) {
-    tools::DemoTune tune = tools::demoTunes()[static_cast<std::size_t>(number) % tools::demoTunes().size()];
-    const std::string note = notes[number % 8];
-    tune.melody = note + " " + note + " . " + note;
-    tune.bassLine = "C1 . . .";
-    tune.drums = "x...";
-    return tune;
-}
-
-// The decoder's own samples of a module.
-std::string renderOf(const std::string& bytes) {
-    player::SongLoad load = player::loadSong(bytes);
-    if (!load.song.module) throw std::runtime_error("not a module");
-    return testing_support::pcmToTheEnd(load.song);
-}
+using testing_support::shortTune;
+using testing_support::songsIn;
 
 // The state file of a HOME without XDG_STATE_HOME.
 fs::path stateFile(const fs::path& home) {
@@ -52,29 +38,6 @@ fs::path stateFile(const fs::path& home) {
 void writeState(const fs::path& home, const std::string& text) {
     fs::create_directories(stateFile(home).parent_path());
     testing_support::writeBytes(stateFile(home), text);
-}
-
-// The songs pcm holds from its start, one after another, each whole: their indexes among
-// renders, and where the first sample that belongs to none of them is.
-std::vector<std::size_t> songsIn(const std::string& pcm, const std::vector<std::string>& renders,
-                                 std::size_t& end) {
-    std::vector<std::size_t> found;
-    end = 0;
-    for (bool more = true; more;) {
-        more = false;
-        for (std::size_t i = 0; i < renders.size(); ++i)
-            if (pcm.compare(end, renders[i].size(), renders[i]) == 0) {
-                found.push_back(i);
-                end += renders[i].size();
-                more = true;
-                break;
-            }
-    }
-    return found;
-}
-
-bool onlySilenceFrom(const std::string& pcm, std::size_t at) {
-    return pcm.find_first_not_of('\0', at) == std::string::npos;
 }
 
 struct FolderOfSongs : ::testing::Test {
@@ -161,7 +124,7 @@ TEST_F(FolderOfSongs, NextAndPreviousPlayTheNeighbouringEntryAsItsOwnRender) {
         })) << testing_support::dump(session.screen);
         testing_support::sendBytes(session, test.key);
         ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-            return screenContains(s, "now playing SONG" + std::to_string(test.expected) + "   .MOD");
+            return screenContains(s, "now playing SONG" + std::to_string(test.expected) + ".MOD");
         })) << testing_support::dump(session.screen);
         EXPECT_EQ(testing_support::waitForExit(session, 20s), 0);
         const std::string played = device.allRead();
@@ -225,7 +188,7 @@ TEST_F(SilentFolder, AnEntryThatCannotPlayIsSkippedWithOneLine) {
     writeState(scratch.path, "song_end=play_on\n");
     testing_support::PtySession session(vorn("mods/SONG0.MOD"));
     ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "now playing SONG1   .MOD");
+        return screenContains(s, "now playing SONG1.MOD");
     })) << testing_support::dump(session.screen);
     std::string skipped = testing_support::rowText(session.screen, 14);
     skipped.erase(skipped.find_last_not_of(' ') + 1);

@@ -58,12 +58,13 @@ struct SilentVorn : ::testing::Test {
     }
 };
 
+// Started by its DOS name, the song is named by its file's own name.
 TEST_F(SilentVorn, TheScreenNamesTheSongAndSaysThatThereIsNoSound) {
     testing_support::PtySession session(vorn(mods.string() + "/SPACET~1.MOD"));
     untilPlaying(session);
     const auto& screen = session.screen;
     for (const std::string& text :
-         {std::string("SPACET~1.MOD"), (mods / "Space Trek.mod").string(),
+         {std::string("now playing Space Trek.mod"), (mods / "Space Trek.mod").string(),
           std::string("space trek"), std::string("ProTracker MOD"), std::string("Channels: 4"),
           std::string("lead"), std::string("bass"), std::string("noise drum"),
           std::string("/ 0:06"), std::string("No sound (open: No such file or directory)"),
@@ -219,15 +220,52 @@ TEST_F(SilentVorn, PlayingKeysLeaveAWavFileBeingWrittenWhole) {
     EXPECT_TRUE(whole->samples == keyed->samples);
 }
 
-TEST_F(SilentVorn, AResizeRedrawsTheWholeScreen) {
-    testing_support::PtySession session(vorn(mods.string() + "/DRIFT.MOD", 20));
+// Resized while it plays, the screen is drawn anew for each size: on 24 rows every row but an
+// empty meter row, both key lines and both notice lines among them; below 80 x 24 the size
+// needed, with the keys still at work; on a larger terminal the screen at its top left and
+// the rest empty.
+TEST_F(SilentVorn, AResizeWhilePlayingDrawsTheScreenForTheNewSize) {
+    testing_support::PtySession session(vorn(mods.string() + "/LONG.MOD", 24));
     untilPlaying(session);
-    EXPECT_FALSE(screenContains(session.screen, "Space Pause")) << "row 25 shown on 20 rows";
-    testing_support::resizeTerminal(session, 25, 80);
+    const auto& screen = session.screen;
+    const auto onTwentyFourRows = [](const testing_support::VtermScreen& s) {
+        return testing_support::rowText(s, 24).starts_with(" Space Pause") &&
+               testing_support::rowText(s, 23).starts_with(" N P Song") &&
+               testing_support::rowText(s, 22).starts_with("Install pipewire-alsa") &&
+               testing_support::rowText(s, 21).starts_with("No sound (") &&
+               testing_support::rowText(s, 18).starts_with("01") &&
+               testing_support::rowText(s, 1).starts_with(" vorn - now playing LONG.MOD");
+    };
+    EXPECT_TRUE(onTwentyFourRows(screen)) << testing_support::dump(screen);
+
+    testing_support::resizeTerminal(session, 20, 80);
     EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "Space Pause") && screenContains(s, "slow drift") &&
+        return testing_support::rowText(s, 1).starts_with(
+                   "80 x 24 needed; the terminal is 80 x 20") &&
+               !screenContains(s, "Space Pause");
+    })) << testing_support::dump(screen);
+    testing_support::sendBytes(session, "+");
+    testing_support::pumpFor(session, 200ms);
+
+    testing_support::resizeTerminal(session, 24, 80);
+    EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+        return onTwentyFourRows(s) && screenContains(s, "Volume +1.0 dB");
+    })) << "the key pressed while the terminal was too small did its work\n"
+        << testing_support::dump(screen);
+
+    testing_support::resizeTerminal(session, 30, 100);
+    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return testing_support::rowText(s, 25).starts_with(" Space Pause") &&
+               testing_support::rowText(s, 24).starts_with(" N P Song") &&
                screenContains(s, "No sound (");
-    })) << testing_support::dump(session.screen);
+    })) << testing_support::dump(screen);
+    for (int row = 1; row <= 30; ++row)
+        for (int column = row > 25 ? 1 : 81; column <= 100; ++column) {
+            const auto shown = testing_support::cell(screen, row, column);
+            ASSERT_TRUE(shown.character == ' ' && shown.background == -1)
+                << row << "," << column << "\n"
+                << testing_support::dump(screen);
+        }
     testing_support::sendBytes(session, "\x1b");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }

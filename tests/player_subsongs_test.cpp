@@ -78,7 +78,7 @@ TEST_F(SubsongFiles, ANumberThatNamesNoSubsongIsRefusedAndNothingIsWritten) {
     }
     EXPECT_EQ(runVorn("three.mod --subsong"), 2);
     EXPECT_EQ(testing_support::fileBytes(scratch.path / "errors.txt"),
-              "vorn: --subsong needs a value (usage: vorn [OPTION]... MODULE)\n");
+              "vorn: --subsong needs a value (usage: vorn [OPTION]... MODULE...)\n");
 }
 
 using testing_support::pcmToTheEnd;

@@ -166,7 +166,8 @@ TEST_F(ModuleFolder, FilesThatCannotBePlayedGiveTheirMessageAndNeverReachThePlay
         std::vector<std::string> texts;
         std::vector<std::string> absent = {};
     } cases[] = {
-        {"FOLDER  .MOD", {"FOLDER.MOD is a folder, not a module file"}},
+        // A folder plays what it holds: this one holds nothing.
+        {"FOLDER  .MOD", {"FOLDER.MOD holds no module file that vorn plays"}},
         {"CUT     .MOD", {"CUT.MOD is not a module that vorn can play", "error loading file"}},
         {"RANDOM  .MOD", {"RANDOM.MOD is not a module that vorn can play", "MOD, S3M, XM, IT"}},
         {"EMPTY   .MOD", {"EMPTY.MOD is not a module"}},
@@ -197,11 +198,9 @@ TEST_F(ModuleFolder, AMissingFolderAndAMissingArgumentAreExplained) {
         expectMessageThenKey(session, {"vorn: no module file was given"}, player::exitUsage);
     }
     {
-        testing_support::PtySession session(vorn({modPath()}));
-        expectMessageThenKey(session,
-                             {"vorn: no file name was given after the folder \"" + modPath(),
-                              "name one module file"},
-                             player::exitUsage, {"cannot find"});
+        testing_support::PtySession session(vorn({"/no/such/folder/"}));
+        expectMessageThenKey(session, {"cannot find the folder of", "/no/such/folder/"},
+                             player::exitBadFile);
     }
 }
 

@@ -171,7 +171,7 @@ TEST_F(WaveOutput, TargetsThatWouldDestroyTheModuleOrNameNothingAreRefused) {
           Case{"--output take.wav take.wav.part", "vorn: the WAV file take.wav is the module "
                                                   "being played.\n"},
           Case{"--output '' song.mod",
-               "vorn: --output needs a value (usage: vorn [OPTION]... MODULE)\n"}}) {
+               "vorn: --output needs a value (usage: vorn [OPTION]... MODULE...)\n"}}) {
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(runDetached(c.arguments), 2);
         EXPECT_NE(errors().find(c.message), std::string::npos) << errors();

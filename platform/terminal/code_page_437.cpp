@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -37,6 +38,18 @@ constexpr char32_t upperHalf[128] = {
 };
 
 constexpr char32_t house = 0x2302; // code 127
+
+// The ASCII stand-ins of codes 0-31 and 128-255, in the order of the glyphs above.
+constexpr std::string_view controlStandIns = " oo++++*#o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view upperStandIns = "CueaaaaceeeiiiAA"
+                                           "EaAooouuyOUcLYPf"
+                                           "aiounNao?--24!<>"
+                                           "###|++++++|+++++"
+                                           "++++-++++++++=++"
+                                           "+++++++++++#####"
+                                           "aBGpSsutFOOd8fen"
+                                           "=+><()/~o..vn2# ";
+static_assert(controlStandIns.size() == 32 && upperStandIns.size() == 128);
 
 constexpr std::array<char32_t, 256> glyphs = [] {
     std::array<char32_t, 256> table{};
@@ -82,6 +95,13 @@ std::optional<std::uint8_t> codeOf(char32_t c) {
         [](const GlyphCode& entry, char32_t glyph) { return entry.first < glyph; });
     if (found == codesByGlyph.end() || found->first != c) return std::nullopt;
     return found->second;
+}
+
+char asciiStandIn(std::uint8_t code) {
+    if (code < 32) return controlStandIns[code];
+    if (code < 127) return static_cast<char>(code);
+    if (code == 127) return '^';
+    return upperStandIns[code - 128u];
 }
 
 void appendUtf8(std::string& out, char32_t c) {

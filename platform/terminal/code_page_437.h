@@ -14,6 +14,10 @@ char32_t glyphOf(std::uint8_t code);
 // The code whose glyph is c, if there is one.
 std::optional<std::uint8_t> codeOf(char32_t c);
 
+// A printable ASCII character that looks most like a code's glyph, for a terminal whose font
+// lacks the glyph (box lines as | - = +, blocks and shades as #, letters without accents).
+char asciiStandIn(std::uint8_t code);
+
 void appendUtf8(std::string& out, char32_t c);
 
 // The UTF-8 character at the start of bytes. length is 0 when bytes end inside a character

@@ -1,4 +1,6 @@
-// Draws the cell buffer on an xterm-compatible terminal as differences.
+// Draws the cell buffer on an xterm-compatible terminal as differences, laid out for the
+// terminal's size first (screen_layout.h): what shown holds and the moves below are in the
+// terminal's rows.
 //
 // Every escape sequence the renderer sends:
 //
@@ -91,6 +93,19 @@ const std::array<std::string, 256>& glyphBytes() {
         return bytes;
     }();
     return table;
+}
+
+// The bytes that show a code on a terminal of those traits: the glyph's, built once, unless
+// the terminal's font lacks it.
+const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
+    static const std::array<std::string, 256> standIns = [] {
+        std::array<std::string, 256> bytes;
+        for (int c = 0; c < 256; ++c)
+            appendUtf8(bytes[static_cast<std::size_t>(c)],
+                       glyphShown(static_cast<std::uint8_t>(c), MissingGlyphs{}.set()));
+        return bytes;
+    }();
+    return traits.missingGlyphs[code] ? standIns[code] : glyphBytes()[code];
 }
 
 // In shown: a cell that an erase left blank. Erases do not all give the cell the pen's
@@ -231,22 +246,21 @@ bool eraseRun(RenderedScreen& shown, const TerminalTraits& traits, int row, int 
 }
 
 // Writes the cell with the pen as it is, a blank as a space, and records what it shows.
-void putCell(RenderedScreen& shown, std::size_t index, const Cell& cell,
-             const std::array<std::string, 256>& glyphs, std::string& out) {
+void putCell(RenderedScreen& shown, const TerminalTraits& traits, std::size_t index,
+             const Cell& cell, std::string& out) {
     if (isBlank(cell.character)) {
         out += ' ';
         shown.cells[index] = Cell{spaceCode, static_cast<std::uint8_t>(shown.pen)};
     } else {
-        out += glyphs[cell.character];
+        out += glyphFor(traits, cell.character);
         shown.cells[index] = Cell{cell.character, static_cast<std::uint8_t>(shown.pen)};
     }
 }
 
 // Whether writing the cells between the cursor and column again with pen shows each of them
 // as it is and takes fewer bytes than a move along the row.
-bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int column, int pen,
-             std::size_t cursorCell) {
-    const auto& glyphs = glyphBytes();
+bool gapFits(const RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
+             int row, int column, int pen, std::size_t cursorCell) {
     const std::size_t moveBytes = 3 + static_cast<std::size_t>(digitsOf(column));
     std::size_t bytes = 0;
     for (int between = shown.cursorColumn; between < column; ++between) {
@@ -255,7 +269,7 @@ bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int c
         const bool asIs =
             cell.attribute == pen || (isBlank(cell.character) && index != cursorCell &&
                                       backgroundOf(cell.attribute) == backgroundOf(pen));
-        bytes += isBlank(cell.character) ? 1 : glyphs[cell.character].size();
+        bytes += isBlank(cell.character) ? 1 : glyphFor(traits, cell.character).size();
         if (!asIs || bytes >= moveBytes) return false;
     }
     return true;
@@ -267,13 +281,12 @@ bool gapFits(const RenderedScreen& shown, const ScreenView& view, int row, int c
 void fillGap(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view, int row,
              int column, int nextPen, std::size_t cursorCell, std::string& out) {
     if (shown.cursorRow != row || shown.cursorColumn <= 0 || shown.cursorColumn >= column) return;
-    if (shown.pen < 0 || !gapFits(shown, view, row, column, shown.pen, cursorCell)) {
-        if (!gapFits(shown, view, row, column, nextPen, cursorCell)) return;
+    if (shown.pen < 0 || !gapFits(shown, traits, view, row, column, shown.pen, cursorCell)) {
+        if (!gapFits(shown, traits, view, row, column, nextPen, cursorCell)) return;
         setPen(shown, traits, nextPen, out);
     }
-    const auto& glyphs = glyphBytes();
     for (int between = shown.cursorColumn; between < column; ++between)
-        putCell(shown, cellIndex(row, between), view.cells[cellIndex(row, between)], glyphs, out);
+        putCell(shown, traits, cellIndex(row, between), view.cells[cellIndex(row, between)], out);
     shown.cursorColumn = column;
 }
 
@@ -288,7 +301,6 @@ void drawRow(RenderedScreen& shown, const TerminalTraits& traits, const ScreenVi
         std::equal(view.cells.begin() + first, view.cells.begin() + first + columns,
                    shown.cells.begin() + first))
         return;
-    const auto& glyphs = glyphBytes();
     int known = 0;      // columns up to this one show what shown says, unknown or not
     int runChecked = 0; // columns up to this one lie in a run found not worth an erase
     auto needsDrawing = [&](int column) {
@@ -324,7 +336,7 @@ void drawRow(RenderedScreen& shown, const TerminalTraits& traits, const ScreenVi
         }
         moveTo(shown, row, column, out);
         setPen(shown, traits, exact ? cell.attribute : blankPen(shown, cell), out);
-        putCell(shown, index, cell, glyphs, out);
+        putCell(shown, traits, index, cell, out);
         shown.cursorColumn = column < traits.columns ? column + 1 : 0;
     }
 }
@@ -368,8 +380,7 @@ bool eraseEverything(RenderedScreen& shown, const TerminalTraits& traits, const 
     return true;
 }
 
-// Brings the terminal's cells to the view's. Cells beyond the terminal's size keep the
-// view's, so that a repaint after it grows draws them.
+// Brings the terminal's cells to the view's (in the terminal's rows).
 void drawCells(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
                bool everything, std::string& out) {
     const int rows = std::min(screenRows, traits.rows);
@@ -378,9 +389,33 @@ void drawCells(RenderedScreen& shown, const TerminalTraits& traits, const Screen
     const std::size_t cursorCell = cursorCellOf(traits, view);
     for (int row = 1; row <= rows; ++row)
         drawRow(shown, traits, view, row, columns, unknown, cursorCell, out);
-    for (int row = 1; row <= screenRows; ++row)
-        for (int column = row <= rows ? columns + 1 : 1; column <= screenColumns; ++column)
-            shown.cells[cellIndex(row, column)] = view.cells[cellIndex(row, column)];
+}
+
+// The view in the terminal's rows, its cells in placed where they differ from the buffer's:
+// on 24 rows without the row the layout leaves out; on a terminal too small, the notice.
+ScreenView placedView(const ScreenLayout& layout, const TerminalTraits& traits,
+                      const ScreenView& view, Cells& placed) {
+    if (layout.tooSmall) {
+        placed.fill(Cell{});
+        const std::string notice = tooSmallNotice(traits.rows, traits.columns);
+        for (std::size_t i = 0; i < notice.size() && i < screenColumns; ++i)
+            placed[i].character = static_cast<std::uint8_t>(notice[i]);
+        return ScreenView{placed, 1, 1, false, view.cursorShape, view.bells};
+    }
+    if (layout.leftOutRow == 0) return view;
+    const auto rowStart = [](int row) {
+        return static_cast<std::ptrdiff_t>(cellIndex(row, 1));
+    };
+    const auto left = rowStart(layout.leftOutRow);
+    std::copy(view.cells.begin(), view.cells.begin() + left, placed.begin());
+    std::copy(view.cells.begin() + left + screenColumns, view.cells.end(), placed.begin() + left);
+    std::fill(placed.end() - screenColumns, placed.end(), Cell{});
+    return ScreenView{placed,
+                      terminalRowOf(layout, view.cursorRow),
+                      view.cursorColumn,
+                      view.cursorVisible,
+                      view.cursorShape,
+                      view.bells};
 }
 
 } // namespace
@@ -421,9 +456,13 @@ void showCursor(RenderedScreen& shown, const TerminalTraits& traits, const Scree
 
 } // namespace
 
-void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits, const ScreenView& view,
-                       std::string& out) {
+void renderDifferences(RenderedScreen& shown, const TerminalTraits& traits,
+                       const ScreenView& bufferView, std::string& out) {
     const std::size_t start = out.size();
+    shown.layout = layoutFor(traits.rows, traits.columns, bufferView.cells,
+                             bufferView.cursorVisible ? bufferView.cursorRow : 0);
+    Cells placed;
+    const ScreenView view = placedView(shown.layout, traits, bufferView, placed);
     const bool everything = !shown.known;
     drawCells(shown, traits, view, everything, out);
     out.append(static_cast<std::size_t>(std::max(view.bells, 0)), '\a');

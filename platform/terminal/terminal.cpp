@@ -101,8 +101,13 @@ void preparePlan(Terminal& terminal, bool releasing = false) {
     state.rawMode = terminal.rawMode;
     state.plainText = terminal.plainText;
     if (terminal.cursorRow > 0) {
-        state.cursorRow = std::clamp(terminal.cursorRow, 1, screenRows);
-        state.cursorColumn = std::clamp(terminal.cursorColumn, 1, screenColumns);
+        // Where the terminal shows the console cursor; below the notice of a terminal too
+        // small, so that what follows the program does not write over it.
+        const ScreenLayout& layout = terminal.shown.layout;
+        const int row = std::clamp(terminal.cursorRow, 1, screenRows);
+        state.cursorRow = layout.tooSmall ? 2 : terminalRowOf(layout, row);
+        state.cursorColumn =
+            layout.tooSmall ? 1 : std::clamp(terminal.cursorColumn, 1, screenColumns);
     }
     if (terminal.shown.cursorShape != CursorShape::original)
         state.shapeReset = cursorShapeControl(CursorShape::original, terminal.traits.linuxConsole);
@@ -138,8 +143,11 @@ void present(Terminal& terminal, const ScreenView& view) {
     std::string out;
     renderDifferences(terminal.shown, terminal.traits, view, out);
     writeAllBestEffort(terminal.fd, out);
+    terminal.lastCells.assign(view.cells.begin(), view.cells.end());
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
+    terminal.cursorVisible = view.cursorVisible;
+    terminal.cursorShape = view.cursorShape;
     preparePlan(terminal);
 }
 
@@ -257,6 +265,13 @@ bool erasesWithBackground(std::string_view terminalType) {
     return false;
 }
 
+bool drawsTruecolour(std::string_view colourTerm, std::string_view terminalType,
+                     bool insideTmux) {
+    if (colourTerm != "truecolor" && colourTerm != "24bit") return false;
+    if (terminalType.starts_with("linux")) return false;
+    return insideTmux || !terminalType.starts_with("screen");
+}
+
 Terminal::~Terminal() {
     restoreTerminal(*this);
     if (ownsFd && fd >= 0) {
@@ -284,12 +299,13 @@ void openTerminal(Terminal& terminal, bool plainText) {
     terminal.shown = RenderedScreen{};
     readSize(terminal);
     const char* colourTerm = std::getenv("COLORTERM");
-    terminal.traits.truecolour =
-        colourTerm != nullptr &&
-        (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
     const char* terminalType = std::getenv("TERM");
+    const char* tmux = std::getenv("TMUX");
     const std::string_view type = terminalType != nullptr ? terminalType : "";
+    terminal.traits.truecolour = drawsTruecolour(colourTerm != nullptr ? colourTerm : "", type,
+                                                 tmux != nullptr && *tmux != '\0');
     terminal.traits.linuxConsole = type.starts_with("linux");
+    if (terminal.traits.linuxConsole) terminal.traits.missingGlyphs = glyphsMissingOnConsole(fd);
     terminal.traits.erasesWithBackground = erasesWithBackground(type);
     terminal.plainText = plainText;
     watchSignals();
@@ -313,12 +329,13 @@ void presentScreen(Terminal& terminal, const ScreenView& view) {
 
 void repaintIfDisturbed(Terminal& terminal) {
     if (!noteDisturbance(terminal) || !terminal.rawMode || terminal.plainText) return;
-    const Cells cells = terminal.shown.cells; // the renderer updates shown from the view
+    Cells cells{}; // present updates lastCells from the view
+    std::copy(terminal.lastCells.begin(), terminal.lastCells.end(), cells.begin());
     const ScreenView view{cells,
                           terminal.cursorRow,
                           terminal.cursorColumn,
-                          terminal.shown.cursorVisible,
-                          terminal.shown.cursorShape,
+                          terminal.cursorVisible,
+                          terminal.cursorShape,
                           0};
     present(terminal, view);
 }
@@ -374,7 +391,7 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
     int reportedRow = 0;
     int reportedColumn = 0;
     if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
-        row = std::clamp(reportedRow, 1, screenRows);
+        row = std::clamp(bufferRowOf(terminal.shown.layout, reportedRow), 1, screenRows);
         column = std::clamp(reportedColumn, 1, screenColumns);
     }
     // After the report: some of these move the cursor, and the full redraw places it again.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <termios.h>
+#include <vector>
 
 namespace platform {
 
@@ -25,13 +26,20 @@ struct Terminal {
     termios original{};
     TerminalTraits traits;
     RenderedScreen shown; // what the terminal shows now, as far as it is known
-    int cursorRow = 0;    // the console cursor of the last update, which a repaint shows again
-    int cursorColumn = 0; // (shown's cursor may be clipped to a smaller terminal); 0 before it
+    // The view of the last update, which a repaint shows again (shown holds it as laid out
+    // for the terminal's size then, the cursor maybe hidden); cursorRow 0 before the first.
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    bool cursorVisible = false;
+    CursorShape cursorShape = CursorShape::original;
     RestorePlan plan;     // what an end or a stop does, for the state the terminal is in now
     KeyDecoder decoder;
     // A program that polls in a tight loop asks the system at most this often, so that a poll
     // with nothing typed costs no system call; a key wait reads what woke it itself.
     std::chrono::steady_clock::time_point nextInputCheck{};
+    // The buffer of the last update, empty before it; on the heap, so that the console record
+    // does not grow by a screen (GCC 12 then warns falsely of an overlap in a string copy).
+    std::vector<Cell> lastCells;
 
     Terminal() = default;
     Terminal(const Terminal&) = delete;
@@ -44,6 +52,12 @@ struct Terminal {
 // rxvt, the Linux console, alacritty, foot and kitty; not GNU screen, nor tmux, whose
 // terminal description does not promise it.
 bool erasesWithBackground(std::string_view terminalType);
+
+// Whether the terminal is sent the exact VGA colours: where COLORTERM announces 24-bit colour
+// (truecolor, 24bit), but not on the Linux console, which would fold them into 16 colours
+// of its own while its 16 are the VGA palette already, nor in GNU screen (a screen type
+// outside tmux), whose version 4 takes the colour's numbers for other attributes.
+bool drawsTruecolour(std::string_view colourTerm, std::string_view terminalType, bool insideTmux);
 
 // Opens the controlling terminal in raw mode (autowrap off, cursor hidden) and installs the
 // signal handlers that restore it. Without a terminal the console runs detached and reads

@@ -2,12 +2,10 @@
 
 #include "platform/file_system/dos_file_system.h"
 #include "player/display_text.h"
-#include "player/engine/module_file.h"
 #include "player/files/song_records.h"
 #include "player/unplayable.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace player {
@@ -18,32 +16,8 @@ std::string hostNameOf(const std::string& hostPath) {
     return hostPath.substr(hostPath.rfind('/') + 1);
 }
 
-// Why an entry does not play, in a few words; empty when song holds it.
-std::string loadEntry(const PlayListEntry& entry, Song& song, song_index::IndexFile* index) {
-    const ModuleFile file = readModuleFile(entry.hostPath);
-    UnplayableNames names;
-    Unplayable why{};
-    if (unreadable(file, why)) {
-        if (file.error != 0) names.reason = std::strerror(file.error);
-        return unplayableMessage(why, names).brief;
-    }
-    SongLoad load = loadSong(file.bytes);
-    if (!load.song.module) {
-        names.reason = load.why.empty() ? "not a module" : displayHostText(load.why);
-        return unplayableMessage(Unplayable::notAModule, names).brief;
-    }
-    if (index) recordSong(*index, entry.hostPath, file.stamp, load.song);
-    song = std::move(load.song);
-    return {};
-}
-
-std::string trimmed(std::string cells) {
-    while (!cells.empty() && cells.back() == ' ') cells.pop_back();
-    const std::size_t blanks = cells.find(' ');
-    const std::size_t dot = cells.find('.');
-    if (blanks != std::string::npos && dot != std::string::npos && blanks < dot)
-        cells.erase(blanks, dot - blanks);
-    return cells;
+std::string skippedLine(const PlayListEntry& entry, const UnplayableMessage& why) {
+    return "Skipped " + shownName(entry) + ": " + why.brief;
 }
 
 } // namespace
@@ -73,10 +47,45 @@ PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
     return list;
 }
 
+PlayList collectionPlayList(std::vector<std::string> paths) {
+    PlayList list;
+    list.walk = startWalk(std::move(paths));
+    return list;
+}
+
+bool takeWalked(PlayList& list) {
+    if (!list.walk) return false;
+    bool done = false;
+    std::vector<PlayListEntry> found = takeFound(*list.walk, done);
+    for (PlayListEntry& entry : found) {
+        const std::size_t index = list.entries.size();
+        list.entries.push_back(std::move(entry));
+        if (list.shuffled && !list.order.empty()) {
+            std::uniform_int_distribution<std::size_t> place(list.at + 1, list.order.size());
+            list.order.insert(list.order.begin() + static_cast<std::ptrdiff_t>(place(list.random)),
+                              index);
+        } else {
+            list.order.push_back(index);
+        }
+    }
+    if (done) list.walk.reset();
+    return !found.empty();
+}
+
+bool listGrowing(const PlayList& list) {
+    return list.walk != nullptr;
+}
+
+void waitForWalk(PlayList& list, std::chrono::milliseconds most) {
+    if (list.walk) waitForFound(*list.walk, most);
+}
+
 void orderFor(PlayList& list, SongEnd songEnd) {
+    takeWalked(list);
     const std::size_t playing = list.order[list.at];
     std::iota(list.order.begin(), list.order.end(), std::size_t{0});
-    if (songEnd == SongEnd::shuffle) {
+    list.shuffled = songEnd == SongEnd::shuffle;
+    if (list.shuffled) {
         std::swap(list.order[0], list.order[playing]);
         std::shuffle(list.order.begin() + 1, list.order.end(), list.random);
         list.at = 0;
@@ -85,20 +94,52 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     }
 }
 
-std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step,
+std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
+                                               song_index::IndexFile* index) {
+    EntryBytes loaded = loadEntryBytes(entry);
+    if (loaded.refused) return unplayableMessage(*loaded.refused, loaded.names);
+    SongLoad load = loadSong(loaded.bytes);
+    if (!load.song.module) {
+        loaded.names.reason = load.why.empty() ? "not a module" : displayHostText(load.why);
+        return unplayableMessage(Unplayable::notAModule, loaded.names);
+    }
+    if (index) recordSong(*index, entryPath(entry), loaded.stamp, load.song);
+    song = std::move(load.song);
+    return std::nullopt;
+}
+
+std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped) {
+    takeWalked(list);
     for (std::size_t next = at;;) {
         if (step < 0 ? next == 0 : next + 1 >= list.order.size()) return std::nullopt;
         next = step < 0 ? next - 1 : next + 1;
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, {}};
-        const std::string why = loadEntry(entry, found.song, list.index);
-        if (why.empty()) {
+        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song, list.index);
+        if (!why) {
             found.skipped = skipped;
             return found;
         }
-        skipped = "Skipped " + trimmed(entry.listingName) + ": " + why;
+        skipped = skippedLine(entry, *why);
     }
+}
+
+std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableMessage& refusal,
+                                  std::string& skipped) {
+    takeWalked(list);
+    for (; next < list.order.size(); ++next) {
+        const PlayListEntry& entry = list.entries[list.order[next]];
+        ListSong found{next, {}, skipped};
+        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song, list.index);
+        if (!why) {
+            list.at = next;
+            return found;
+        }
+        refusal = *why;
+        skipped = skippedLine(entry, *why);
+    }
+    return std::nullopt;
 }
 
 } // namespace player

@@ -1,14 +1,19 @@
 #pragma once
-// The listing the loader showed, as the songs vorn goes through: N and P move in it, and a
-// song's end goes on in it as the end mode says (player/files/player_state.h). The same files in
-// the same order as the loader's listing, its pages ignored.
+// The songs vorn goes through: the listing the loader showed (the same files in the same
+// order, its pages ignored), or what vorn was started on, walked (collection_walk.h) while
+// the songs play. N and P move in it, and a song's end goes on in it as the end mode says
+// (player/files/player_state.h).
 
 #include "index/index_file.h"
 #include "listing/listing_rules.h"
+#include "player/engine/collection_walk.h"
+#include "player/engine/list_entry.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,16 +22,13 @@
 
 namespace player {
 
-struct PlayListEntry {
-    std::string listingName; // the 12 cells the listing shows
-    std::string hostPath;
-};
-
 struct PlayList {
     std::vector<PlayListEntry> entries; // in the listing's order
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
     std::mt19937 random{std::random_device{}()};
+    bool shuffled = false; // entries the walk adds go to random places after at
+    std::unique_ptr<CollectionWalk> walk; // still adding entries; none once they are all in
     song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
 };
 
@@ -35,6 +37,19 @@ struct PlayList {
 // the others, so that N and P still lead somewhere.
 PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
                         const PlayListEntry& started);
+
+// The things named (files, folders, archives, play lists), as one list walked on a thread of
+// its own; its first entries come in while the rest are walked.
+PlayList collectionPlayList(std::vector<std::string> paths);
+
+// Takes in the entries the walk has found since; true when there were any.
+bool takeWalked(PlayList& list);
+
+// Whether the walk may still add entries.
+bool listGrowing(const PlayList& list);
+
+// Until the walk finds more or ends, at most for the time given.
+void waitForWalk(PlayList& list, std::chrono::milliseconds most);
 
 // The order for an end mode: a new random one for shuffle, the song playing first (it has
 // had its turn), else the listing's.
@@ -47,9 +62,20 @@ struct ListSong {
     std::string skipped; // "Skipped NAME: the reason" of the last entry passed over, if any
 };
 
+// The song of an entry, or why it does not play; recorded in the index where there is one.
+std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
+                                               song_index::IndexFile* index);
+
 // The first entry from the one step away from at (1 forward, -1 back) on that plays; none
-// when the order ends before one is found (skipped says the last one passed over).
-std::optional<ListSong> songAfter(const PlayList& list, std::size_t at, int step,
+// when the order ends before one is found (skipped says the last one passed over). What the
+// walk has found since is taken in first; it is not waited for.
+std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
+                                  std::string& skipped);
+
+// The first entry of a walked list that plays, from next on among those walked so far (the
+// walk is not waited for); none when none of them plays: next then stands after them, and
+// refusal and skipped say why the last one did not.
+std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableMessage& refusal,
                                   std::string& skipped);
 
 } // namespace player

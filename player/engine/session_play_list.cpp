@@ -13,8 +13,8 @@ void switchTo(PlaySession& session, ListSong next) {
     setGain(session.song, gain);
     session.list->at = next.at;
     const PlayListEntry& entry = session.list->entries[session.list->order[next.at]];
-    session.view.listingName = entry.listingName;
-    session.view.hostPath = entry.hostPath;
+    session.view.shownName = shownName(entry);
+    session.view.hostPath = entryPath(entry);
     session.view.skipped = std::move(next.skipped);
     session.view.levels.assign(static_cast<std::size_t>(std::max(session.song.info.channels, 0)),
                                0.0f);
@@ -31,6 +31,8 @@ void prepareUpcoming(PlaySession& session) {
     session.upcomingWanted = false;
     std::string skipped;
     session.upcoming = songAfter(*session.list, session.list->at, 1, skipped);
+    // At the end of what is walked so far: looked for again once the walk has found more.
+    if (!session.upcoming && listGrowing(*session.list)) session.upcomingWanted = true;
 }
 
 bool goToListSong(PlaySession& session, int step) {
@@ -60,7 +62,12 @@ bool songGoesOn(PlaySession& session) {
         return true;
     }
     if (session.songEnd == SongEnd::backToList) return false;
-    return goToListSong(session, 1);
+    if (goToListSong(session, 1)) return true;
+    // The song has ended before the walk found the next: the session asks again shortly,
+    // its keys answered meanwhile.
+    if (!listGrowing(*session.list)) return false;
+    waitForWalk(*session.list, std::chrono::milliseconds(20));
+    return true;
 }
 
 } // namespace player

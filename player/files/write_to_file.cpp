@@ -3,6 +3,7 @@
 #include "console/text_console.h"
 #include "platform/terminal/write_all.h"
 #include "player/display_text.h"
+#include "player/engine/session_play_list.h"
 #include "player/view/session_keys.h"
 #include "player/view/session_screen.h"
 #include "player/unplayable.h"
@@ -55,7 +56,8 @@ Writing writeSong(console::TextConsole& console, PlaySession& session, WaveTarge
         if (wave.pending.empty() && !songEnded) {
             const std::size_t frames =
                 renderFrames(session.song, samples.data(), renderBlockFrames);
-            songEnded = frames == 0;
+            // Several songs go into the file end to end, as playing on sounds them.
+            songEnded = frames == 0 && !songGoesOn(session);
             appendFrames(wave, samples.data(), frames);
         }
         if (sendPending(wave, std::chrono::milliseconds(streamWaitMs)) == SendResult::failed) {

@@ -11,7 +11,8 @@ struct TextConsole;
 
 namespace player {
 
-// Writes the song to outputPath; returns vorn's exit status, after the failure has been shown.
+// Writes the song to outputPath, and with a play list the songs after it as the end mode
+// goes on to them; returns vorn's exit status, after the failure has been shown.
 int writeToFile(console::TextConsole& console, PlaySession& session, const std::string& outputPath);
 
 } // namespace player

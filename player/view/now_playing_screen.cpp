@@ -220,7 +220,7 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
     const SongInfo& info = *view.info;
     const bool writing = !view.outputPath.empty();
     putRow(console, titleRow,
-           std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.listingName),
+           std::string(writing ? " vorn - writing " : " vorn - now playing ") + withoutControls(view.shownName),
            labelColour, barColour);
     putLabelled(console, fileRow, "File:     ", tailFitted(cellText(view.hostPath), 70));
     putLabelled(console, songRow, "Title:    ",

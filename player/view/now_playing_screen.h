@@ -23,7 +23,7 @@ inline constexpr int textRowCount = 8;
 inline constexpr int textRowWidth = 79;
 
 struct NowPlaying {
-    std::string listingName; // the argument's name as the listing showed it (code page 437)
+    std::string shownName;   // the song's own name (code page 437): its file's, or its archive's and its path inside
     std::string hostPath;    // the host file, as bytes of its name
     const SongInfo* info = nullptr;
     SongPosition position;

@@ -141,6 +141,7 @@ PtySession::PtySession(const PtyProgram& program) : screen(program.rows, program
 PtySession::~PtySession() {
     if (child > 0) {
         ::kill(-child, SIGKILL); // the whole group: the program and anything it started
+        ::kill(child, SIGKILL);  // and the program before it has made that group its own
         if (!exited) ::waitpid(child, nullptr, 0);
     }
     if (slave >= 0) ::close(slave);
