@@ -135,34 +135,47 @@ std::optional<Entry> lookUp(IndexFile& index, const std::string& key) {
     return lookUp(index, std::vector<std::string>{key}).front();
 }
 
-bool store(IndexFile& index, const Entry& entry) {
+bool store(IndexFile& index, const std::vector<Entry>& entries) {
     if (!isOpen(index)) return false;
+    if (entries.empty()) return true;
     const SqliteCalls& calls = *index.calls;
-    bool stored = false;
-    {
+    // One transaction for them all: one write of the log, and another writer waits once.
+    bool stored = calls.exec(index.database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (stored) {
         Statement replace(index, replaceEntry);
         sqlite3_stmt* s = replace.statement;
-        const Facts& facts = entry.facts;
-        stored = s && bindText(calls, s, 1, entry.path) &&
-                 calls.bindInt64(s, 2, entry.stamp.size) == SQLITE_OK &&
-                 calls.bindInt64(s, 3, entry.stamp.modifiedNanoseconds) == SQLITE_OK &&
-                 calls.bindInt64(s, 4, static_cast<sqlite3_int64>(entry.stamp.inode)) == SQLITE_OK &&
-                 bindText(calls, s, 5, facts.format) && bindText(calls, s, 6, facts.formatName) &&
-                 bindText(calls, s, 7, facts.tracker) && bindText(calls, s, 8, facts.title) &&
-                 bindText(calls, s, 9, facts.artist) && bindText(calls, s, 10, facts.messageLine) &&
-                 calls.bindInt64(s, 11, facts.channels) == SQLITE_OK &&
-                 calls.bindInt64(s, 12, facts.orders) == SQLITE_OK &&
-                 calls.bindInt64(s, 13, facts.patterns) == SQLITE_OK &&
-                 calls.bindInt64(s, 14, facts.instruments) == SQLITE_OK &&
-                 calls.bindInt64(s, 15, facts.samples) == SQLITE_OK &&
-                 bindText(calls, s, 16, secondsText(facts.subsongSeconds)) &&
-                 (facts.loudness ? calls.bindDouble(s, 17, *facts.loudness)
-                                 : calls.bindNull(s, 17)) == SQLITE_OK &&
-                 calls.step(s) == SQLITE_DONE;
-        if (!stored) index.trouble = "it cannot be written: " + lastError(index);
+        for (auto entry = entries.begin(); stored && entry != entries.end(); ++entry) {
+            const Facts& facts = entry->facts;
+            stored = s && calls.reset(s) == SQLITE_OK && bindText(calls, s, 1, entry->path) &&
+                     calls.bindInt64(s, 2, entry->stamp.size) == SQLITE_OK &&
+                     calls.bindInt64(s, 3, entry->stamp.modifiedNanoseconds) == SQLITE_OK &&
+                     calls.bindInt64(s, 4, static_cast<sqlite3_int64>(entry->stamp.inode)) ==
+                         SQLITE_OK &&
+                     bindText(calls, s, 5, facts.format) && bindText(calls, s, 6, facts.formatName) &&
+                     bindText(calls, s, 7, facts.tracker) && bindText(calls, s, 8, facts.title) &&
+                     bindText(calls, s, 9, facts.artist) && bindText(calls, s, 10, facts.messageLine) &&
+                     calls.bindInt64(s, 11, facts.channels) == SQLITE_OK &&
+                     calls.bindInt64(s, 12, facts.orders) == SQLITE_OK &&
+                     calls.bindInt64(s, 13, facts.patterns) == SQLITE_OK &&
+                     calls.bindInt64(s, 14, facts.instruments) == SQLITE_OK &&
+                     calls.bindInt64(s, 15, facts.samples) == SQLITE_OK &&
+                     bindText(calls, s, 16, secondsText(facts.subsongSeconds)) &&
+                     (facts.loudness ? calls.bindDouble(s, 17, *facts.loudness)
+                                     : calls.bindNull(s, 17)) == SQLITE_OK &&
+                     calls.step(s) == SQLITE_DONE;
+        }
     }
-    if (!stored) giveUp(index, index.trouble);
+    stored = stored && calls.exec(index.database, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!stored) {
+        const std::string why = "it cannot be written: " + lastError(index);
+        calls.exec(index.database, "ROLLBACK", nullptr, nullptr, nullptr);
+        giveUp(index, why);
+    }
     return stored;
+}
+
+bool store(IndexFile& index, const Entry& entry) {
+    return store(index, std::vector<Entry>{entry});
 }
 
 } // namespace song_index

@@ -30,8 +30,10 @@ double songSeconds(const Facts& facts);
 std::vector<std::optional<Entry>> lookUp(IndexFile& index, const std::vector<std::string>& keys);
 std::optional<Entry> lookUp(IndexFile& index, const std::string& key);
 
-// Writes the entry in place of any earlier one of its key. False when the write fails: the
-// index is then closed for the rest of the run, its trouble said.
+// Writes the entries, in one transaction, in place of any earlier ones of their keys. False
+// when the write fails: none of them is written, and the index is closed for the rest of the
+// run, its trouble said.
+bool store(IndexFile& index, const std::vector<Entry>& entries);
 bool store(IndexFile& index, const Entry& entry);
 
 } // namespace song_index

@@ -73,6 +73,10 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --index            play nothing: record every module the folders, archives\n"
+    "                     and lists hold in the index (~/.cache/vorn/index.sqlite),\n"
+    "                     reading only what it does not hold as it is now\n"
+    "  --verbose          with --index, name every file that could not be read\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -99,6 +103,6 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong"},
     true,
-    {"--all", "-a"}};
+    {"--all", "-a", "--index", "--verbose"}};
 
 } // namespace options
