@@ -11,7 +11,6 @@
 #include "tools/words_module_writer.h"
 
 #include <gtest/gtest.h>
-#include <libopenmpt/libopenmpt.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,39 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-
-std::string metadataOf(openmpt_module* module, const char* key) {
-    const char* text = openmpt_module_get_metadata(module, key);
-    std::string copy = text ? text : "";
-    openmpt_free_string(text);
-    return copy;
-}
-
-// The facts as libopenmpt tells them when asked directly, the message's first line given.
-song_index::Facts decoderFacts(const std::string& bytes, const std::string& messageLine) {
-    openmpt_module* module = openmpt_module_create_from_memory2(
-        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
-    song_index::Facts facts;
-    if (!module) return facts;
-    facts.format = metadataOf(module, "type");
-    facts.formatName = metadataOf(module, "type_long");
-    facts.tracker = metadataOf(module, "tracker");
-    facts.title = metadataOf(module, "title");
-    facts.artist = metadataOf(module, "artist");
-    facts.messageLine = messageLine;
-    facts.channels = openmpt_module_get_num_channels(module);
-    facts.orders = openmpt_module_get_num_orders(module);
-    facts.patterns = openmpt_module_get_num_patterns(module);
-    facts.instruments = openmpt_module_get_num_instruments(module);
-    facts.samples = openmpt_module_get_num_samples(module);
-    for (int i = 0; i < openmpt_module_get_num_subsongs(module); ++i) {
-        openmpt_module_select_subsong(module, i);
-        facts.subsongSeconds.push_back(openmpt_module_get_duration_seconds(module));
-    }
-    openmpt_module_destroy(module);
-    return facts;
-}
 
 struct IndexedFolder : ::testing::Test {
     ScratchDirectory scratch;

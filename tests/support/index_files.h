@@ -7,6 +7,8 @@
 #include "player/engine/song.h"
 #include "player/files/song_records.h"
 
+#include <libopenmpt/libopenmpt.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +63,39 @@ inline bool recordModule(song_index::IndexFile& index, const std::filesystem::pa
     if (!load.song.module) return false;
     player::recordSong(index, file.string(), read.stamp, load.song);
     return song_index::isOpen(index);
+}
+
+inline std::string metadataOf(openmpt_module* module, const char* key) {
+    const char* text = openmpt_module_get_metadata(module, key);
+    std::string copy = text ? text : "";
+    openmpt_free_string(text);
+    return copy;
+}
+
+// The facts as libopenmpt tells them when asked directly, the message's first line given.
+inline song_index::Facts decoderFacts(const std::string& bytes, const std::string& messageLine) {
+    openmpt_module* module = openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr);
+    song_index::Facts facts;
+    if (!module) return facts;
+    facts.format = metadataOf(module, "type");
+    facts.formatName = metadataOf(module, "type_long");
+    facts.tracker = metadataOf(module, "tracker");
+    facts.title = metadataOf(module, "title");
+    facts.artist = metadataOf(module, "artist");
+    facts.messageLine = messageLine;
+    facts.channels = openmpt_module_get_num_channels(module);
+    facts.orders = openmpt_module_get_num_orders(module);
+    facts.patterns = openmpt_module_get_num_patterns(module);
+    facts.instruments = openmpt_module_get_num_instruments(module);
+    facts.samples = openmpt_module_get_num_samples(module);
+    for (int i = 0; i < openmpt_module_get_num_subsongs(module); ++i) {
+        openmpt_module_select_subsong(module, i);
+        facts.subsongSeconds.push_back(openmpt_module_get_duration_seconds(module));
+    }
+    openmpt_module_destroy(module);
+    return facts;
 }
 
 } // namespace testing_support
