@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -72,7 +73,9 @@ struct Readings {
     std::mutex mutex;
     std::vector<song_index::Entry> read;
     std::vector<std::string> broken; // "path: reason"
+    std::size_t total = 0; // to be read
     std::atomic<std::size_t> done{0};
+    std::condition_variable progressed; // the last entry was read
     std::atomic<bool> stopWanted{false}; // the index could not be written
 };
 
@@ -99,7 +102,8 @@ void readEntry(const PlayListEntry& entry, const std::string& key, bool held, Re
             readings.broken.push_back(displayHostText(entryPath(entry)) + ": " + why);
         }
     }
-    ++readings.done;
+    // Only the last one wakes the writer early; the others wait for its next round.
+    if (++readings.done == readings.total) readings.progressed.notify_one();
 }
 
 // "[#########---------]  120/300 files  85 files/s  0:02 left"
@@ -149,6 +153,7 @@ int indexTrees(const IndexTreesRequest& request) {
     }
 
     Readings readings;
+    readings.total = toRead.size();
     std::atomic<std::size_t> next{0};
     const std::size_t workers =
         std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(toRead.size(), 1));
@@ -188,7 +193,11 @@ int indexTrees(const IndexTreesRequest& request) {
             std::to_string(toRead.size()) + " files read)\n");
     };
     while (readings.done.load() < toRead.size() && song_index::isOpen(index)) {
-        std::this_thread::sleep_for(progressInterval);
+        {
+            std::unique_lock lock(readings.mutex);
+            readings.progressed.wait_for(lock, progressInterval,
+                                         [&] { return readings.done.load() == toRead.size(); });
+        }
         writeRead();
         showProgress();
     }
