@@ -58,14 +58,6 @@ struct IndexedTree : ::testing::Test {
     }
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST_F(IndexedTree, EveryModuleOfTheTreeItsArchiveAndItsListIsIndexedAsTheDecoderTellsIt) {
     int status = -1;
     const std::vector<std::string> lines = linesOf(index("tree list.m3u", status));
