@@ -46,8 +46,8 @@ struct TroubledIndex : ::testing::Test {
         if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "Playing"); }))
             return ::testing::AssertionFailure() << "no song played\n" << dump(session.screen);
         pumpFor(session, std::chrono::milliseconds(300));
-        // What vorn is to have done while it plays, waited for as long as the song lasts.
-        for (int check = 0; meanwhile && !meanwhile() && check < 100; ++check)
+        // What vorn is to have done while it plays, waited for up to 15 s.
+        for (int check = 0; meanwhile && !meanwhile() && check < 300; ++check)
             pumpFor(session, std::chrono::milliseconds(50));
         const bool said = words.empty() ? !screenContains(session.screen, "index")
                                         : screenContains(session.screen, words);
@@ -152,6 +152,8 @@ TEST_F(TroubledIndex, ALinkIsFollowedOnlyWhereTheKernelsProtectedRuleWould) {
 
 // The next song of the folder is loaded while the first plays, and recorded then too.
 TEST_F(TroubledIndex, TheSongsOfThePlayListAreRecordedAsTheyAreLoaded) {
+    // A first song long enough to be playing still however slowly the machine goes.
+    writeBytes(scratch.path / "DRIFT.MOD", tools::moduleBytes(longTune(tuneNamed("DRIFT.MOD"))));
     writeBytes(scratch.path / "NIGHTRUN.MOD", tools::moduleBytes(tuneNamed("NIGHTRUN.MOD")));
     const auto next = [&] { return indexedEntry(indexPath, scratch.path / "NIGHTRUN.MOD"); };
     EXPECT_TRUE(playsSaying(cache, "", [&] { return next().has_value(); }));
