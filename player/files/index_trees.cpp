@@ -135,6 +135,8 @@ int indexTrees(const IndexTreesRequest& request) {
         return 1;
     };
     if (!song_index::isOpen(index)) return refused();
+    // Nothing plays meanwhile: a playing vorn's write is waited for longer than it waits.
+    index.calls->busyTimeout(index.database, 2000);
 
     const std::vector<PlayListEntry> entries = walkedEntries(request.paths, terminal);
     const std::vector<song_index::Stamp> stamps = stampsOf(entries);
