@@ -1,6 +1,7 @@
 #include "index/index_entries.h"
 
-#include <charconv>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <numeric>
 
@@ -30,27 +31,28 @@ struct Statement {
     ~Statement() { calls->finalize(statement); }
 };
 
-std::string secondsText(const std::vector<double>& seconds) {
-    std::string text;
+// Each subsong's length as 8 bytes of its double, least significant first: exact, and read
+// back without parsing numbers (whose library routine would bring the maths library into the
+// loader).
+std::string secondsBytes(const std::vector<double>& seconds) {
+    std::string bytes;
     for (const double value : seconds) {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        if (!text.empty()) text += ' ';
-        text.append(digits, end);
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes.push_back(static_cast<char>((bits >> shift) & 0xff));
     }
-    return text;
+    return bytes;
 }
 
-std::vector<double> secondsOf(std::string_view text) {
+std::vector<double> secondsOf(const SqliteCalls& calls, sqlite3_stmt* row, int column) {
+    const auto* bytes = static_cast<const unsigned char*>(calls.columnBlob(row, column));
+    const auto size = static_cast<std::size_t>(calls.columnBytes(row, column));
     std::vector<double> seconds;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end) {
-        double value = 0;
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc{}) break;
-        seconds.push_back(value);
-        at = next + (next < end ? 1 : 0);
+    for (std::size_t at = 0; bytes && at + 8 <= size; at += 8) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | bytes[at + static_cast<std::size_t>(i)];
+        seconds.push_back(std::bit_cast<double>(bits));
     }
     return seconds;
 }
@@ -81,13 +83,18 @@ Entry entryOf(const SqliteCalls& calls, sqlite3_stmt* row, const std::string& ke
     facts.patterns = intOf(calls, row, 11);
     facts.instruments = intOf(calls, row, 12);
     facts.samples = intOf(calls, row, 13);
-    facts.subsongSeconds = secondsOf(textOf(calls, row, 14));
+    facts.subsongSeconds = secondsOf(calls, row, 14);
     if (calls.columnType(row, 15) != SQLITE_NULL) facts.loudness = calls.columnDouble(row, 15);
     return entry;
 }
 
 bool bindText(const SqliteCalls& calls, sqlite3_stmt* statement, int at, const std::string& text) {
     return calls.bindText(statement, at, text.c_str(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool bindBlob(const SqliteCalls& calls, sqlite3_stmt* statement, int at, const std::string& bytes) {
+    return calls.bindBlob(statement, at, bytes.data(), static_cast<int>(bytes.size()),
                           SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
@@ -159,7 +166,7 @@ bool store(IndexFile& index, const std::vector<Entry>& entries) {
                      calls.bindInt64(s, 13, facts.patterns) == SQLITE_OK &&
                      calls.bindInt64(s, 14, facts.instruments) == SQLITE_OK &&
                      calls.bindInt64(s, 15, facts.samples) == SQLITE_OK &&
-                     bindText(calls, s, 16, secondsText(facts.subsongSeconds)) &&
+                     bindBlob(calls, s, 16, secondsBytes(facts.subsongSeconds)) &&
                      (facts.loudness ? calls.bindDouble(s, 17, *facts.loudness)
                                      : calls.bindNull(s, 17)) == SQLITE_OK &&
                      calls.step(s) == SQLITE_DONE;

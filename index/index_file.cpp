@@ -19,8 +19,8 @@ constexpr int busyMilliseconds = 50;
 
 // The step from each version to the next: steps[v] makes version v + 1 of version v.
 constexpr std::string_view steps[] = {
-    // Each subsong's length in seconds, blank-separated, in their order; loudness NULL until
-    // it is measured.
+    // Each subsong's length in seconds as 8-byte doubles in their order (index_entries.cpp);
+    // loudness NULL until it is measured.
     "CREATE TABLE songs ("
     " path TEXT PRIMARY KEY,"
     " size INTEGER NOT NULL, modified_ns INTEGER NOT NULL, inode INTEGER NOT NULL,"
@@ -28,7 +28,7 @@ constexpr std::string_view steps[] = {
     " title TEXT NOT NULL, artist TEXT NOT NULL, message_line TEXT NOT NULL,"
     " channels INTEGER NOT NULL, orders INTEGER NOT NULL, patterns INTEGER NOT NULL,"
     " instruments INTEGER NOT NULL, samples INTEGER NOT NULL,"
-    " subsong_seconds TEXT NOT NULL, loudness REAL"
+    " subsong_seconds BLOB NOT NULL, loudness REAL"
     ") WITHOUT ROWID;",
 };
 static_assert(std::size(steps) == schemaVersion);

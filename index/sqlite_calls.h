@@ -15,12 +15,15 @@ struct SqliteCalls {
     decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
     decltype(&sqlite3_bind_double) bindDouble = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_bind_blob) bindBlob = nullptr;
     decltype(&sqlite3_step) step = nullptr;
     decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_column_int64) columnInt64 = nullptr;
     decltype(&sqlite3_column_double) columnDouble = nullptr;
     decltype(&sqlite3_column_text) columnText = nullptr;
     decltype(&sqlite3_column_type) columnType = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
     decltype(&sqlite3_errmsg) errorMessage = nullptr;
     decltype(&sqlite3_busy_timeout) busyTimeout = nullptr;

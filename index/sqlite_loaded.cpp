@@ -23,11 +23,14 @@ LoadedSqlite::LoadedSqlite() : library(::dlopen("libsqlite3.so.0", RTLD_NOW | RT
         take(library, "sqlite3_bind_int64", calls.bindInt64) &&
         take(library, "sqlite3_bind_double", calls.bindDouble) &&
         take(library, "sqlite3_bind_null", calls.bindNull) &&
+        take(library, "sqlite3_bind_blob", calls.bindBlob) &&
         take(library, "sqlite3_step", calls.step) && take(library, "sqlite3_reset", calls.reset) &&
         take(library, "sqlite3_column_int64", calls.columnInt64) &&
         take(library, "sqlite3_column_double", calls.columnDouble) &&
         take(library, "sqlite3_column_text", calls.columnText) &&
         take(library, "sqlite3_column_type", calls.columnType) &&
+        take(library, "sqlite3_column_blob", calls.columnBlob) &&
+        take(library, "sqlite3_column_bytes", calls.columnBytes) &&
         take(library, "sqlite3_finalize", calls.finalize) &&
         take(library, "sqlite3_errmsg", calls.errorMessage) &&
         take(library, "sqlite3_busy_timeout", calls.busyTimeout) &&
