@@ -3,6 +3,9 @@
 // names, where it changes only with the index), the peak memory of the loader after the moves,
 // and that of the largest process of a run, the loader or the child that looks into the index
 // for it. The two take turns on the same folder, the index holding every file of it.
+//
+// Usage: loader_index_bench [OTHER_VORNLOAD] - another build of the loader (one from before
+// the index) is measured too, without an index, in the same run.
 
 #include "bench/median.h"
 #include "bench/process_status.h"
@@ -57,8 +60,11 @@ fs::path makeFolder(const fs::path& root, const std::vector<std::string>& names)
 }
 
 // Moves back and forth between the first two entries, then the peak memory.
-void measure(const fs::path& root, const std::string& cacheHome, Figures& into) {
-    PtySession session(loaderIn(root, {"XDG_CACHE_HOME=" + (root / cacheHome).string()}));
+void measure(const fs::path& root, const std::string& cacheHome, Figures& into,
+             const std::string& program = VORNLOAD_PATH) {
+    PtyProgram loader = loaderIn(root, {"XDG_CACHE_HOME=" + (root / cacheHome).string()});
+    loader.path = program;
+    PtySession session(loader);
     if (!reachBrowser(session)) {
         std::fprintf(stderr, "the browser did not show\n%s", dump(session.screen).c_str());
         std::exit(1);
@@ -126,7 +132,15 @@ void report(const char* what, const Figures& without, const Figures& with) {
 
 } // namespace
 
-int main() {
+void reportOther(const char* what, const Figures& other, const Figures& without) {
+    std::printf("%s\n  bytes per move %.0f (this one without an index %.0f), peak memory %.0f KiB "
+                "(this one without an index %.0f KiB)\n",
+                what, median(other.bytes), median(without.bytes), median(other.peakKiB),
+                median(without.peakKiB));
+}
+
+int main(int argc, char** argv) {
+    const std::string other = argc > 1 ? argv[1] : "";
     std::vector<std::string> longNames;
     // As in the browser's figures: names of different lengths, so that row 25 changes much.
     for (int i = 0; i < 10; ++i)
@@ -136,12 +150,16 @@ int main() {
     ScratchDirectory shortFolder;
     makeFolder(longFolder.path, longNames);
     makeFolder(shortFolder.path, numberedModules(10));
-    Figures longWithout, longWith, shortWithout, shortWith;
+    Figures longWithout, longWith, shortWithout, shortWith, otherLong, otherShort;
     for (int round = 0; round < rounds; ++round) {
         measure(longFolder.path, "no cache", longWithout);
         measure(longFolder.path, "cache", longWith);
         measure(shortFolder.path, "no cache", shortWithout);
         measure(shortFolder.path, "cache", shortWith);
+        if (!other.empty()) {
+            measure(longFolder.path, "no cache", otherLong, other);
+            measure(shortFolder.path, "no cache", otherShort, other);
+        }
         longWithout.largestKiB.push_back(largestProcessKiB(longFolder.path, "no cache"));
         longWith.largestKiB.push_back(largestProcessKiB(longFolder.path, "cache"));
         shortWithout.largestKiB.push_back(largestProcessKiB(shortFolder.path, "no cache"));
@@ -153,5 +171,9 @@ int main() {
            longWith);
     report("8.3 names (row 25: blank; with the index the name, title and length):", shortWithout,
            shortWith);
+    if (!other.empty()) {
+        reportOther("the other loader, long names:", otherLong, longWithout);
+        reportOther("the other loader, 8.3 names:", otherShort, shortWithout);
+    }
     return 0;
 }

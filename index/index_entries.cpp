@@ -1,9 +1,10 @@
 #include "index/index_entries.h"
 
 #include <bit>
+#include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <numeric>
+#include <unistd.h>
 
 namespace song_index {
 namespace {
@@ -100,10 +101,30 @@ bool bindBlob(const SqliteCalls& calls, sqlite3_stmt* statement, int at, const s
 
 } // namespace
 
+// By hand, not through std::filesystem: the loader, which shares this, would otherwise carry
+// the C++ library's file system and locale code.
 std::string keyOf(std::string_view path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    std::string whole;
+    if (!path.starts_with('/')) {
+        char folder[PATH_MAX];
+        if (::getcwd(folder, sizeof folder)) whole = folder;
+    }
+    whole.append("/").append(path);
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start < whole.size();) {
+        const std::size_t end = std::min(whole.find('/', start), whole.size());
+        const std::string_view part = std::string_view(whole).substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string key;
+    for (const std::string_view part : parts)
+        key.append("/").append(part);
+    return key.empty() ? "/" : key;
 }
 
 Stamp stampOf(const struct stat& status) {
