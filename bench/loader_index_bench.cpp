@@ -38,6 +38,7 @@ struct Figures {
     std::vector<double> peakKiB; // per run
     std::vector<double> residentKiB; // after the moves, waiting for a key
     std::vector<double> largestKiB;  // of the loader and its children, per run
+    std::vector<double> drawMilliseconds; // from the title key to the page drawn
 };
 
 // A folder of ten real modules under these names, with its settings and its index.
@@ -65,10 +66,19 @@ void measure(const fs::path& root, const std::string& cacheHome, Figures& into,
     PtyProgram loader = loaderIn(root, {"XDG_CACHE_HOME=" + (root / cacheHome).string()});
     loader.path = program;
     PtySession session(loader);
-    if (!reachBrowser(session)) {
+    // The page drawn after the title key: with an index, its files looked up too.
+    if (!pumpUntil(session, [](const VtermScreen& s) { return screenContains(s, "<KEY>"); })) {
+        std::fprintf(stderr, "no title screen\n");
+        std::exit(1);
+    }
+    const auto key = std::chrono::steady_clock::now();
+    sendBytes(session, " ");
+    if (!pumpUntil(session, showsHelpText)) {
         std::fprintf(stderr, "the browser did not show\n%s", dump(session.screen).c_str());
         std::exit(1);
     }
+    into.drawMilliseconds.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - key).count());
     for (int move = 0; move < moves; ++move) {
         const bool rightward = move % 2 == 0;
         const std::size_t before = session.output.size();
@@ -117,6 +127,8 @@ void report(const char* what, const Figures& without, const Figures& with) {
     std::printf("  bytes per move:  without %.0f, with %.0f (ratio %.2f; goal <= 1.2 where row 25 "
                 "changes in both)\n",
                 median(without.bytes), median(with.bytes), median(with.bytes) / median(without.bytes));
+    std::printf("  title key to the page drawn: without %.2f ms, with %.2f ms\n",
+                median(without.drawMilliseconds), median(with.drawMilliseconds));
     std::printf("  peak memory:     without %.0f KiB, with %.0f KiB (%+.0f KiB; goal <= +512)\n",
                 median(without.peakKiB), median(with.peakKiB),
                 median(with.peakKiB) - median(without.peakKiB));
