@@ -7,7 +7,7 @@
 #include "bench/median.h"
 #include "player/engine/module_file.h"
 #include "player/engine/song.h"
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_thread.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"

@@ -7,6 +7,7 @@
 // wake-ups and processor time while paused.
 
 #include "bench/median.h"
+#include "bench/player_runs.h"
 #include "player/engine/play_list.h"
 #include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
@@ -35,7 +36,12 @@ extern char** environ;
 
 namespace {
 
+using bench::longModule;
 using bench::median;
+using bench::PacedDevice;
+using bench::Peer;
+using bench::ScreenRun;
+using bench::screenRun;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -120,130 +126,6 @@ DecoderLoad decoderLoad(const std::string& module, int rounds) {
     }
     load.laterMs = median(later);
     return load;
-}
-
-// A tune of about the given number of 64-row patterns.
-std::string longModule(int patterns) {
-    tools::DemoTune tune = tools::demoTunes().front();
-    tune.stepRows = 1;
-    tune.melody.clear();
-    tune.bassLine.clear();
-    for (int i = 0; i < patterns * 16; ++i) {
-        tune.melody += "C2 E2 G2 C3 ";
-        tune.bassLine += "C1 . G1 . ";
-    }
-    return tools::moduleBytes(tune);
-}
-
-// Processor time of every thread of the process so far, to the nanosecond (the clock
-// ticks of /proc/PID/stat are too coarse for a few seconds of a player that rests).
-double processSeconds(pid_t pid) {
-    double nanoseconds = 0;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "schedstat");
-        double onCpu = 0;
-        if (in >> onCpu) nanoseconds += onCpu;
-    }
-    return nanoseconds / 1e9;
-}
-
-// Context switches of every thread of the process so far: each is a wake-up.
-long wakeUps(pid_t pid) {
-    long total = 0;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "status");
-        for (std::string line; std::getline(in, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
-                total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
-}
-
-// A sound device that takes the samples at the pace of a real one: the ALSA file plugin
-// writes into a FIFO that a thread here reads at 48 kHz stereo floats, so that players pace
-// themselves against it as against a card.
-struct PacedDevice {
-    int fd = -1;
-    std::jthread reader;
-
-    explicit PacedDevice(const fs::path& fifo) {
-        fs::remove(fifo);
-        ::mkfifo(fifo.c_str(), 0600);
-        fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        reader = std::jthread([this](std::stop_token stop) {
-            constexpr double bytesPerSecond = 48000.0 * 8;
-            const auto start = Clock::now();
-            double taken = 0;
-            std::vector<char> buffer(1 << 16);
-            while (!stop.stop_requested()) {
-                const double due =
-                    std::chrono::duration<double>(Clock::now() - start).count() * bytesPerSecond;
-                // A player that starts late is not owed the time before it came.
-                if (taken < due - bytesPerSecond / 10) taken = due - bytesPerSecond / 10;
-                const auto want = static_cast<std::size_t>(std::min<double>(
-                    due - taken, static_cast<double>(buffer.size())));
-                if (want > 0) {
-                    const ssize_t count = ::read(fd, buffer.data(), want);
-                    if (count > 0) taken += static_cast<double>(count);
-                }
-                std::this_thread::sleep_for(5ms);
-            }
-        });
-    }
-    ~PacedDevice() {
-        reader = {};
-        ::close(fd);
-    }
-    PacedDevice(const PacedDevice&) = delete;
-    PacedDevice& operator=(const PacedDevice&) = delete;
-};
-
-struct ScreenRun {
-    double bytesPerSecond = 0;
-    double cpuPerMinute = 0;  // processor seconds per minute of music
-    double wakeUpsPerSecond = 0;
-};
-
-struct Peer {
-    std::string path;
-    std::vector<std::string> arguments; // before the module
-    std::string startedText;            // on its screen once it plays
-    std::string pause;                  // its pause key
-    std::string quit;
-    std::string view; // keys that choose what the screen shows, typed once it plays
-};
-
-// The player on the module in a pseudo-terminal, sound on the device that home's .asoundrc
-// names; measured for seconds from 1 s after its screen shows, playing or (paused) after
-// its pause key.
-ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::path& home,
-                    double seconds, bool paused) {
-    std::vector<std::string> arguments = peer.arguments;
-    arguments.push_back(module.string());
-    testing_support::PtyProgram program{peer.path, arguments, {}, {}, 25, 80};
-    program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
-    testing_support::PtySession session(program);
-    testing_support::pumpUntil(session, [&](const auto& screen) {
-        return testing_support::screenContains(screen, peer.startedText);
-    });
-    testing_support::sendBytes(session, peer.view);
-    if (paused) testing_support::sendBytes(session, peer.pause);
-    testing_support::pumpFor(session, 1s);
-    const std::size_t before = session.output.size();
-    const double cpuBefore = processSeconds(session.child);
-    const long wakeUpsBefore = wakeUps(session.child);
-    testing_support::pumpFor(session, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-    ScreenRun run;
-    run.bytesPerSecond = static_cast<double>(session.output.size() - before) / seconds;
-    run.cpuPerMinute = (processSeconds(session.child) - cpuBefore) / seconds * 60;
-    run.wakeUpsPerSecond = static_cast<double>(wakeUps(session.child) - wakeUpsBefore) / seconds;
-    testing_support::sendBytes(session, peer.quit);
-    testing_support::waitForExit(session);
-    return run;
 }
 
 // The exec to the first bytes on the device, with vorn's controlling terminal a

@@ -20,7 +20,8 @@ void patternRows(benchmark::State& state) {
     player::SongPosition at;
     for (auto _ : state) {
         at.row = (at.row + 1) % 64;
-        benchmark::DoNotOptimize(player::patternView(song, at, 0, 8, 79));
+        benchmark::DoNotOptimize(
+            player::patternView(player::patternCells(song, at, 8), song.info.channels, 0, 79));
     }
 }
 

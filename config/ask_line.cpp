@@ -15,7 +15,7 @@ std::string readAnswer(console::TextConsole& console) {
     editor.startColumn = console.column;
     for (;;) {
         showAnswerCursor(console, editor);
-        const std::string key = console::waitForKey(console);
+        const std::string key = console::drawScreenAndWaitForKey(console);
         const std::string before = editor.text;
         switch (editKey(editor, key)) {
         case KeyEffect::none:

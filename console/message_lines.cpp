@@ -55,7 +55,7 @@ void writeMessage(const TextConsole& console, std::string_view text) {
 void awaitKeyAfterMessage(TextConsole& console, std::string_view prompt) {
     if (detached(console)) return;
     writeMessage(console, prompt);
-    awaitKey(console);
+    waitForKeyPastScreen(console);
     writeMessage(console, "\n");
 }
 

@@ -128,7 +128,7 @@ int closeProgram(TextConsole& console, const ProgramEnd& end, std::string_view m
         std::this_thread::sleep_for(keyWaitPause);
         discardKeys(console);
         // No screen update: it would move the cursor back over the report.
-        awaitKey(console);
+        waitForKeyPastScreen(console);
         writeOut("\n");
     }
     platform::restoreTerminal(console.terminal);

@@ -226,29 +226,40 @@ std::string pollKey(TextConsole& console) {
     return takeFirstKey(console);
 }
 
-std::string waitForKey(TextConsole& console) {
-    flushScreen(console);
-    return awaitKey(console);
+namespace {
+
+// After a wait: the screen again after a resize or a resume, and whole once a terminal that
+// did not take a frame takes data again.
+void redrawIfOwed(TextConsole& console) {
+    platform::repaintIfDisturbed(console.terminal);
+    if (platform::screenWantsDrawing(console.terminal)) flushScreen(console);
 }
 
-std::string awaitKey(TextConsole& console) {
+} // namespace
+
+std::string drawScreenAndWaitForKey(TextConsole& console) {
+    flushScreen(console);
+    return waitForKeyPastScreen(console);
+}
+
+std::string waitForKeyPastScreen(TextConsole& console) {
     for (;;) {
         // Only the wait asks the system: it returns at once for bytes already waiting.
         if (console.keys.empty()) platform::takeReadKeys(console.terminal, console.keys);
         if (std::string key = takeFirstKey(console); !key.empty()) return key;
         if (console.terminal.inputEnded) return console.keyAtInputEnd;
-        platform::waitForInput(console.terminal);
+        platform::waitForKeyBytesTimeoutOrFd(console.terminal);
         // The wait also ends for a resize or a resume, which the screen is drawn again for.
-        platform::repaintIfDisturbed(console.terminal);
+        redrawIfOwed(console);
     }
 }
 
-void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd) {
+void waitForKeyTimeoutOrWake(TextConsole& console, int timeoutMs, int wakeFd) {
     if (!console.keys.empty()) return;
     platform::collectKeys(console.terminal, console.keys);
     if (!console.keys.empty()) return;
-    platform::waitForInput(console.terminal, timeoutMs, wakeFd);
-    platform::repaintIfDisturbed(console.terminal);
+    platform::waitForKeyBytesTimeoutOrFd(console.terminal, timeoutMs, wakeFd);
+    redrawIfOwed(console);
 }
 
 void writeLinesPastScreen(const TextConsole& console, const std::vector<std::string>& lines) {

@@ -76,13 +76,13 @@ void toggleKeyLine(TextConsole& console);
 // 0 followed by a scan code.
 std::string pollKey(TextConsole& console);
 // Shows the screen, sleeps until a key arrives and returns what pollKey would have returned.
-std::string waitForKey(TextConsole& console);
+std::string drawScreenAndWaitForKey(TextConsole& console);
 // The same, leaving the terminal as it is: for waits after text was written past the console.
-std::string awaitKey(TextConsole& console);
+std::string waitForKeyPastScreen(TextConsole& console);
 // Sleeps until a key arrives (pollKey then has it), timeoutMs passes (-1 for no limit) or
 // wakeFd (-1 for none) becomes readable, in one wait; after a resize or a resume the screen
 // is drawn again. Returns at once when keys are waiting.
-void waitForEvent(TextConsole& console, int timeoutMs, int wakeFd = -1);
+void waitForKeyTimeoutOrWake(TextConsole& console, int timeoutMs, int wakeFd = -1);
 
 // Writes lines of code page 437 text on the terminal from the console cursor on, a row of
 // the screen at a time, past the cell buffer, which knows nothing of them: for words below

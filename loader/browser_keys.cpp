@@ -90,7 +90,7 @@ void browserKeyLoop(console::TextConsole& console, BrowserState& state, std::str
                     std::string_view playerPath, const ColourTable& colourA,
                     const ColourTable& colourB) {
     for (;;) {
-        state.keyText = console::waitForKey(console);
+        state.keyText = console::drawScreenAndWaitForKey(console);
         state.keyCode = codeOf(state.keyText.front());
         if (state.keyCode == escKey) {
             console::setColour(console, 7, 0);

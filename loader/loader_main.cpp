@@ -19,7 +19,7 @@ void showTitleScreen(console::TextConsole& console) {
 
 void loaderMain(console::TextConsole& console, listing::ListingChoice choice) {
     showTitleScreen(console);
-    console::waitForKey(console);
+    console::drawScreenAndWaitForKey(console);
     runBrowser(console, choice);
 }
 

@@ -57,7 +57,7 @@ void reportPlayerNotStarted(console::TextConsole& console, std::string_view prog
             "Press any key to return to the list of modules.",
         });
     console::discardKeys(console);
-    console::awaitKey(console);
+    console::waitForKeyPastScreen(console);
 }
 
 } // namespace loader

@@ -1,37 +1,47 @@
 #include "player/play_song.h"
 
 #include "console/text_console.h"
-#include "player/play_session.h"
-#include "player/engine/play_to_device.h"
-#include "player/view/session_screen.h"
+#include "player/engine/engine.h"
 #include "player/files/write_to_file.h"
-
-#include <algorithm>
+#include "player/view/follow_engine.h"
+#include "player/view/session_screen.h"
 
 namespace player {
 
-int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
+namespace {
+
+// The volume and end mode as the user left them.
+void keepState(const PlayRequest& request, const EngineState& state) {
+    if (request.state) *request.state = PlayerState{state.song.gainMillibel, state.songEnd};
+}
+
+} // namespace
+
+int playSong(console::TextConsole& console, Song song, const PlayRequest& request,
              SoundThread& sound) {
-    PlaySession session{song,  sound, false, false, Clock::now(), 0, {}, firstTextRows(song.info),
-                        {},    {},    {},    request.playList,
-                        request.state ? request.state->songEnd : SongEnd::backToList, {}, true};
-    session.view.songEnd = session.songEnd;
-    if (session.list && session.songEnd == SongEnd::shuffle)
-        orderFor(*session.list, session.songEnd);
-    session.view.shownName = request.shownName;
-    session.view.hostPath = request.hostPath;
-    session.view.skipped = request.skipped;
-    session.view.info = &song.info;
-    session.view.outputPath = request.outputPath;
-    session.view.notice = request.notice;
-    session.view.levels.assign(static_cast<std::size_t>(std::max(song.info.channels, 0)), 0.0f);
+    SessionView session = sessionViewOf(request.outputPath);
+    const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
+    session.notice = request.notice;
     console::clearScreen(console);
-    const int status = request.outputPath.empty()
-                           ? playToDevice(console, session)
-                           : writeToFile(console, session, request.outputPath);
+    int status = 0;
+    if (!request.outputPath.empty()) {
+        // Written on this thread, at the pace the file takes it.
+        EngineState state;
+        state.song = std::move(song);
+        prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
+                           request.playList, songEnd);
+        status = writeToFile(console, session, state);
+        keepState(request, state);
+    } else {
+        Engine engine(std::move(song), sound);
+        prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
+                           request.playList, songEnd);
+        startEngine(engine);
+        status = followEngine(console, session, engine);
+        keepState(request, engine.state);
+    }
     redraw(console, session);
     leaveScreen(console);
-    if (request.state) *request.state = PlayerState{session.song.gainMillibel, session.songEnd};
     return status;
 }
 

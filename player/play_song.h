@@ -1,7 +1,7 @@
 #pragma once
-// vorn's own way of playing: the song rendered period by period to the sound device (or,
-// without one, in silence at the pace of the clock), or to a WAV file, with the now-playing
-// screen and its keys.
+// vorn's own way of playing: the song handed to the engine, which plays it to the sound
+// device (or, without one, in silence at the pace of the clock) while the main thread
+// follows it on the now-playing screen; or the song written to a WAV file.
 
 #include "player/engine/play_list.h"
 #include "player/files/player_state.h"
@@ -33,7 +33,7 @@ struct PlayRequest {
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the
 // device's thread, started before the song was loaded; without a device (or once it is
 // lost) the song plays silently. A WAV file is written without it.
-int playSong(console::TextConsole& console, Song& song, const PlayRequest& request,
+int playSong(console::TextConsole& console, Song song, const PlayRequest& request,
              SoundThread& sound);
 
 } // namespace player

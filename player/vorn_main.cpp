@@ -17,8 +17,8 @@
 #include "player/files/player_state.h"
 #include "player/files/song_records.h"
 #include "player/engine/song.h"
-#include "player/engine/sound_device.h"
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_device.h"
+#include "player/engine/device/sound_thread.h"
 #include "player/files/wave_target.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ int runBuiltInPlayer(console::TextConsole& console, Song& song, const PlayReques
         // What was typed before the screen shows was meant for the list: a second Enter would
         // end the song at once.
         if (!console::detached(console)) console::discardKeys(console);
-        const int status = playSong(console, song, request, sound);
+        const int status = playSong(console, std::move(song), request, sound);
         return console::closeProgram(console, console::ProgramEnd{console::EndKind::normal, status},
                                      programName);
     } catch (...) {
@@ -163,7 +163,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     // a song leave the wait too.
     while (!(first = firstSong(list, tried, refusal, skipped)) && listGrowing(list)) {
         waitForWalk(list, std::chrono::milliseconds(50));
-        console::waitForEvent(console, 0);
+        console::waitForKeyTimeoutOrWake(console, 0);
         if (const std::string key = console::pollKey(console);
             key == "\x1b" || key == "q" || key == "Q" || key == "\x03") {
             stopSound(sound);

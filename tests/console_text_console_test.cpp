@@ -337,7 +337,7 @@ TEST(TextConsoleKeys, KeysComeOutOneAtATimeInTheOrderTyped) {
     TextConsole console;
     console.keys = {"a", extendedKey(72), "\x1b"};
     EXPECT_EQ(console::pollKey(console), "a");
-    EXPECT_EQ(console::waitForKey(console), extendedKey(72));
+    EXPECT_EQ(console::drawScreenAndWaitForKey(console), extendedKey(72));
     EXPECT_EQ(console::pollKey(console), "\x1b");
     EXPECT_EQ(console::pollKey(console), "");
 }
@@ -346,7 +346,7 @@ TEST(TextConsoleKeys, AWaitOnEndedInputReturnsTheEndKey) {
     TextConsole console;
     console.terminal.inputEnded = true;
     console.keyAtInputEnd = "\x03";
-    EXPECT_EQ(console::waitForKey(console), "\x03");
+    EXPECT_EQ(console::drawScreenAndWaitForKey(console), "\x03");
 }
 
 } // namespace

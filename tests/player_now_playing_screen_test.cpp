@@ -13,12 +13,12 @@ namespace {
 // The rows where the song message or the names go, as one text, as a song starts.
 std::string songTextRows(const player::SongInfo& info) {
     console::TextConsole console;
-    player::Song song;
-    song.info = info;
+    player::EngineSnapshot song;
+    song.info = std::make_shared<const player::SongInfo>(info);
     player::NowPlaying view;
     view.info = &info;
     player::TextRows text = player::firstTextRows(info);
-    view.textRows = player::textRowsOf(text, song, {}, player::textRowCount, player::textRowWidth).rows;
+    view.textRows = player::textRowsOf(text, song, player::textRowCount, player::textRowWidth).rows;
     player::drawNowPlaying(console, view);
     std::string rows;
     for (int row = 6; row <= 13; ++row)

@@ -27,7 +27,8 @@ player::SongPosition at(int row) {
 
 TEST(PatternView, TheRowsAroundThePlayingOneWithTheirNumbersAndTheDecodersCells) {
     const player::Song song = demoSong();
-    const player::PatternView view = player::patternView(song, at(1), 0, 5, 79);
+    const player::PatternView view =
+        player::patternView(player::patternCells(song, at(1), 5), song.info.channels, 0, 79);
     EXPECT_EQ(view.playingRow, 2);
     EXPECT_EQ(view.firstChannel, 0);
     EXPECT_EQ(view.channelsShown, 4);
@@ -39,7 +40,8 @@ TEST(PatternView, TheRowsAroundThePlayingOneWithTheirNumbersAndTheDecodersCells)
                              " 3 ... .. .. ... ... .. .. ... ... .. .. ... ... .. .. ...",
                          }))
         << "before row 0 nothing";
-    const player::PatternView last = player::patternView(song, at(63), 0, 4, 79);
+    const player::PatternView last =
+        player::patternView(player::patternCells(song, at(63), 4), song.info.channels, 0, 79);
     EXPECT_EQ(last.playingRow, 1);
     EXPECT_EQ(last.rows[0].substr(0, 3), "62 ");
     EXPECT_EQ(last.rows[1].substr(0, 3), "63>");
@@ -59,12 +61,15 @@ TEST(PatternView, ChannelsThatDoNotFitAreReachedFromTheFirstShown) {
                              Case{40, 2, 2, 2}, Case{40, 3, 2, 2}, Case{40, -1, 0, 2},
                              Case{30, 3, 2, 2}, Case{29, 3, 3, 1}, Case{5, 9, 3, 1}}) {
         SCOPED_TRACE(std::to_string(view.width) + " from " + std::to_string(view.firstChannel));
-        const player::PatternView shown = player::patternView(song, at(0), view.firstChannel, 3, view.width);
+        const player::PatternView shown =
+            player::patternView(player::patternCells(song, at(0), 3), song.info.channels,
+                                view.firstChannel, view.width);
         EXPECT_EQ(shown.firstChannel, view.shownFirst);
         EXPECT_EQ(shown.channelsShown, view.shown);
         EXPECT_LE(shown.rows[1].size(), static_cast<std::size_t>(view.width));
     }
-    const player::PatternView third = player::patternView(song, at(0), 2, 3, 40);
+    const player::PatternView third =
+        player::patternView(player::patternCells(song, at(0), 3), song.info.channels, 2, 40);
     EXPECT_EQ(third.rows[1], " 0>F-6 03 .. F8C ... .. .. F04");
 }
 

@@ -102,14 +102,16 @@ TEST(Subsongs, EveryOneIsCountedAndTheSongMovesBetweenThem) {
                 0.1)
         << "the length is that of all three";
     EXPECT_EQ(player::currentSubsong(song), 0);
-    EXPECT_EQ(player::subsongLabel(song), "subsong 1 of 3");
+    EXPECT_EQ(player::subsongLabel(player::currentSubsong(song), player::subsongCount(song)),
+              "subsong 1 of 3");
 
     // Each subsong is one pattern of its own, in the order list's order.
     for (const int subsong : {1, 2, 0, 2}) {
         SCOPED_TRACE(subsong);
         player::goToSubsong(song, subsong);
         EXPECT_EQ(player::currentSubsong(song), subsong);
-        EXPECT_EQ(player::subsongLabel(song), "subsong " + std::to_string(subsong + 1) + " of 3");
+        EXPECT_EQ(player::subsongLabel(player::currentSubsong(song), player::subsongCount(song)),
+                  "subsong " + std::to_string(subsong + 1) + " of 3");
         const player::SongPosition at = player::songPosition(song);
         EXPECT_EQ(at.order, subsong);
         EXPECT_EQ(at.row, 0);
@@ -180,7 +182,10 @@ TEST(Subsongs, OneChosenPlaysAloneAndTheKeysChooseAnother) {
 TEST(Subsongs, AModuleOfOneSongHasOneSubsong) {
     player::SongLoad load = player::loadSong(tools::moduleBytes(tools::demoTunes()[0]));
     EXPECT_EQ(player::subsongCount(load.song), 1);
-    EXPECT_EQ(player::subsongLabel(load.song), "") << "nothing to say of a single song";
+    EXPECT_EQ(
+        player::subsongLabel(player::currentSubsong(load.song), player::subsongCount(load.song)),
+        "")
+        << "nothing to say of a single song";
     EXPECT_EQ(load.song.info.seconds, load.song.info.subsongSeconds[0]);
     player::goToSubsong(load.song, 1);
     EXPECT_EQ(player::currentSubsong(load.song), 0);

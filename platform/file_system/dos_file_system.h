@@ -2,7 +2,7 @@
 // The DOS file system over the host's: one drive, C:, whose root is "/" and whose current
 // directory is the process's working directory; patterns resolved as DOS resolves them;
 // directory searches in two steps, first and next; the free space of a directory's file
-// system. Names are mapped by platform/dos_names.h.
+// system. Names are mapped by platform/file_system/dos_names.h.
 
 #include "platform/file_system/host_directory.h"
 #include "platform/file_system/name_selection.h"

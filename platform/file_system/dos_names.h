@@ -2,7 +2,7 @@
 // The rules of DOS names: the code page 437 form of a host name, the resolving rule for one
 // path component, 8 + 3 wildcard patterns, and the parts of the names they generate for
 // host names that are not 8.3 names. How a directory's names are numbered is
-// platform/name_selection.h's.
+// platform/file_system/name_selection.h's.
 
 #include <array>
 #include <cstddef>

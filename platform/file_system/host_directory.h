@@ -1,6 +1,6 @@
 #pragma once
 // Reading host directories for the DOS view: the one place that opens and reads them. What
-// the names become is platform/name_selection.h's; this file only brings them in.
+// the names become is platform/file_system/name_selection.h's; this file only brings them in.
 
 #include "platform/file_system/name_selection.h"
 

@@ -9,7 +9,7 @@ namespace platform {
 // Runs argv[0] (a path, or a name looked up on PATH) with argv and waits until it ends.
 // Returns 0 once it has run, or the errno that kept it from starting. While it runs, Ctrl+C
 // and Ctrl+\ on the terminal reach the child only, and a SIGTERM or SIGHUP that ends this
-// program ends the child first (platform/terminal_signals.h). The child gets a lifeline
+// program ends the child first (platform/terminal/terminal_signals.h). The child gets a lifeline
 // (platform/terminal/lifeline.h): a program that watches it ends soon after this one in any
 // end, even where a wrapper between the two outlives this program.
 int runChild(const std::vector<std::string>& argv);

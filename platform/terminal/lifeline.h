@@ -3,7 +3,7 @@
 // parent holds (close-on-exec), so that its read end reports a hang-up the moment the parent
 // has ended, in whatever way, SIGKILL included. The read end is inherited through any
 // program in between (a shell-script wrapper) and named in the environment variable
-// VORN_LIFELINE; the key wait of the program at its end watches it (platform/terminal.h).
+// VORN_LIFELINE; the key wait of the program at its end watches it (platform/terminal/terminal.h).
 
 #include <string>
 #include <string_view>

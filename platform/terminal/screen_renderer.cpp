@@ -33,7 +33,7 @@
 //   ESC [ ? 2026 h / l   around an update longer than synchronizedUpdateThreshold: the
 //                        terminal shows it at once (terminals without the mode ignore it)
 //
-// Autowrap is off while a program runs (platform/terminal.cpp), so the last column can be
+// Autowrap is off while a program runs (platform/terminal/terminal.cpp), so the last column can be
 // written without scrolling; where the cursor then stands differs between terminals, so it
 // counts as not known and the next cell moves there explicitly.
 //

@@ -115,11 +115,25 @@ void preparePlan(Terminal& terminal, bool releasing = false) {
     publishRestorePlan(terminal.plan);
 }
 
+// Sends what the terminal takes of the rest of the last frame, without waiting.
+void sendUnsent(Terminal& terminal) {
+    if (terminal.unsent.empty()) return;
+    terminal.unsent.erase(0, writeWithoutWaiting(terminal.fd, terminal.unsent));
+}
+
+// Bytes other than a frame's (modes, the restore plan, a bell) go out after the rest of the
+// last frame, which they would otherwise cut in two; both may wait, within writeAllLimitMs.
+void sendInOrder(Terminal& terminal, std::string_view bytes) {
+    if (!terminal.unsent.empty()) writeAllBestEffort(terminal.fd, terminal.unsent);
+    terminal.unsent.clear();
+    writeAllBestEffort(terminal.fd, bytes);
+}
+
 void enterRawMode(Terminal& terminal) {
     terminal.rawMode = true;
     preparePlan(terminal);
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.raw);
-    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
+    sendInOrder(terminal, terminal.plan.resume.view());
     terminal.shown.cursorVisible = false;
     terminal.shown.known = false;
 }
@@ -130,7 +144,7 @@ void leaveRawMode(Terminal& terminal) {
     // Published first: a stop and a continue between the mode change and the plan's
     // publication would otherwise set raw mode again after it was given back.
     preparePlan(terminal, true);
-    writeAllBestEffort(terminal.fd, terminal.plan.restore.view());
+    sendInOrder(terminal, terminal.plan.restore.view());
     ::tcsetattr(terminal.fd, TCSADRAIN, &terminal.plan.original);
     terminal.rawMode = false;
     terminal.shown.pen = -1;
@@ -139,10 +153,18 @@ void leaveRawMode(Terminal& terminal) {
     preparePlan(terminal);
 }
 
+// A frame the terminal does not take at once is not waited for: its rest is kept to go out
+// first when the terminal takes data again, the frames meanwhile are not sent at all, and
+// the one after the rest is drawn whole, from a state the renderer knows.
 void present(Terminal& terminal, const ScreenView& view) {
+    sendUnsent(terminal);
+    if (!terminal.unsent.empty()) return;
+    if (terminal.stale) terminal.shown.known = false;
     std::string out;
     renderDifferences(terminal.shown, terminal.traits, view, out);
-    writeAllBestEffort(terminal.fd, out);
+    const std::size_t sent = writeWithoutWaiting(terminal.fd, out);
+    terminal.stale = sent < out.size();
+    if (terminal.stale) terminal.unsent = out.substr(sent);
     terminal.lastCells.assign(view.cells.begin(), view.cells.end());
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
@@ -188,12 +210,14 @@ void readReadyBytes(Terminal& terminal) {
 // signal side's wake-up when wake is set, and for the lifeline from the program that started
 // this one; the bytes that came are read into the decoder. A cut lifeline ends the program.
 void waitAndRead(Terminal& terminal, int timeout, bool wake, int otherFd = -1) {
-    enum { input, wakeUp, lifeline, other, watched };
+    enum { input, wakeUp, lifeline, other, output, watched };
     pollfd waits[watched];
     waits[input] = {terminal.inputEnded ? -1 : terminal.inputFd, POLLIN, 0};
     waits[wakeUp] = {wake && terminal.fd >= 0 ? signalWakeFd() : -1, POLLIN, 0};
     waits[lifeline] = {inheritedLifeline(), POLLIN, 0};
     waits[other] = {otherFd, POLLIN, 0}; // the caller's own wake-up, which the caller reads
+    // The rest of a frame, once the terminal takes data again.
+    waits[output] = {wake && !terminal.unsent.empty() ? terminal.fd : -1, POLLOUT, 0};
     // poll passes over the entries of fd -1; with none left it only sleeps, for a due key.
     const bool anything = waits[input].fd >= 0 || waits[wakeUp].fd >= 0 ||
                           waits[lifeline].fd >= 0 || waits[other].fd >= 0;
@@ -201,6 +225,7 @@ void waitAndRead(Terminal& terminal, int timeout, bool wake, int otherFd = -1) {
     if (::poll(waits, watched, timeout) <= 0) return;
     if (waits[lifeline].revents != 0) endAsHungUp(false);
     if (waits[wakeUp].revents != 0) drainSignalWake();
+    if (waits[output].revents != 0) sendUnsent(terminal);
     if (waits[input].revents == 0) return;
     if ((waits[input].revents & POLLNVAL) != 0)
         terminal.inputEnded = true;
@@ -292,6 +317,9 @@ void openTerminal(Terminal& terminal, bool plainText) {
         terminal.inputFd = STDIN_FILENO;
         return;
     }
+    // Frames are written without waiting (presentScreen), and every other write waits
+    // within a limit: a terminal that stops reading holds the program no longer.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     terminal.fd = fd;
     terminal.inputFd = fd;
     terminal.ownsFd = true;
@@ -316,7 +344,7 @@ void beginScreen(Terminal& terminal) {
     if (terminal.fd < 0 || !terminal.rawMode || !terminal.plainText) return;
     terminal.plainText = false;
     preparePlan(terminal);
-    writeAllBestEffort(terminal.fd, terminal.plan.resume.view());
+    sendInOrder(terminal, terminal.plan.resume.view());
     terminal.shown.cursorVisible = false;
     terminal.shown.known = false;
 }
@@ -325,6 +353,10 @@ void presentScreen(Terminal& terminal, const ScreenView& view) {
     if (terminal.fd < 0) return;
     noteDisturbance(terminal);
     present(terminal, view);
+}
+
+bool screenWantsDrawing(const Terminal& terminal) {
+    return terminal.stale && terminal.unsent.empty();
 }
 
 void repaintIfDisturbed(Terminal& terminal) {
@@ -365,7 +397,7 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys) {
         keys.push_back(std::move(key));
 }
 
-void waitForInput(Terminal& terminal, int timeoutMs, int otherFd) {
+void waitForKeyBytesTimeoutOrFd(Terminal& terminal, int timeoutMs, int otherFd) {
     std::int64_t due = msUntilKeyDue(terminal.decoder, nowMs());
     if (timeoutMs >= 0) due = due < 0 ? timeoutMs : std::min<std::int64_t>(due, timeoutMs);
     const int timeout = due < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(due, 60'000));
@@ -387,7 +419,7 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
     if (terminal.fd < 0) return;
     ::tcflush(terminal.fd, TCIFLUSH); // keys typed for the child are not the program's
     enterRawMode(terminal);
-    writeAllBestEffort(terminal.fd, "\x1b[6n");
+    sendInOrder(terminal, "\x1b[6n");
     int reportedRow = 0;
     int reportedColumn = 0;
     if (readCursorReport(terminal.fd, reportedRow, reportedColumn)) {
@@ -395,7 +427,7 @@ void reclaimTerminal(Terminal& terminal, int& row, int& column) {
         column = std::clamp(reportedColumn, 1, screenColumns);
     }
     // After the report: some of these move the cursor, and the full redraw places it again.
-    writeAllBestEffort(terminal.fd, childModesOff);
+    sendInOrder(terminal, childModesOff);
     readSize(terminal);
 }
 
@@ -405,7 +437,7 @@ void beginPlainText(Terminal& terminal) {
     // the cursor for the report.
     terminal.plainText = true;
     preparePlan(terminal);
-    writeAllBestEffort(terminal.fd, plainTextStart);
+    sendInOrder(terminal, plainTextStart);
     terminal.shown.pen = -1;
 }
 
@@ -428,7 +460,7 @@ void soundTone(Terminal& terminal, int frequency, int milliseconds) {
         // A console that refuses the request (no speaker, no right to it) gets the bell.
         if (::ioctl(terminal.fd, KDMKTONE, tone) == 0 || frequency == 0) return;
     }
-    if (frequency > 0) writeAllBestEffort(terminal.fd, "\a");
+    if (frequency > 0) sendInOrder(terminal, "\a");
 }
 
 } // namespace platform

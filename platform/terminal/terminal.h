@@ -26,6 +26,11 @@ struct Terminal {
     termios original{};
     TerminalTraits traits;
     RenderedScreen shown; // what the terminal shows now, as far as it is known
+    // The rest of a frame the terminal did not take: sent before anything else, so that no
+    // half sequence is left behind. While there is some, or until the screen is drawn
+    // whole after it, the screen is stale.
+    std::string unsent;
+    bool stale = false;
     // The view of the last update, which a repaint shows again (shown holds it as laid out
     // for the terminal's size then, the cursor maybe hidden); cursorRow 0 before the first.
     int cursorRow = 0;
@@ -70,8 +75,12 @@ void openTerminal(Terminal& terminal, bool plainText = false);
 // (autowrap off, cursor hidden), as after openTerminal without plainText.
 void beginScreen(Terminal& terminal);
 
-// Sends the differences between the view and what the terminal shows, in one write.
+// Sends the differences between the view and what the terminal shows, in one write that
+// does not wait: what the terminal does not take (it is not read, or is paused) stays for
+// later, the screen stale, and the view is drawn whole once the terminal has taken the rest.
 void presentScreen(Terminal& terminal, const ScreenView& view);
+// Whether the screen is stale and the terminal takes data again: the console draws it now.
+bool screenWantsDrawing(const Terminal& terminal);
 // After a resize or a resume: what the terminal showed last, drawn again in full at its size
 // now (not over plain text that follows the screen). Nothing otherwise.
 void repaintIfDisturbed(Terminal& terminal);
@@ -91,9 +100,10 @@ void takeReadKeys(Terminal& terminal, std::deque<std::string>& keys);
 // resized or resumed, or the input ends; also, when given, until timeoutMs passes or otherFd
 // becomes readable (a program's own wake-up, such as a sound thread's, which the program
 // reads itself), so that one wait serves everything: one system call when nothing else is
-// needed. Key reads and waits end the program as a hang-up does (terminal_signals.h) when
+// needed. The rest of a frame goes out meanwhile as the terminal takes it. Key reads and
+// waits end the program as a hang-up does (terminal_signals.h) when
 // the terminal has gone, or when the program that started this one has ended (lifeline.h).
-void waitForInput(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
+void waitForKeyBytesTimeoutOrFd(Terminal& terminal, int timeoutMs = -1, int otherFd = -1);
 
 // Before a child process runs: the terminal goes back to the mode it was found in, with
 // the cursor shown.

@@ -1,6 +1,6 @@
 // Signal handlers that keep the terminal usable whatever ends or stops the program.
 //
-// Handlers only read the restore plan published before they ran (platform/restore_plan.h:
+// Handlers only read the restore plan published before they ran (platform/terminal/restore_plan.h:
 // two slots, and one atomic index naming the one in force, so that a plan being written is
 // never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
 // and, for a child and a temporary file, kill(), waitpid(), nanosleep() and unlink(), which
@@ -96,11 +96,15 @@ void endChild(int signal) {
 }
 
 void onEndingSignal(int signal) {
+    // The handler returns before the signal raised again ends the program: whatever the
+    // interrupted code does meanwhile finds its errno as it was.
+    const int savedErrno = errno;
     endChild(signal);
     restoreFromHandler(publishedPlan());
     if (const char* path = removedFile.load()) ::unlink(path);
     setAction(signal, SIG_DFL);
     ::raise(signal); // delivered with the default action once this handler returns
+    errno = savedErrno;
 }
 
 void onStop(int) {

@@ -199,7 +199,33 @@ void seekOrders(Song& song, int orders) {
 void setGain(Song& song, int millibel) {
     song.gainMillibel = std::clamp(millibel, lowestGainMillibel, highestGainMillibel);
     openmpt_module_set_render_param(decoderOf(song), OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
-                                    song.gainMillibel);
+                                    song.gainMillibel + song.loudnessMillibel);
+}
+
+void setDecoderControl(Song& song, DecoderControl control, int value) {
+    openmpt_module* module = decoderOf(song);
+    switch (control) {
+    case DecoderControl::tempoPercent:
+    case DecoderControl::pitchPercent:
+        if (value > 0)
+            openmpt_module_ctl_set_floatingpoint(
+                module,
+                control == DecoderControl::tempoPercent ? "play.tempo_factor" : "play.pitch_factor",
+                value / 100.0);
+        break;
+    case DecoderControl::stereoSeparationPercent:
+        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+                                        std::max(value, 0));
+        break;
+    case DecoderControl::interpolationTaps:
+        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                        std::max(value, 0));
+        break;
+    case DecoderControl::loudnessGainMillibel:
+        song.loudnessMillibel = value;
+        setGain(song, song.gainMillibel);
+        break;
+    }
 }
 
 int subsongCount(const Song& song) {

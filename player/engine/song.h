@@ -4,6 +4,7 @@
 // (interpolation, stereo separation, volume ramping); only its gain is ours to change.
 
 #include "index/index_record.h"
+#include "player/engine/engine_command.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,8 @@ inline constexpr int allSubsongs = -1;
 struct Song {
     ModuleHandle module;
     SongInfo info;
-    int gainMillibel = 0;
+    int gainMillibel = 0;      // the volume as the user set it
+    int loudnessMillibel = 0;  // added to it for the decoder, from a loudness measure
     int subsong = allSubsongs; // what plays: every subsong in turn, or only this one (from 0)
     // While every subsong plays: allSubsongs as long as the decoder goes through them itself
     // from the start (the sound openmpt123 renders); after a jump, the one subsong the
@@ -117,5 +119,9 @@ inline constexpr int highestGainMillibel = 1200;
 
 // The gain in millibel, kept within what is useful.
 void setGain(Song& song, int millibel);
+
+// One of the decoder's settings (engine_command.h says what the values mean); a value the
+// decoder does not take leaves the setting as it was.
+void setDecoderControl(Song& song, DecoderControl control, int value);
 
 } // namespace player

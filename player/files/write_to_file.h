@@ -1,7 +1,9 @@
 #pragma once
-// A session written to a WAV file instead of played, the keys and the screen going on meanwhile.
+// A song written to a WAV file instead of played, on the main thread: the file takes the
+// song at its own pace, the keys and the screen going on meanwhile.
 
-#include "player/play_session.h"
+#include "player/engine/engine.h"
+#include "player/view/session_view.h"
 
 #include <string>
 
@@ -11,8 +13,9 @@ struct TextConsole;
 
 namespace player {
 
-// Writes the song to outputPath, and with a play list the songs after it as the end mode
-// goes on to them; returns vorn's exit status, after the failure has been shown.
-int writeToFile(console::TextConsole& console, PlaySession& session, const std::string& outputPath);
+// Writes the state's song to the view's output path, and with a play list the songs after it
+// as the end mode goes on to them; returns vorn's exit status, after the failure has been
+// shown. The view's snapshot is the writer's to take.
+int writeToFile(console::TextConsole& console, SessionView& session, EngineState& state);
 
 } // namespace player

@@ -1,8 +1,8 @@
 #pragma once
-// The now-playing screen of a session: the view brought up to date and drawn, whole or only
-// the figures that changed.
+// The now-playing screen of a session: the view brought up to date from the latest snapshot
+// and drawn, whole or only the figures that changed.
 
-#include "player/play_session.h"
+#include "player/view/session_view.h"
 
 #include <string>
 #include <vector>
@@ -13,13 +13,18 @@ struct TextConsole;
 
 namespace player {
 
-void redraw(console::TextConsole& console, PlaySession& session);
+// The screen as the view's snapshot has it, drawn now.
+void redraw(console::TextConsole& console, SessionView& session);
 
 // Draws the screen only when a figure on it changed since it was drawn last, at most once
-// in redrawInterval unless forced by a key.
-void redrawIfChanged(console::TextConsole& console, PlaySession& session, bool now = false);
+// a frame unless forced (by a key, by news of the engine).
+void redrawIfChanged(console::TextConsole& console, SessionView& session, bool now = false);
 
-void showNotice(PlaySession& session, std::vector<std::string> notice);
+// Milliseconds until the next frame is due; whether it is due now.
+int msUntilNextFrame(const SessionView& session);
+bool frameDue(const SessionView& session);
+
+void showNotice(SessionView& session, std::vector<std::string> notice);
 
 // The end of a session on the screen: the key lines go, the cursor below the screen.
 void leaveScreen(console::TextConsole& console);

@@ -100,10 +100,9 @@ std::string withoutControls(std::string text) {
     return text;
 }
 
-std::string subsongLabel(const Song& song) {
-    const int count = subsongCount(song);
+std::string subsongLabel(int subsong, int count) {
     if (count <= 1) return {};
-    return "subsong " + std::to_string(currentSubsong(song) + 1) + " of " + std::to_string(count);
+    return "subsong " + std::to_string(subsong + 1) + " of " + std::to_string(count);
 }
 
 std::vector<SongText> songTextsOf(const SongInfo& info) {

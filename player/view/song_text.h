@@ -32,8 +32,9 @@ struct SongTextPage {
 // go on in the next row.
 SongTextPage songTextPage(const SongInfo& info, SongText text, int scroll, int rows, int width);
 
-// "subsong i of n" for the subsong playing, counted from 1; empty for a module of one song.
-std::string subsongLabel(const Song& song);
+// "subsong i of n" for the subsong playing (subsong from 0 of count); empty for a module of
+// one song.
+std::string subsongLabel(int subsong, int count);
 
 // Text from the module or the host, in UTF-8, as cells: code page 437, and a code that the
 // console would take as a control (a bell, a line end) a blank.

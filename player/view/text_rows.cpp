@@ -60,22 +60,28 @@ bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& k
     return true;
 }
 
-TextRowsShown textRowsOf(TextRows& shown, const Song& song, const SongPosition& at, int rows,
-                         int width) {
+bool showsPattern(const TextRows& shown) {
+    return shown.pattern;
+}
+
+TextRowsShown textRowsOf(TextRows& shown, const EngineSnapshot& song, int rows, int width) {
     TextRowsShown text;
+    if (!song.info) return text;
+    const SongInfo& info = *song.info;
     if (shown.pattern) {
-        const PatternView view = patternView(song, at, shown.firstChannel, rows, width);
+        const PatternView view =
+            patternView(song.pattern, info.channels, shown.firstChannel, width);
         shown.firstChannel = view.firstChannel;
-        text.title = "Pattern " + std::to_string(at.pattern) + "  channels " +
+        text.title = "Pattern " + std::to_string(song.position.pattern) + "  channels " +
                      std::to_string(view.firstChannel + 1) + "-" +
                      std::to_string(view.firstChannel + view.channelsShown) + " of " +
-                     std::to_string(song.info.channels);
+                     std::to_string(info.channels);
         text.rows = view.rows;
         text.markedRow = view.playingRow;
         return text;
     }
     if (!shown.text) return text;
-    const SongTextPage page = songTextPage(song.info, *shown.text, shown.scroll, rows, width);
+    const SongTextPage page = songTextPage(info, *shown.text, shown.scroll, rows, width);
     shown.scroll = page.scroll;
     text.title = titleOf(*shown.text) + placeOf(page, rows);
     text.rows = page.rows;

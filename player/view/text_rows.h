@@ -2,7 +2,7 @@
 // What the screen's text rows show and the keys that change it: the module's words (its
 // message, instrument or sample names, a page at a time) or the pattern being played.
 
-#include "player/engine/song.h"
+#include "player/engine/song_snapshot.h"
 #include "player/view/song_text.h"
 
 #include <optional>
@@ -31,9 +31,11 @@ TextRows firstTextRows(const SongInfo& info);
 // was one of them.
 bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows);
 
-// The rows for the screen now; keeps shown's scroll and first channel within what there is,
-// so that the next PgDn or ] moves from what is seen.
-TextRowsShown textRowsOf(TextRows& shown, const Song& song, const SongPosition& at, int rows,
-                         int width);
+// Whether the rows show the pattern, whose cells the engine is then to publish.
+bool showsPattern(const TextRows& shown);
+
+// The rows for the screen now, from what the engine published; keeps shown's scroll and first
+// channel within what there is, so that the next PgDn or ] moves from what is seen.
+TextRowsShown textRowsOf(TextRows& shown, const EngineSnapshot& song, int rows, int width);
 
 } // namespace player

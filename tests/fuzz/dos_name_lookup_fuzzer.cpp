@@ -1,11 +1,13 @@
 // Real files with fuzzed names in a folder of their own, listed as the loader lists them:
-// every listed name is a unique, valid 8.3 name, and its 12 cells, given to vorn's lookup,
-// lead back to the listed file itself and never to another.
+// every listed name is a unique, valid 8.3 name, and its 12 cells, looked up by the DOS name
+// rules (as the loader checks them at Enter before it hands vorn the file), lead back to the
+// listed file itself and never to another. vorn's own lookup takes a host name typed by hand
+// first, so a host file named like another file's cells ("P" and 11 blanks) is not its case.
 
 #include "console/text_console.h"
 #include "loader/directory_listing.h"
+#include "platform/file_system/dos_file_system.h"
 #include "platform/file_system/dos_names.h"
-#include "player/host_file.h"
 #include "tests/fuzz/check.h"
 #include "tests/support/files.h"
 
@@ -79,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!extension.empty()) name += "." + extension;
             check(platform::isShortName(name));
             check(listedNames.insert(name).second);
-            const player::HostFile file = player::findHostFile(folder.string() + "/" + cells);
-            check(file.found);
-            const std::string hostName = fs::path(file.hostPath).filename().string();
+            const auto hostPath = platform::hostPathOf(folder.string() + "/" + cells);
+            check(hostPath.has_value());
+            const std::string hostName = fs::path(*hostPath).filename().string();
             check(created.count(hostName) == 1);
-            check(testing_support::fileBytes(file.hostPath) == hostName);
+            check(testing_support::fileBytes(*hostPath) == hostName);
             check(reached.insert(hostName).second);
         }
         if (listedNames.size() == created.size()) break;

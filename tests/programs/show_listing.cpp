@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         console::openConsole(console);
         console::clearScreen(console);
         loader::showDirectoryListing(console, argc > 1 ? std::string_view(argv[1]) : "*.*");
-        console::waitForKey(console);
+        console::drawScreenAndWaitForKey(console);
         console::endProgram(0);
     } catch (...) {
         return console::closeProgram(console, console::programEndOf(std::current_exception()),

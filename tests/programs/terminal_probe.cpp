@@ -45,7 +45,7 @@ int main() {
         platform::collectKeys(terminal, keys);
         if (keys.empty()) {
             if (terminal.inputEnded) return 3;
-            platform::waitForInput(terminal);
+            platform::waitForKeyBytesTimeoutOrFd(terminal);
             continue;
         }
         for (const std::string& key : keys) {

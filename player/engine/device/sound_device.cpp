@@ -1,12 +1,14 @@
-#include "player/engine/sound_device.h"
+#include "player/engine/device/sound_device.h"
 
 #include "player/engine/song.h"
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
+#include <poll.h>
+#include <vector>
 
 namespace player {
 
@@ -57,37 +59,84 @@ bool openSoundDevice(SoundDevice& device, const char* name) {
         (error = snd_pcm_hw_params(device.pcm, hardware)) < 0)
         return failWith(device, "48 kHz stereo refused", error);
     if (rate != sampleRate) return failWith(device, "48 kHz stereo refused", -EINVAL);
-    // A wait for room ends when a whole rendered block fits, not at every period: half the
-    // wake-ups, a block still in the buffer then. A device that refuses only wakes more.
+    // A wait for room ends when a whole hand-over fits, not at every period: a device that
+    // refuses only wakes more.
     snd_pcm_sw_params_t* software = nullptr;
     snd_pcm_sw_params_alloca(&software);
     if (snd_pcm_sw_params_current(device.pcm, software) == 0 &&
-        snd_pcm_sw_params_set_avail_min(device.pcm, software, renderBlockFrames) == 0)
+        snd_pcm_sw_params_set_avail_min(device.pcm, software, handOverFrames) == 0)
         snd_pcm_sw_params(device.pcm, software);
     return true;
 }
 
-bool writeFrames(SoundDevice& device, const float* samples, std::size_t frames) {
+namespace {
+
+enum class Room { room, timedOut, interrupted };
+
+// The device's own descriptors and interruptFd in one wait, within deviceTimeoutMs.
+Room waitForRoom(SoundDevice& device, int interruptFd) {
+    const int count = snd_pcm_poll_descriptors_count(device.pcm);
+    std::vector<pollfd> waits(static_cast<std::size_t>(std::max(count, 0)) + 1);
+    const int given = snd_pcm_poll_descriptors(device.pcm, waits.data(),
+                                               static_cast<unsigned>(std::max(count, 0)));
+    pollfd& interrupt = waits.back();
+    interrupt = {interruptFd, POLLIN, 0};
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Room::timedOut;
+        const int ready = ::poll(waits.data(), waits.size(), static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return Room::timedOut;
+        if (interrupt.revents != 0) return Room::interrupted;
+        unsigned short events = 0;
+        // An error is the next write's to report and recover.
+        if (given <= 0 ||
+            snd_pcm_poll_descriptors_revents(device.pcm, waits.data(), static_cast<unsigned>(given),
+                                             &events) < 0 ||
+            (events & (POLLOUT | POLLERR | POLLNVAL)) != 0)
+            return Room::room;
+    }
+}
+
+} // namespace
+
+WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
+                     int interruptFd) {
     while (frames > 0 && device.pcm) {
         snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, samples, frames);
         if (written == -EAGAIN) {
-            const int ready = snd_pcm_wait(device.pcm, deviceTimeoutMs);
-            if (ready == 0) return failWith(device, "device lost", -ETIMEDOUT);
-            if (ready > 0) continue;
-            written = ready;
+            const Room room = waitForRoom(device, interruptFd);
+            if (room == Room::interrupted) return WriteEnd::interrupted;
+            if (room == Room::timedOut) {
+                failWith(device, "device lost", -ETIMEDOUT);
+                return WriteEnd::lost;
+            }
+            continue;
         }
         if (written < 0) {
             // An underrun (EPIPE) or a suspend (ESTRPIPE) is recovered and the period
             // written again; anything else means the device is gone.
             const int error = snd_pcm_recover(device.pcm, static_cast<int>(written), 1);
-            if (error < 0) return failWith(device, "device lost", error);
+            if (error < 0) {
+                failWith(device, "device lost", error);
+                return WriteEnd::lost;
+            }
             continue;
         }
         const auto done = static_cast<std::size_t>(written);
         samples += done * outputChannels;
         frames -= done;
     }
-    return device.pcm != nullptr;
+    return device.pcm != nullptr ? WriteEnd::written : WriteEnd::lost;
+}
+
+std::size_t bufferedFrames(SoundDevice& device) {
+    snd_pcm_sframes_t delay = 0;
+    if (!device.pcm || snd_pcm_delay(device.pcm, &delay) < 0 || delay < 0) return 0;
+    return static_cast<std::size_t>(delay);
 }
 
 void silenceDevice(SoundDevice& device) {
@@ -96,7 +145,7 @@ void silenceDevice(SoundDevice& device) {
     snd_pcm_prepare(device.pcm);
 }
 
-void drainDevice(SoundDevice& device) {
+void drainDevice(SoundDevice& device, int interruptFd) {
     if (!device.pcm) return;
     // Without blocking, so that a device or server that stops answering at the song's end
     // holds vorn no longer than a write would.
@@ -104,8 +153,10 @@ void drainDevice(SoundDevice& device) {
     constexpr int stepMs = 10;
     for (int waited = 0;
          waited < deviceTimeoutMs && snd_pcm_state(device.pcm) == SND_PCM_STATE_DRAINING;
-         waited += stepMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+         waited += stepMs) {
+        pollfd interrupt{interruptFd, POLLIN, 0};
+        if (::poll(&interrupt, 1, stepMs) > 0) return;
+    }
 }
 
 void closeSoundDevice(SoundDevice& device) {

@@ -1,10 +1,11 @@
 #pragma once
 // The sound device on a thread of its own: it opens the device and writes the blocks the
-// player renders, so that a device that stops taking data (a frozen sound server, a FIFO
-// nobody reads) holds only that thread. The player waits for it in the same wait as for the
-// keys, through wakeFd, and gives up on it after deviceLimit without progress.
+// engine renders, so that a device that stops taking data (a frozen sound server, a FIFO
+// nobody reads) holds only that thread. The engine waits for it in the same wait as for its
+// commands, through wakeFd, and gives up on it after deviceLimit without progress.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,13 @@ enum class SoundState {
 
 struct SoundShared; // what the two threads share, behind a lock
 
+// The frame heard at a moment, counted from the first written since the device was last
+// silenced: from it and the time since, the frame heard now.
+struct SoundHeard {
+    std::uint64_t frame = 0;
+    std::chrono::steady_clock::time_point at{}; // none before the first write
+};
+
 struct SoundThread {
     std::shared_ptr<SoundShared> shared; // the thread holds it too, so it may outlive this
     std::thread thread;
@@ -38,14 +46,16 @@ struct SoundThread {
 // Starts the thread, which opens the device named (normally "default").
 void startSound(SoundThread& sound, const char* deviceName);
 
-// The state now. A device that has spent deviceLimit opening, or in one write, is given up
-// for noDevice or lost here, with its reason.
+// A device that has spent deviceLimit opening, or in one write, is given up for noDevice or
+// lost, with its reason.
+void giveUpStalledSound(SoundThread& sound);
 SoundState soundState(SoundThread& sound);
+SoundHeard soundHeard(SoundThread& sound);
 // ALSA's words for why there is no sound (noDevice, lost).
 std::string soundFailure(SoundThread& sound);
 
-// Milliseconds until soundState could change by itself (a device given up), -1 for never:
-// the longest the player may wait without asking.
+// Milliseconds until giveUpStalledSound would give the device up, -1 for never: the longest
+// the engine may wait without asking.
 int msUntilSoundDue(SoundThread& sound);
 
 // Whether the thread has room for another block.
@@ -61,8 +71,9 @@ void drainSound(SoundThread& sound);
 // Reads away the wake-ups seen, after a wait that wakeFd ended.
 void takeSoundWake(SoundThread& sound);
 
-// Ends the thread: the device is silenced and closed. A thread still held by the device
-// (opening or writing) is not waited for: it is left to end with the process.
+// Ends the thread: the device is silenced and closed, a wait for room cut short. A thread
+// held by the device (opening, or writing for deviceLimit) is not waited for longer: it is
+// left to end with the process.
 void stopSound(SoundThread& sound);
 
 } // namespace player

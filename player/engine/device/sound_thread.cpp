@@ -1,16 +1,16 @@
-#include "player/engine/sound_thread.h"
+#include "player/engine/device/sound_thread.h"
 
+#include "player/engine/device/sound_device.h"
 #include "player/engine/song.h"
-#include "player/engine/sound_device.h"
+#include "player/engine/thread_signals.h"
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <mutex>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -28,25 +28,47 @@ struct SoundShared {
     Clock::time_point busySince{}; // when the open, write or drain in progress began
     std::vector<float> block;      // the next block to write, when blockQueued
     bool blockQueued = false;
+    // The frames written since the device was last silenced, and of them the one heard
+    // when the last write ended.
+    std::uint64_t framesWritten = 0;
+    SoundHeard heard;
     bool silence = false;
     bool drain = false;
     bool quit = false;
     bool done = false;
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Readable while silence or quit waits to be taken: a wait for the device ends for it.
+    int interruptFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     SoundShared() = default;
     SoundShared(const SoundShared&) = delete;
     SoundShared& operator=(const SoundShared&) = delete;
     ~SoundShared() {
         if (wakeFd >= 0) ::close(wakeFd);
+        if (interruptFd >= 0) ::close(interruptFd);
     }
 };
 
 namespace {
 
-void wake(const SoundShared& shared) {
+void signal(int fd) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(shared.wakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void wake(const SoundShared& shared) {
+    signal(shared.wakeFd);
+}
+
+// Under the lock, with the flag that the interruption stands for, so that the thread takes
+// both at once.
+void interrupt(const SoundShared& shared) {
+    signal(shared.interruptFd);
+}
+
+void takeInterrupt(const SoundShared& shared) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(shared.interruptFd, &count, sizeof count);
 }
 
 // A step that ended after the player gave the device up changes nothing.
@@ -59,14 +81,7 @@ void settle(SoundShared& shared, SoundState from, SoundState to, const std::stri
 }
 
 void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName) {
-    // The signals sent to the process are left to the main thread, which alone changes the
-    // terminal's restore plan: a handler on another thread could read a plan while it is
-    // replaced. A sound server's threads, started here, inherit this mask.
-    sigset_t processSignals;
-    sigemptyset(&processSignals);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&processSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
+    leaveSignalsToMainThread();
 
     SoundDevice device;
     const bool opened = openSoundDevice(device, deviceName);
@@ -83,6 +98,9 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
         if (shared->quit || shared->state != SoundState::playing) break;
         if (shared->silence) {
             shared->silence = false;
+            shared->framesWritten = 0;
+            shared->heard = {};
+            takeInterrupt(*shared);
             held.unlock();
             silenceDevice(device);
             held.lock();
@@ -92,16 +110,24 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
             shared->busySince = Clock::now();
             held.unlock();
             wake(*shared); // room for the next block
-            const bool written = writeFrames(device, writing.data(), writing.size() / outputChannels);
-            settle(*shared, SoundState::playing, written ? SoundState::playing : SoundState::lost,
-                   device.failure);
-            if (!written) wake(*shared);
+            const std::size_t frames = writing.size() / outputChannels;
+            const WriteEnd end = writeFrames(device, writing.data(), frames, shared->interruptFd);
+            const std::size_t buffered = bufferedFrames(device);
+            settle(*shared, SoundState::playing,
+                   end == WriteEnd::lost ? SoundState::lost : SoundState::playing, device.failure);
+            if (end == WriteEnd::lost) wake(*shared);
             held.lock();
+            if (end == WriteEnd::written && !shared->silence) {
+                shared->framesWritten += frames;
+                shared->heard = {shared->framesWritten - std::min<std::uint64_t>(
+                                                             buffered, shared->framesWritten),
+                                 Clock::now()};
+            }
         } else {
             shared->drain = false;
             shared->busySince = Clock::now();
             held.unlock();
-            drainDevice(device);
+            drainDevice(device, shared->interruptFd);
             settle(*shared, SoundState::playing, SoundState::drained, {});
             wake(*shared);
             held.lock();
@@ -127,11 +153,11 @@ void startSound(SoundThread& sound, const char* deviceName) {
     sound.thread = std::thread(runSound, sound.shared, deviceName);
 }
 
-SoundState soundState(SoundThread& sound) {
+void giveUpStalledSound(SoundThread& sound) {
     SoundShared& shared = *sound.shared;
     std::lock_guard held(shared.lock);
-    const bool stuck = shared.busySince != Clock::time_point{} &&
-                       Clock::now() - shared.busySince >= deviceLimit;
+    const bool stuck =
+        shared.busySince != Clock::time_point{} && Clock::now() - shared.busySince >= deviceLimit;
     if (stuck && shared.state == SoundState::opening) {
         shared.state = SoundState::noDevice;
         shared.failure = std::string("open: ") + snd_strerror(-ETIMEDOUT);
@@ -139,7 +165,16 @@ SoundState soundState(SoundThread& sound) {
         shared.state = SoundState::lost;
         shared.failure = std::string("device lost: ") + snd_strerror(-ETIMEDOUT);
     }
-    return shared.state;
+}
+
+SoundState soundState(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->state;
+}
+
+SoundHeard soundHeard(SoundThread& sound) {
+    std::lock_guard held(sound.shared->lock);
+    return sound.shared->heard;
 }
 
 std::string soundFailure(SoundThread& sound) {
@@ -178,6 +213,7 @@ void silenceSound(SoundThread& sound) {
         std::lock_guard held(shared.lock);
         shared.blockQueued = false; // rendered for the place the song has left
         shared.silence = true;
+        interrupt(shared);
     }
     shared.work.notify_one();
 }
@@ -198,16 +234,17 @@ void takeSoundWake(SoundThread& sound) {
 
 void stopSound(SoundThread& sound) {
     if (!sound.thread.joinable()) return;
-    // Long enough for a write that waits for room in the buffer, short against a key.
-    constexpr auto endWait = std::chrono::milliseconds(50);
     SoundShared& shared = *sound.shared;
     std::unique_lock held(shared.lock);
     shared.quit = true;
+    interrupt(shared);
     shared.work.notify_one();
+    // A device that works is closed before the process ends: a plugin's last write cut short
+    // at the end (by the exit's own work on the threads) would leave the plugin's buffer half
+    // written, which the file plugin asserts against. One given up is not waited for.
     const bool givenUp = shared.state == SoundState::noDevice || shared.state == SoundState::lost;
-    const bool ended =
-        shared.ended.wait_for(held, givenUp ? std::chrono::milliseconds(0) : endWait,
-                              [&] { return shared.done; });
+    const bool ended = shared.ended.wait_for(
+        held, givenUp ? std::chrono::milliseconds(0) : deviceLimit, [&] { return shared.done; });
     held.unlock();
     if (ended)
         sound.thread.join();

@@ -1,0 +1,322 @@
+#include "player/engine/engine.h"
+
+#include "player/engine/device/sound_device.h"
+#include "player/engine/list_steps.h"
+#include "player/engine/thread_signals.h"
+
+#include <algorithm>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace player {
+
+namespace {
+
+constexpr auto silentLagLimit = std::chrono::milliseconds(200);
+// The device's buffer and the blocks waiting for it: once that much is handed over, the
+// device has what it needs for a while, and the next song of the list may load.
+constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
+static_assert(handOverFrames % renderBlockFrames == 0, "whole blocks, as openmpt123 renders");
+
+void wakeView(PublishedSnapshot& published) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(published.wakeFd, &one, sizeof one);
+}
+
+int msUntil(Clock::time_point when) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count() + 1, 0));
+}
+
+// The sooner of two timeouts of the wait, -1 standing for none.
+int sooner(int a, int b) {
+    return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
+bool silent(const EngineState& engine) {
+    return engine.device != DeviceStatus::playing;
+}
+
+// Without a device, the clock the song keeps pace with starts again from now: after a jump,
+// or once the device is gone.
+void restartSilentClock(EngineState& engine) {
+    engine.silentStart = Clock::now();
+    engine.silentFrames = 0;
+    engine.timeline.clear();
+}
+
+// A jump in the song: what the device still holds belongs to the old place.
+void jumped(EngineState& engine) {
+    if (!silent(engine)) silenceSound(*engine.sound);
+    engine.framesHanded = 0;
+    engine.heard = {};
+    restartSilentClock(engine);
+}
+
+void takeCommand(EngineState& engine, const EngineCommand& command) {
+    Song& song = engine.song;
+    switch (command.kind) {
+    case CommandKind::togglePause:
+        engine.paused = !engine.paused;
+        jumped(engine);
+        break;
+    case CommandKind::seekSeconds:
+        seekSeconds(song, songPosition(song).seconds + command.amount);
+        jumped(engine);
+        break;
+    case CommandKind::seekToStart:
+        seekSeconds(song, 0);
+        jumped(engine);
+        break;
+    case CommandKind::seekOrders:
+        seekOrders(song, command.amount);
+        jumped(engine);
+        break;
+    case CommandKind::stepSubsong:
+        goToSubsong(song, currentSubsong(song) + command.amount);
+        jumped(engine);
+        break;
+    case CommandKind::stepListSong:
+        if (goToListSong(engine, command.amount)) jumped(engine);
+        break;
+    case CommandKind::stepGain:
+        setGain(song, song.gainMillibel + command.amount);
+        break;
+    case CommandKind::toggleMute:
+        toggleChannelMute(song, command.amount);
+        break;
+    case CommandKind::unmuteAll:
+        unmuteAllChannels(song);
+        break;
+    case CommandKind::nextSongEnd:
+        stepSongEnd(engine);
+        break;
+    case CommandKind::showPattern:
+        engine.patternLines = std::max(command.amount, 0);
+        break;
+    case CommandKind::setControl:
+        setDecoderControl(song, command.control, command.amount);
+        break;
+    case CommandKind::stop:
+        engine.stopped = true;
+        if (!silent(engine)) stopSound(*engine.sound); // silent at once
+        break;
+    }
+}
+
+// Takes in what the sound thread says: the device there, gone, or never come.
+void followSound(EngineState& engine, bool& news) {
+    if (silent(engine)) return;
+    giveUpStalledSound(*engine.sound);
+    const SoundState state = soundState(*engine.sound);
+    if (state != SoundState::noDevice && state != SoundState::lost) return;
+    engine.device = state == SoundState::noDevice ? DeviceStatus::noDevice : DeviceStatus::lost;
+    engine.deviceFailure = soundFailure(*engine.sound);
+    restartSilentClock(engine);
+    news = true;
+}
+
+// Renders whole blocks of renderBlockFrames into samples, up to frames, fewer at the song's
+// end.
+std::size_t renderBlocks(EngineState& engine, float* samples, std::size_t frames) {
+    const std::uint64_t first = silent(engine) ? engine.silentFrames : engine.framesHanded;
+    std::size_t done = 0;
+    while (done < frames) {
+        BlockFigures figures{first + done, songPosition(engine.song), channelLevels(engine.song),
+                             {}};
+        const std::size_t rendered =
+            renderFrames(engine.song, samples + done * outputChannels, renderBlockFrames);
+        if (rendered != 0) engine.timeline.push_back(std::move(figures));
+        done += rendered;
+        if (rendered < renderBlockFrames) break;
+    }
+    return done;
+}
+
+// The timeline from the block heard now on, with the pattern's cells of each when the screen
+// shows them (the same cells as the block before while the row stays).
+void followTimeline(EngineState& engine) {
+    // Without a device the clock is heard: its first frame at the silent clock's start.
+    engine.heard = silent(engine) ? SoundHeard{0, engine.silentStart} : soundHeard(*engine.sound);
+    std::uint64_t heard = engine.heard.frame;
+    if (engine.heard.at != Clock::time_point{} && !engine.paused)
+        heard += static_cast<std::uint64_t>(
+            std::chrono::duration<double>(Clock::now() - engine.heard.at).count() * sampleRate);
+    std::vector<BlockFigures>& timeline = engine.timeline;
+    std::size_t passed = 0;
+    while (passed + 1 < timeline.size() && timeline[passed + 1].frame <= heard)
+        ++passed;
+    timeline.erase(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(passed));
+    const auto lines = static_cast<std::size_t>(engine.patternLines);
+    for (std::size_t i = 0; i < timeline.size(); ++i) {
+        PatternCells& cells = timeline[i].pattern;
+        if (cells.lines.size() == lines) continue;
+        const SongPosition& at = timeline[i].position;
+        const PatternCells* before = i > 0 ? &timeline[i - 1].pattern : nullptr;
+        cells = before && before->pattern == at.pattern && before->row == at.row &&
+                        before->lines.size() == lines
+                    ? *before
+                    : patternCells(engine.song, at, engine.patternLines);
+    }
+}
+
+void publish(Engine& engine, bool news) {
+    PublishedSnapshot& published = engine.published;
+    {
+        std::lock_guard held(published.lock);
+        takeEngineFigures(published.snapshot, engine.state);
+        ++published.serial;
+    }
+    if (news) wakeView(published);
+}
+
+// One step of the song: what is due rendered and handed over. Returns the longest wait
+// before the next step (-1: until a command or the device's thread wakes the engine), or 0
+// to go on at once.
+int playStep(EngineState& engine, std::vector<float>& samples) {
+    if (engine.paused || engine.ending) return -1;
+    if (silent(engine)) {
+        const Clock::time_point due =
+            engine.silentStart +
+            std::chrono::microseconds(engine.silentFrames * 1'000'000 / sampleRate);
+        const Clock::time_point now = Clock::now();
+        // Far behind the clock (vorn was stopped): the song goes on from where it is, as a
+        // device would, instead of racing through the time it missed.
+        if (now > due + silentLagLimit) restartSilentClock(engine);
+        if (now < due) return msUntil(due);
+        const std::size_t frames = renderBlocks(engine, samples.data(), handOverFrames);
+        engine.silentFrames += frames;
+        if (frames == 0) engine.ending = !songGoesOn(engine);
+        return 0;
+    }
+    if (!soundHasRoom(*engine.sound)) return -1;
+    const std::size_t frames = renderBlocks(engine, samples.data(), handOverFrames);
+    if (frames == 0 && !songGoesOn(engine)) {
+        engine.ending = true;
+        drainSound(*engine.sound);
+    } else if (frames != 0) {
+        queueSound(*engine.sound, samples.data(), frames);
+        engine.framesHanded += frames;
+    }
+    return 0;
+}
+
+void waitForWork(Engine& engine, int timeout) {
+    const bool device = !silent(engine.state) && engine.state.sound->wakeFd >= 0;
+    pollfd waits[2] = {{engine.commands.wakeFd, POLLIN, 0},
+                       {device ? engine.state.sound->wakeFd : -1, POLLIN, 0}};
+    ::poll(waits, 2, timeout);
+    if (waits[1].revents != 0) takeSoundWake(*engine.state.sound);
+}
+
+void runEngine(Engine& engine) {
+    leaveSignalsToMainThread();
+    EngineState& state = engine.state;
+    std::vector<float> samples(handOverFrames * outputChannels);
+    while (!state.stopped) {
+        bool news = false;
+        for (const EngineCommand& command : takeCommands(engine.commands)) {
+            takeCommand(state, command);
+            news = true;
+            if (state.stopped) break;
+        }
+        if (state.stopped) break;
+        // At the song's end a device that stops answering while it plays out is not news.
+        if (state.ending && (silent(state) || soundState(*state.sound) != SoundState::playing)) {
+            state.stopped = true;
+            publish(engine, true);
+            break;
+        }
+        const std::uint64_t song = state.songNumber;
+        followSound(state, news);
+        int timeout = playStep(state, samples);
+        if (song != state.songNumber) {
+            news = true;
+            state.timeline.clear(); // the blocks of the song before go unseen
+        }
+        followTimeline(state);
+        // Not before the device is full: at the start its first period would wait for it.
+        if (timeout != 0 && !state.ending &&
+            (silent(state) || state.framesHanded >= deviceFullFrames))
+            prepareUpcoming(state);
+        publish(engine, news);
+        if (timeout == 0) continue;
+        if (!silent(state)) timeout = sooner(timeout, msUntilSoundDue(*state.sound));
+        waitForWork(engine, timeout);
+    }
+}
+
+} // namespace
+
+PublishedSnapshot::PublishedSnapshot() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+PublishedSnapshot::~PublishedSnapshot() {
+    if (wakeFd >= 0) ::close(wakeFd);
+}
+
+Engine::Engine(Song song, SoundThread& sound) {
+    state.song = std::move(song);
+    state.sound = &sound;
+}
+
+Engine::~Engine() {
+    stopEngine(*this);
+}
+
+void prepareEngineState(EngineState& state, std::string shownName, std::string hostPath,
+                        std::string skipped, PlayList* list, SongEnd songEnd) {
+    state.shownName = std::move(shownName);
+    state.hostPath = std::move(hostPath);
+    state.skipped = std::move(skipped);
+    state.list = list;
+    state.songEnd = songEnd;
+    state.info = std::make_shared<const SongInfo>(state.song.info);
+    if (list && songEnd == SongEnd::shuffle) orderFor(*list, songEnd);
+    if (!state.sound || !state.sound->thread.joinable()) state.device = DeviceStatus::none;
+}
+
+void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
+    takeSongFigures(snapshot, state.song, state.patternLines);
+    snapshot.songNumber = state.songNumber;
+    snapshot.info = state.info;
+    snapshot.shownName = state.shownName;
+    snapshot.hostPath = state.hostPath;
+    snapshot.skipped = state.skipped;
+    snapshot.paused = state.paused;
+    snapshot.songEnd = state.songEnd;
+    snapshot.device = state.device;
+    snapshot.deviceFailure = state.deviceFailure;
+    snapshot.timeline = state.timeline;
+    snapshot.heardFrame = state.heard.frame;
+    snapshot.heardAt = state.heard.at;
+    snapshot.ended = state.ending && state.stopped;
+}
+
+void startEngine(Engine& engine) {
+    // A device that failed while the song loaded is said on the first frame.
+    bool news = false;
+    followSound(engine.state, news);
+    publish(engine, false);
+    engine.thread = std::thread(runEngine, std::ref(engine));
+}
+
+void takeLatestSnapshot(Engine& engine, EngineSnapshot& snapshot, std::uint64_t& serial) {
+    std::lock_guard held(engine.published.lock);
+    if (engine.published.serial == serial) return;
+    serial = engine.published.serial;
+    snapshot = engine.published.snapshot;
+}
+
+void takeEngineWake(Engine& engine) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(engine.published.wakeFd, &count, sizeof count);
+}
+
+void stopEngine(Engine& engine) {
+    if (!engine.thread.joinable()) return;
+    pushCommand(engine.commands, {CommandKind::stop});
+    engine.thread.join();
+}
+
+} // namespace player

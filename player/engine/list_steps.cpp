@@ -1,0 +1,74 @@
+#include "player/engine/list_steps.h"
+
+namespace player {
+
+namespace {
+
+// From now on the song of the list found: the volume stays as the user set it.
+void switchTo(EngineState& engine, ListSong next) {
+    const int gain = engine.song.gainMillibel;
+    engine.song = std::move(next.song);
+    setGain(engine.song, gain);
+    engine.list->at = next.at;
+    const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
+    engine.shownName = shownName(entry);
+    engine.hostPath = entryPath(entry);
+    engine.skipped = std::move(next.skipped);
+    engine.info = std::make_shared<const SongInfo>(engine.song.info);
+    ++engine.songNumber;
+    engine.upcoming.reset();
+    engine.upcomingWanted = true;
+}
+
+} // namespace
+
+void prepareUpcoming(EngineState& engine) {
+    if (!engine.upcomingWanted || engine.list == nullptr) return;
+    engine.upcomingWanted = false;
+    std::string skipped;
+    engine.upcoming = songAfter(*engine.list, engine.list->at, 1, skipped);
+    // At the end of what is walked so far: looked for again once the walk has found more.
+    if (!engine.upcoming && listGrowing(*engine.list)) engine.upcomingWanted = true;
+}
+
+bool goToListSong(EngineState& engine, int step) {
+    if (engine.list == nullptr) return false;
+    if (step > 0) prepareUpcoming(engine);
+    std::string skipped;
+    std::optional<ListSong> next = step > 0
+                                       ? std::move(engine.upcoming)
+                                       : songAfter(*engine.list, engine.list->at, step, skipped);
+    engine.upcoming.reset();
+    if (!next) {
+        engine.upcomingWanted = true;
+        if (!skipped.empty()) engine.skipped = skipped;
+        return false;
+    }
+    switchTo(engine, std::move(*next));
+    return true;
+}
+
+bool songGoesOn(EngineState& engine) {
+    if (engine.list == nullptr) return false;
+    if (engine.songEnd == SongEnd::repeat) {
+        seekSeconds(engine.song, 0);
+        return true;
+    }
+    if (engine.songEnd == SongEnd::backToList) return false;
+    if (goToListSong(engine, 1)) return true;
+    // The song has ended before the walk found the next: the engine asks again shortly, the
+    // keys and the screen going on meanwhile on their own thread.
+    if (!listGrowing(*engine.list)) return false;
+    waitForWalk(*engine.list, std::chrono::milliseconds(20));
+    return true;
+}
+
+void stepSongEnd(EngineState& engine) {
+    if (engine.list == nullptr) return;
+    engine.songEnd = nextSongEnd(engine.songEnd);
+    orderFor(*engine.list, engine.songEnd);
+    engine.upcoming.reset();
+    engine.upcomingWanted = true;
+}
+
+} // namespace player

@@ -1,0 +1,22 @@
+#pragma once
+// The engine going through the play list: the next song loaded ahead while one plays, N and
+// P, and what the end mode makes of a song's end.
+
+#include "player/engine/engine.h"
+
+namespace player {
+
+// Loads the next song of the list ahead, at a moment the device has what it needs.
+void prepareUpcoming(EngineState& engine);
+
+// To the song step entries away (1 the next, -1 the previous) that plays; false, with the
+// entries passed over said, when there is none.
+bool goToListSong(EngineState& engine, int step);
+
+// At the song's end, what the end mode says: true when a song plays on.
+bool songGoesOn(EngineState& engine);
+
+// M: the end mode after the one in use, and the order it plays the list in.
+void stepSongEnd(EngineState& engine);
+
+} // namespace player

@@ -1,0 +1,39 @@
+#include "player/view/follow_engine.h"
+
+#include "console/text_console.h"
+#include "player/engine/engine.h"
+#include "player/view/session_keys.h"
+#include "player/view/session_screen.h"
+
+namespace player {
+
+int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
+    int patternLines = 0; // as asked of the engine
+    std::uint64_t serial = 0; // of the snapshot taken last
+    for (;;) {
+        const KeysTaken keys = takeKeys(console, session, &engine.commands);
+        if (keys.leave) break;
+        const int wanted = showsPattern(session.textRows) ? textRowCount : 0;
+        if (wanted != patternLines) {
+            patternLines = wanted;
+            pushCommand(engine.commands, {CommandKind::showPattern, wanted});
+        }
+        takeLatestSnapshot(engine, session.song, serial);
+        if (session.song.ended) break;
+        takeHeardFigures(session.song, std::chrono::steady_clock::now());
+        // The pattern shows once the engine has published its cells, not empty before.
+        const bool cellsComing =
+            session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);
+        // Each wake-up is a frame due, a key or news of the engine: the figures are looked at.
+        if (!cellsComing) redrawIfChanged(console, session, true);
+        // Paused, nothing on the screen moves until a key or the engine says so.
+        console::waitForKeyTimeoutOrWake(
+            console, session.song.paused ? -1 : msUntilNextFrame(session), engine.published.wakeFd);
+        takeEngineWake(engine);
+    }
+    stopEngine(engine);
+    takeLatestSnapshot(engine, session.song, serial);
+    return 0;
+}
+
+} // namespace player

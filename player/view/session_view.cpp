@@ -1,0 +1,12 @@
+#include "player/view/session_view.h"
+
+namespace player {
+
+SessionView sessionViewOf(const std::string& outputPath) {
+    SessionView session;
+    session.view.outputPath = outputPath;
+    session.writingFile = !outputPath.empty();
+    return session;
+}
+
+} // namespace player
