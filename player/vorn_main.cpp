@@ -15,6 +15,7 @@
 #include "player/engine/play_list.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
+#include "player/files/index_filler.h"
 #include "player/files/song_records.h"
 #include "player/engine/song.h"
 #include "player/engine/device/sound_device.h"
@@ -290,6 +291,11 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     PlayerState state = kept.atStart;
     setGain(load.song, state.gainMillibel);
     list.index = &index;
+    // The listing's other songs recorded meanwhile, where the index is there to take them.
+    const std::unique_ptr<IndexFiller> filler =
+        song_index::isOpen(index)
+            ? startIndexFiller(list.entries, environment.xdgCacheHome, environment.home)
+            : nullptr;
     play.playList = &list;
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);

@@ -150,16 +150,37 @@ TEST_F(TroubledIndex, ALinkIsFollowedOnlyWhereTheKernelsProtectedRuleWould) {
     EXPECT_TRUE(recorded(elsewhere / "index.sqlite"));
 }
 
-// The next song of the folder is loaded while the first plays, and recorded then too.
-TEST_F(TroubledIndex, TheSongsOfThePlayListAreRecordedAsTheyAreLoaded) {
+// Written into one WAV file, a folder's songs are each recorded as the list loads them.
+TEST_F(TroubledIndex, EverySongAListLoadsIsRecorded) {
+    const fs::path folder = scratch.path / "album";
+    fs::create_directories(folder);
+    for (const tools::DemoTune& tune : tools::demoTunes())
+        writeBytes(folder / tune.fileName, tools::moduleBytes(tune));
+    ASSERT_EQ(runVornIn(scratch.path, "--output all.wav album"), 0);
+    for (const tools::DemoTune& tune : tools::demoTunes()) {
+        const auto entry = indexedEntry(scratch.path / ".cache" / "vorn" / "index.sqlite",
+                                        folder / tune.fileName);
+        ASSERT_TRUE(entry) << tune.fileName;
+        EXPECT_EQ(entry->facts.title, tune.title);
+    }
+}
+
+// While the first song plays, the rest of the folder's listing is recorded in the background.
+TEST_F(TroubledIndex, TheListingsOtherSongsAreRecordedWhileOnePlays) {
     // A first song long enough to be playing still however slowly the machine goes.
     writeBytes(scratch.path / "DRIFT.MOD", tools::moduleBytes(longTune(tuneNamed("DRIFT.MOD"))));
-    writeBytes(scratch.path / "NIGHTRUN.MOD", tools::moduleBytes(tuneNamed("NIGHTRUN.MOD")));
-    const auto next = [&] { return indexedEntry(indexPath, scratch.path / "NIGHTRUN.MOD"); };
-    EXPECT_TRUE(playsSaying(cache, "", [&] { return next().has_value(); }));
-    EXPECT_TRUE(recorded(indexPath));
-    ASSERT_TRUE(next());
-    EXPECT_EQ(next()->facts.title, tuneNamed("NIGHTRUN.MOD").title);
+    for (const tools::DemoTune& tune : tools::demoTunes())
+        if (tune.fileName != "DRIFT.MOD")
+            writeBytes(scratch.path / tune.fileName, tools::moduleBytes(tune));
+    const auto allRecorded = [&] {
+        for (const tools::DemoTune& tune : tools::demoTunes())
+            if (!indexedEntry(indexPath, scratch.path / tune.fileName)) return false;
+        return true;
+    };
+    EXPECT_TRUE(playsSaying(cache, "", allRecorded));
+    EXPECT_TRUE(allRecorded());
+    EXPECT_EQ(indexedEntry(indexPath, scratch.path / "bounce.mod")->facts.title,
+              tuneNamed("bounce.mod").title);
 }
 
 TEST_F(TroubledIndex, AMissingFolderIsMadeForTheUserAlone) {

@@ -81,25 +81,14 @@ struct Readings {
 
 void readEntry(const PlayListEntry& entry, const std::string& key, bool held, Readings& readings,
                IndexCounts& counts) {
-    const EntryBytes loaded = loadEntryBytes(entry);
-    std::string why;
-    song_index::Entry read{key, loaded.stamp, {}};
-    if (loaded.refused) {
-        why = unplayableMessage(*loaded.refused, loaded.names).brief;
-    } else {
-        const SongLoad load = loadSong(loaded.bytes);
-        if (load.song.module)
-            read.facts = songFacts(load.song);
-        else
-            why = load.why.empty() ? "not a module" : displayHostText(load.why);
-    }
+    IndexReading reading = readForIndex(entry, key);
     {
         const std::lock_guard lock(readings.mutex);
-        if (why.empty()) {
-            readings.read.push_back(std::move(read));
+        if (reading.entry) {
+            readings.read.push_back(std::move(*reading.entry));
             ++(held ? counts.changed : counts.fresh);
         } else {
-            readings.broken.push_back(displayHostText(entryPath(entry)) + ": " + why);
+            readings.broken.push_back(displayHostText(entryPath(entry)) + ": " + reading.why);
         }
     }
     // Only the last one wakes the writer early; the others wait for its next round.

@@ -3,6 +3,7 @@
 #include "index/index_entries.h"
 #include "index/index_path.h"
 #include "platform/file_system/dos_names.h"
+#include "player/display_text.h"
 
 namespace player {
 
@@ -18,6 +19,15 @@ void recordSong(song_index::IndexFile& index, const std::string& hostPath,
     if (const auto entry = song_index::lookUp(index, key); entry && song_index::holds(entry->stamp, stamp))
         return;
     song_index::store(index, {key, stamp, songFacts(song)});
+}
+
+IndexReading readForIndex(const PlayListEntry& entry, const std::string& key) {
+    const EntryBytes loaded = loadEntryBytes(entry);
+    if (loaded.refused) return {std::nullopt, unplayableMessage(*loaded.refused, loaded.names).brief};
+    const SongLoad load = loadSong(loaded.bytes);
+    if (!load.song.module)
+        return {std::nullopt, load.why.empty() ? "not a module" : displayHostText(load.why)};
+    return {song_index::Entry{key, loaded.stamp, songFacts(load.song)}, {}};
 }
 
 std::vector<std::string> indexNotice(const song_index::IndexFile& index) {

@@ -5,8 +5,10 @@
 
 #include "index/index_file.h"
 #include "index/index_record.h"
+#include "player/engine/list_entry.h"
 #include "player/engine/song.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ song_index::IndexFile openSongIndex(const char* xdgCacheHome, const char* home);
 // Records what the decoder says of the song loaded from hostPath, the file as it was read.
 void recordSong(song_index::IndexFile& index, const std::string& hostPath,
                 const song_index::Stamp& stamp, const Song& song);
+
+// An entry of a play list read for the index: its record, or why it is not a module.
+struct IndexReading {
+    std::optional<song_index::Entry> entry; // keyed by key
+    std::string why;                        // a few words, where entry is none
+};
+
+IndexReading readForIndex(const PlayListEntry& entry, const std::string& key);
 
 // The lines that tell why vorn plays without its index (code page 437); none while it is
 // well.
