@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace options {
 namespace {
@@ -18,6 +20,36 @@ bool isOption(std::string_view argument) {
     };
     return argument.size() > 1 && argument.front() == '-' &&
            std::all_of(argument.begin() + 1, argument.end(), optionCharacter);
+}
+
+// The whole text as a decimal number (no hexadecimal, no infinity, no exponent); nothing
+// otherwise. Read by strtod once its characters are known good: the C++ library's reading of
+// a double sets the rounding mode through the maths library, which vornload would then load.
+// No program sets a locale, so the decimal point is ".".
+std::optional<double> decimal(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    const auto digitCount = std::count_if(digits.begin(), digits.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(digits.begin(), digits.end(), '.');
+    if (digitCount == 0 || points > 1 ||
+        static_cast<std::size_t>(digitCount + points) != digits.size())
+        return std::nullopt;
+    const std::string whole(text);
+    return std::strtod(whole.c_str(), nullptr);
+}
+
+bool takes(const NumberRange& range, std::string_view text) {
+    const std::optional<double> number = decimal(text);
+    if (!number || !(*number >= range.lowest && *number <= range.highest)) return false;
+    if (range.whole && std::floor(*number) != *number) return false;
+    return range.only.empty() ||
+           std::find(range.only.begin(), range.only.end(), *number) != range.only.end();
+}
+
+const NumberRange* numberRangeOf(const ProgramOptions& program, std::string_view option) {
+    for (const NumberRange& range : program.numberOptions)
+        if (range.option == option) return &range;
+    return nullptr;
 }
 
 // Standard output fails to take the text when it is a full disk or a closed descriptor; a
@@ -49,6 +81,9 @@ CommandLineReading readCommandLine(const ProgramOptions& program,
             // An empty value names nothing: --output "" would otherwise play instead of writing.
             if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
                 return {CommandLineAnswer::missingValue, std::string(argument), {}, {}, {}};
+            if (const NumberRange* range = numberRangeOf(program, argument);
+                range && !takes(*range, arguments[i + 1]))
+                return {CommandLineAnswer::badNumber, std::string(argument), {}, {}, {}};
             reading.values.emplace_back(argument, arguments[++i]);
             continue;
         }
@@ -70,6 +105,10 @@ std::string optionValue(const CommandLineReading& reading, std::string_view opti
     return {};
 }
 
+double numberValue(const CommandLineReading& reading, std::string_view option, double fallback) {
+    return decimal(optionValue(reading, option)).value_or(fallback);
+}
+
 bool flagGiven(const CommandLineReading& reading, std::string_view flag) {
     return std::find(reading.flags.begin(), reading.flags.end(), flag) != reading.flags.end();
 }
@@ -85,9 +124,12 @@ CommandLineReading answerCommandLine(const ProgramOptions& program, int argc,
     if (reading.answer == CommandLineAnswer::version)
         std::exit(writeOut(program, std::string(program.name) + " " + VORN_VERSION + "\n"));
     // Such an option holds only letters, digits and dashes, so it is shown as it came.
-    const std::string problem = reading.answer == CommandLineAnswer::unknownOption
-                                    ? "unknown option " + reading.argument
-                                    : reading.argument + " needs a value";
+    std::string problem = reading.argument + " needs a value";
+    if (reading.answer == CommandLineAnswer::unknownOption)
+        problem = "unknown option " + reading.argument;
+    if (reading.answer == CommandLineAnswer::badNumber)
+        problem = reading.argument + " takes " +
+                  std::string(numberRangeOf(program, reading.argument)->takes);
     std::fputs((std::string(program.name) + ": " + problem + " (usage: " + usage + ")\n").c_str(),
                stderr);
     std::exit(usageStatus);

@@ -187,6 +187,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         return refuse(console, Unplayable::nothingPlays, names);
     }
     const PlayListEntry& entry = list.entries[list.order[first->at]];
+    setPlayControls(first->song, request.controls);
     if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
         stopSound(sound);
         UnplayableNames names;
@@ -269,6 +270,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     }
     song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
     recordSong(index, host.hostPath, file.stamp, load.song);
+    setPlayControls(load.song, request.controls);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);
