@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +40,10 @@ std::optional<double> decimal(std::string_view text) {
 bool takes(const NumberRange& range, std::string_view text) {
     const std::optional<double> number = decimal(text);
     if (!number || !(*number >= range.lowest && *number <= range.highest)) return false;
-    if (range.whole && std::floor(*number) != *number) return false;
+    // Cut to a whole number by a cast, within the range just checked: floor is the maths
+    // library's where the compiler does not inline it.
+    if (range.whole && static_cast<double>(static_cast<long long>(*number)) != *number)
+        return false;
     return range.only.empty() ||
            std::find(range.only.begin(), range.only.end(), *number) != range.only.end();
 }
