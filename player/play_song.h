@@ -8,6 +8,7 @@
 #include "player/engine/song.h"
 
 #include <string>
+#include <vector>
 
 namespace console {
 struct TextConsole;
@@ -26,6 +27,7 @@ struct PlayRequest {
     // The volume and end mode to start with, and as the user left them once the song ends.
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
+    std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
     // Where the state is kept: an ending signal writes it as the run would leave it then.
     const StateKeeping* keeping = nullptr;
 };
