@@ -73,17 +73,21 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --level            level every song to one loudness (-18 LUFS, its peaks kept\n"
+    "                     under -1 dBFS), as L does; with --output each song is\n"
+    "                     measured before it is written\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
     "Keys: Space pause and resume, Left and Right seek 5 s back and forward, Up and\n"
     "Down one order forward and back, Home start again, + and - volume, Esc, Enter,\n"
-    "Q or Ctrl+C back to the list; N and P the next and previous entry of the\n"
-    "listing or list, M what happens at the song's end (back to the list, play on,\n"
-    "repeat, shuffle); < and > the previous and next subsong; 1-9 and 0 switch\n"
-    "channels 1-10 off and on, * every channel on again; Tab the message,\n"
-    "instrument names or sample names, PgUp and PgDn scroll them; V the pattern\n"
-    "instead, [ and ] its channels. Letter keys act in either case.\n"
+    "Q or Ctrl+C back to the list; L levelling on and off (a song not yet measured\n"
+    "plays at 0 dB, the next one measured while this one plays); N and P the next\n"
+    "and previous entry of the listing or list, M what happens at the song's end\n"
+    "(back to the list, play on, repeat, shuffle); < and > the previous and next\n"
+    "subsong; 1-9 and 0 switch channels 1-10 off and on, * every channel on again;\n"
+    "Tab the message, instrument names or sample names, PgUp and PgDn scroll them; V\n"
+    "the pattern instead, [ and ] its channels. Letter keys act in either case.\n"
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
@@ -99,6 +103,6 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong"},
     true,
-    {"--all", "-a"}};
+    {"--all", "-a", "--level"}};
 
 } // namespace options

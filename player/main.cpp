@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     request.outputPath = options::optionValue(reading, "--output");
     request.subsong = options::optionValue(reading, "--subsong");
     request.allModules = options::flagGiven(reading, "--all");
+    request.level = options::flagGiven(reading, "--level");
     for (const std::string& word : reading.operands)
         request.module += (request.module.empty() ? "" : " ") + word;
     request.words = reading.operands;

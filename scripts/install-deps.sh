@@ -7,7 +7,8 @@
 set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev)
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev
+              libebur128-dev)
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
@@ -15,7 +16,7 @@ else
     # the tests play; tmux and screen: the tests and the benchmark that run the programs
     # inside them.
     packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
-              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
+              libvterm-dev libebur128-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
               libarchive-tools tmux screen "$@")
 fi
 missing=()

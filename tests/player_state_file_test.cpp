@@ -46,7 +46,7 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
+    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle, true},
                                     PlayerState{1200, SongEnd::repeat},
                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
         SCOPED_TRACE(state.gainMillibel);
@@ -77,6 +77,9 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
              Case{std::string(100000, 'x') + "\nsong_end=shuffle\n", {}},
+             Case{"level=on\n", {0, SongEnd::backToList, true}},
+             Case{"level=on\nlevel=off\n", {}},
+             Case{"level=yes\n", {}},
          }) {
         SCOPED_TRACE(file.content.substr(0, 40));
         testing_support::writeBytes(path, file.content);
