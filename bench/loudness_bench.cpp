@@ -3,7 +3,7 @@
 // (max - min, EBU R128 integrated) of real modules as vorn --output writes them, without and
 // with --level, measured with libebur128 and with ffmpeg's ebur128 filter as an outside
 // check. The real modules are those of Debian's pingus-data and pachi-data, installed here
-// (scripts/install-deps.sh) when they are missing; the generated pair 12 dB apart is
+// with ffmpeg (scripts/install-deps.sh) when they are missing; the generated pair 12 dB apart is
 // measured the same way.
 
 #include "bench/median.h"
@@ -11,6 +11,7 @@
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
+#include "tests/support/multiplexer_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wave_loudness.h"
 #include "tools/module_writer.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::shellQuoted;
 
 const char* const realFolders[] = {"/usr/share/games/pingus/data/music", "/usr/share/pachi/music"};
 
@@ -44,13 +46,6 @@ std::vector<fs::path> realModules() {
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // ffmpeg's figures of a WAV file: integrated loudness and sample peak; NaN when it gives none.
@@ -180,12 +175,12 @@ void levelledSpread(const fs::path& folder, const std::vector<fs::path>& modules
 int main() {
     testing_support::ScratchDirectory scratch;
     testing_support::routeSoundToMissingCard(scratch.path);
-    if (realModules().empty()) {
-        const std::string install =
-            std::string("'") + SOURCE_DIR + "/scripts/install-deps.sh' pingus-data pachi-data";
-        if (std::system(install.c_str()) != 0)
-            std::printf("pingus-data and pachi-data could not be installed: real modules left out\n");
-    }
+    // Installs only what is missing.
+    const std::string install =
+        std::string("'") + SOURCE_DIR + "/scripts/install-deps.sh' pingus-data pachi-data ffmpeg";
+    if (std::system(install.c_str()) != 0)
+        std::printf("pingus-data, pachi-data or ffmpeg could not be installed: what they give is "
+                    "left out\n");
     const std::vector<fs::path> modules = realModules();
     // A minute of the generated tune.
     tools::DemoTune tune = testing_support::longTune(testing_support::tuneNamed("bounce.mod"));
