@@ -73,6 +73,12 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --tempo F          play at F times the tempo, from 0.25 to 4 (default 1),\n"
+    "                     in steps of a 24th of an octave as openmpt123's\n"
+    "  --pitch F          play at F times the pitch, the same way\n"
+    "  --stereo N         stereo separation, 0 to 200 percent (default 100)\n"
+    "  --filter N         interpolation filter taps: 1 none, 2 linear, 4 cubic or 8\n"
+    "                     windowed sinc (the default)\n"
     "  --level            level every song to one loudness (-18 LUFS, its peaks kept\n"
     "                     under -1 dBFS), as L does; with --output each song is\n"
     "                     measured before it is written\n"
@@ -84,13 +90,16 @@ const ProgramOptions vornOptions{
     "Q or Ctrl+C back to the list; L levelling on and off (a song not yet measured\n"
     "plays at 0 dB, the next one measured while this one plays); N and P the next\n"
     "and previous entry of the listing or list, M what happens at the song's end\n"
-    "(back to the list, play on, repeat, shuffle); < and > the previous and next\n"
-    "subsong; 1-9 and 0 switch channels 1-10 off and on, * every channel on again;\n"
-    "Tab the message, instrument names or sample names, PgUp and PgDn scroll them; V\n"
-    "the pattern instead, [ and ] its channels. Letter keys act in either case.\n"
+    "(back to the list, play on, repeat, shuffle, repeat the list); < and > the\n"
+    "previous and next subsong; 1-9 and 0 switch channels 1-10 off and on, * every\n"
+    "channel on again; Tab the message, instrument names or sample names, PgUp and\n"
+    "PgDn scroll them; V the pattern instead, [ and ] its channels. Letter keys act\n"
+    "in either case.\n"
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
+    "On a desktop's session bus vorn answers media keys and playerctl (MPRIS) as\n"
+    "org.mpris.MediaPlayer2.vorn.\n"
     "\n"
     "Environment:\n"
     "  VORN_PLAYER  a player command to use instead (its words split at blanks, the\n"
@@ -101,8 +110,12 @@ const ProgramOptions vornOptions{
     "file cannot be played, 2 for a mistake in the options, 3 when a key stopped a\n"
     "WAV file before its end (nothing is then written); with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
-    {"--output", "--subsong"},
+    {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a", "--level"}};
+    {"--all", "-a", "--level"},
+    {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},
+     {"--filter", 1, 8, true, {1, 2, 4, 8}, "1, 2, 4 or 8 taps"}}};
 
 } // namespace options
