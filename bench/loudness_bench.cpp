@@ -4,9 +4,12 @@
 // with --level, measured with libebur128 and with ffmpeg's ebur128 filter as an outside
 // check. The real modules are those of Debian's pingus-data and pachi-data, installed here
 // with ffmpeg (scripts/install-deps.sh) when they are missing; the generated pair 12 dB apart is
-// measured the same way.
+// measured the same way. Last, the sound device's bytes in each second while vorn plays a
+// real module with and without --level: with it, that song and the next are measured
+// meanwhile, which must take nothing from the sound.
 
 #include "bench/median.h"
+#include "bench/player_runs.h"
 #include "player/engine/loudness.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
@@ -170,6 +173,41 @@ void levelledSpread(const fs::path& folder, const std::vector<fs::path>& modules
     spreadOf(rows, "levelled (ffmpeg)", &Row::levelledOutside);
 }
 
+// The device's bytes in each of 12 seconds of playing the module, levelling off and on.
+void deviceWhileMeasuring(const fs::path& folder, const fs::path& module) {
+    using namespace std::chrono_literals;
+    constexpr double cardRate = 48000.0 * 8;
+    const fs::path home = folder / "paced";
+    fs::create_directories(home);
+    const fs::path fifo = folder / "paced.fifo";
+    testing_support::routeSoundToFile(home, fifo);
+    std::printf("\nThe device's bytes a second playing %s (the rate is %.0f):\n",
+                module.filename().c_str(), cardRate);
+    for (const bool level : {false, true}) {
+        bench::PacedDevice device(fifo);
+        std::vector<std::string> arguments{module.string()};
+        if (level) arguments.insert(arguments.begin(), "--level");
+        testing_support::PtyProgram program{VORN_PATH, arguments, {}, {}, 25, 80};
+        program.environment = {"HOME=" + home.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        testing_support::pumpUntil(session, [](const auto& screen) {
+            return testing_support::screenContains(screen, "Playing");
+        });
+        testing_support::pumpFor(session, 13s);
+        std::vector<double> seconds = device.secondsSoFar();
+        testing_support::sendBytes(session, "\x1b");
+        testing_support::waitForExit(session);
+        seconds.resize(std::max<std::size_t>(seconds.size(), 13));
+        const std::vector<double> played(seconds.begin() + 1, seconds.begin() + 13);
+        const double lowest = *std::min_element(played.begin(), played.end());
+        std::printf("  %-14s poorest second %7.0f (%5.1f %%), median %7.0f, %d of 12 below 95 %%\n",
+                    level ? "with --level" : "without", lowest, lowest / cardRate * 100,
+                    bench::median(played),
+                    static_cast<int>(std::count_if(played.begin(), played.end(),
+                                                   [](double b) { return b < cardRate * 0.95; })));
+    }
+}
+
 } // namespace
 
 int main() {
@@ -198,5 +236,6 @@ int main() {
     levelledSpread(scratch.path, {scratch.path / "loud.mod", scratch.path / "soft.mod"},
                    "Generated modules 12 dB apart (LUFS):");
     levelledSpread(scratch.path, modules, "Real modules of pingus-data and pachi-data (LUFS):");
+    if (!modules.empty()) deviceWhileMeasuring(scratch.path, modules.front());
     return 0;
 }
