@@ -59,7 +59,7 @@ struct Levelling : ::testing::Test {
 };
 
 // The same tune at full volume and 12 dB softer: apart as written, both at -18 LUFS
-// levelled, their peaks under the ceiling.
+// levelled, their peaks under the ceiling, whatever the stereo separation.
 TEST_F(Levelling, TwoModulesTwelveDecibelsApartBothRenderAtTheTargetLoudness) {
     const tools::DemoTune tune = testing_support::tuneNamed("bounce.mod");
     testing_support::writeBytes(scratch.path / "loud.mod", tools::moduleBytes(tune));
@@ -70,12 +70,15 @@ TEST_F(Levelling, TwoModulesTwelveDecibelsApartBothRenderAtTheTargetLoudness) {
     const WaveLoudness loud = renderLoudness("", "loud.mod");
     const WaveLoudness quiet = renderLoudness("", "soft.mod");
     EXPECT_NEAR(loud.lufs - quiet.lufs, 12.0, 0.5) << "the modules as written";
-    for (const char* module : {"loud.mod", "soft.mod"}) {
-        SCOPED_TRACE(module);
-        const WaveLoudness levelled = renderLoudness("--level", module);
-        EXPECT_NEAR(levelled.lufs, player::levelTargetLufs, 0.5);
-        EXPECT_LE(levelled.peakDb, player::levelPeakCeilingDbfs + peakTolerance);
-    }
+    // The stereo separation changes a module's loudness by 2 LU and more: each song is
+    // measured as it is to play.
+    for (const char* options : {"--level", "--level --stereo 200", "--level --stereo 0"})
+        for (const char* module : {"loud.mod", "soft.mod"}) {
+            SCOPED_TRACE(std::string(options) + " " + module);
+            const WaveLoudness levelled = renderLoudness(options, module);
+            EXPECT_NEAR(levelled.lufs, player::levelTargetLufs, 0.5);
+            EXPECT_LE(levelled.peakDb, player::levelPeakCeilingDbfs + peakTolerance);
+        }
     // Both in one file, end to end: each song levelled on its own.
     fs::remove(scratch.path / "both.wav");
     ASSERT_EQ(runVorn("--level --output both.wav loud.mod soft.mod"), 0);

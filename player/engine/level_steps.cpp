@@ -18,11 +18,12 @@ void levelSong(EngineState& engine) {
         const PlayListEntry entry = playingEntry(engine);
         const int subsong = engine.song.subsong;
         const KnownLoudness known =
-            engine.measureFirst ? measureLoudnessNow(*engine.loudness, entry, subsong)
+            engine.measureFirst
+                ? measureLoudnessNow(*engine.loudness, entry, subsong, engine.song.controls)
                                 : knownLoudness(*engine.loudness, loudnessKey(entry, subsong));
         engine.levelMeasured = known.measured;
         if (known.loudness) gain = levelGainMillibel(*known.loudness);
-        if (!known.measured) askLoudness(*engine.loudness, entry, subsong);
+        if (!known.measured) askLoudness(*engine.loudness, entry, subsong, engine.song.controls);
     }
     setDecoderControl(engine.song, DecoderControl::loudnessGainMillibel, gain);
 }
@@ -30,7 +31,7 @@ void levelSong(EngineState& engine) {
 void askUpcomingLoudness(EngineState& engine) {
     if (!engine.level || !engine.loudness || engine.measureFirst || !engine.upcoming) return;
     askLoudness(*engine.loudness, engine.list->entries[engine.list->order[engine.upcoming->at]],
-                allSubsongs);
+                allSubsongs, engine.song.controls);
 }
 
 void toggleLevel(EngineState& engine) {

@@ -61,10 +61,12 @@ std::optional<Loudness> measureLoudness(Song& song, const std::atomic<bool>* aba
 }
 
 std::optional<Loudness> measureEntryLoudness(const PlayListEntry& entry, int subsong,
+                                             const PlayControls& controls,
                                              const std::atomic<bool>* abandon) {
     Song song;
     if (loadEntrySong(entry, song)) return std::nullopt;
     if (subsong != allSubsongs && !playOnlySubsong(song, subsong)) return std::nullopt;
+    setPlayControls(song, controls);
     return measureLoudness(song, abandon);
 }
 

@@ -32,9 +32,11 @@ struct LevelShown {
 // silent throughout (nothing to level), or once abandon is set.
 std::optional<Loudness> measureLoudness(Song& song, const std::atomic<bool>* abandon = nullptr);
 
-// Loads the entry on a decoder of its own (only subsong when it is not allSubsongs) and
+// Loads the entry on a decoder of its own (only subsong when it is not allSubsongs), sets
+// the play controls it plays with (the stereo separation above all changes its loudness) and
 // measures it; none when it does not load or is silent.
 std::optional<Loudness> measureEntryLoudness(const PlayListEntry& entry, int subsong,
+                                             const PlayControls& controls,
                                              const std::atomic<bool>* abandon = nullptr);
 
 // The gain in millibel that brings the loudness to levelTargetLufs, lowered where the peak

@@ -29,7 +29,7 @@ void runMeasures(LoudnessMeasures& measures) {
         const LoudnessMeasures::Job job = measures.jobs.front();
         held.unlock();
         const std::optional<Loudness> loudness =
-            measureEntryLoudness(job.entry, job.subsong, &measures.stopping);
+            measureEntryLoudness(job.entry, job.subsong, job.controls, &measures.stopping);
         held.lock();
         if (measures.stopping) return;
         measures.jobs.pop_front();
@@ -49,14 +49,15 @@ LoudnessMeasures::~LoudnessMeasures() {
     thread.join();
 }
 
-void askLoudness(LoudnessMeasures& measures, const PlayListEntry& entry, int subsong) {
+void askLoudness(LoudnessMeasures& measures, const PlayListEntry& entry, int subsong,
+                 const PlayControls& controls) {
     std::string key = loudnessKey(entry, subsong);
     {
         std::lock_guard held(measures.lock);
         if (measures.known.contains(key)) return;
         for (const LoudnessMeasures::Job& job : measures.jobs)
             if (job.key == key) return;
-        measures.jobs.push_back({std::move(key), entry, subsong});
+        measures.jobs.push_back({std::move(key), entry, subsong, controls});
         if (!measures.thread.joinable()) measures.thread = std::thread(runMeasures, std::ref(measures));
     }
     measures.wake.notify_one();
@@ -70,10 +71,10 @@ KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key) 
 }
 
 KnownLoudness measureLoudnessNow(LoudnessMeasures& measures, const PlayListEntry& entry,
-                                 int subsong) {
+                                 int subsong, const PlayControls& controls) {
     const std::string key = loudnessKey(entry, subsong);
     if (KnownLoudness known = knownLoudness(measures, key); known.measured) return known;
-    const std::optional<Loudness> loudness = measureEntryLoudness(entry, subsong);
+    const std::optional<Loudness> loudness = measureEntryLoudness(entry, subsong, controls);
     std::lock_guard held(measures.lock);
     measures.known[key] = loudness;
     return {true, loudness};

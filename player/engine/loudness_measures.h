@@ -22,6 +22,7 @@ struct LoudnessMeasures {
         std::string key;
         PlayListEntry entry;
         int subsong = allSubsongs;
+        PlayControls controls;
     };
     std::mutex lock;
     std::condition_variable wake;
@@ -37,8 +38,11 @@ struct LoudnessMeasures {
     ~LoudnessMeasures();
 };
 
-// A song measured on the thread, unless it is known or asked for already.
-void askLoudness(LoudnessMeasures& measures, const PlayListEntry& entry, int subsong);
+// A song measured on the thread with the play controls it is to play with, unless it is
+// known or asked for already (a song measured once is not measured again for other
+// controls).
+void askLoudness(LoudnessMeasures& measures, const PlayListEntry& entry, int subsong,
+                 const PlayControls& controls);
 
 // Whether the song is measured, and then its loudness (none: nothing to level).
 struct KnownLoudness {
@@ -49,6 +53,6 @@ KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key);
 
 // Measures the song on the caller's thread now, unless it is known.
 KnownLoudness measureLoudnessNow(LoudnessMeasures& measures, const PlayListEntry& entry,
-                                 int subsong);
+                                 int subsong, const PlayControls& controls);
 
 } // namespace player
