@@ -22,6 +22,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
              SoundThread& sound) {
     SessionView session = sessionViewOf(request.outputPath);
     const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
+    session.notice = request.notice;
     LoudnessMeasures loudness; // outlives the engine, which asks it
     console::clearScreen(console);
     int status = 0;

@@ -64,7 +64,7 @@ std::optional<Loudness> measureEntryLoudness(const PlayListEntry& entry, int sub
                                              const PlayControls& controls,
                                              const std::atomic<bool>* abandon) {
     Song song;
-    if (loadEntrySong(entry, song)) return std::nullopt;
+    if (loadEntrySong(entry, song, nullptr)) return std::nullopt;
     if (subsong != allSubsongs && !playOnlySubsong(song, subsong)) return std::nullopt;
     setPlayControls(song, controls);
     return measureLoudness(song, abandon);
