@@ -32,6 +32,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         state.song = std::move(song);
         state.level = request.state && request.state->level;
         state.loudness = &loudness;
+        state.index = request.index;
         state.measureFirst = true;
         prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
@@ -41,6 +42,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         Engine engine(std::move(song), sound);
         engine.state.level = request.state && request.state->level;
         engine.state.loudness = &loudness;
+        engine.state.index = request.index;
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         startEngine(engine);

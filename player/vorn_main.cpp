@@ -205,6 +205,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
                      std::move(first->skipped), indexNotice(index)};
+    play.index = &index;
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -286,6 +287,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const PlayListEntry started{listingCellsOf(listedName), host.hostPath};
     PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {},
                      indexNotice(index)};
+    play.index = &index;
     PlayerState state = kept.atStart;
     state.level = state.level || request.level;
     if (toFile) {

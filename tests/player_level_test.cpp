@@ -6,6 +6,7 @@
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
+#include "tests/support/index_files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/short_songs.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -92,6 +95,56 @@ TEST_F(Levelling, TwoModulesTwelveDecibelsApartBothRenderAtTheTargetLoudness) {
     }
 }
 
+// A song's figures go into the index, and are taken from there the next time: a loudness
+// changed there by hand changes the gain by as much; a file changed since is measured anew.
+TEST_F(Levelling, TheFiguresAreKeptInTheIndexAndTakenFromThere) {
+    const fs::path indexPath = scratch.path / ".cache/vorn/index.sqlite";
+    const fs::path module = scratch.path / "song.mod";
+    testing_support::writeBytes(module, tools::moduleBytes(testing_support::tuneNamed("bounce.mod")));
+    const WaveLoudness first = renderLoudness("--level", "song.mod");
+    EXPECT_NEAR(first.lufs, player::levelTargetLufs, 0.5);
+    const auto entry = testing_support::indexedEntry(indexPath, module);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(entry->facts.loudness && entry->facts.peak);
+    const WaveLoudness plain = renderLoudness("", "song.mod");
+    EXPECT_NEAR(*entry->facts.loudness, plain.lufs, 0.1);
+    EXPECT_NEAR(*entry->facts.peak, plain.peakDb, 0.1);
+
+    ASSERT_TRUE(testing_support::RawDatabase(indexPath).run("UPDATE songs SET loudness = loudness - 6"));
+    EXPECT_NEAR(renderLoudness("--level", "song.mod").lufs, player::levelTargetLufs + 6, 0.5)
+        << "the index's figure, not a new measure";
+    // Written again (a new modification time): the index's entry no longer holds.
+    ::utimensat(AT_FDCWD, module.c_str(), nullptr, 0);
+    EXPECT_NEAR(renderLoudness("--level", "song.mod").lufs, player::levelTargetLufs, 0.5);
+}
+
+// An index of the version before the peak was kept gets its column in place, and its
+// entries stay.
+TEST_F(Levelling, AnIndexWithoutThePeakIsUpgradedInPlace) {
+    const fs::path indexPath = scratch.path / ".cache/vorn/index.sqlite";
+    fs::create_directories(indexPath.parent_path());
+    testing_support::writeBytes(scratch.path / "song.mod",
+                                tools::moduleBytes(testing_support::tuneNamed("bounce.mod")));
+    {
+        const testing_support::RawDatabase database(indexPath);
+        ASSERT_TRUE(database.run(
+            "CREATE TABLE songs (path TEXT PRIMARY KEY, size INTEGER NOT NULL,"
+            " modified_ns INTEGER NOT NULL, inode INTEGER NOT NULL, format TEXT NOT NULL,"
+            " format_name TEXT NOT NULL, tracker TEXT NOT NULL, title TEXT NOT NULL,"
+            " artist TEXT NOT NULL, message_line TEXT NOT NULL, channels INTEGER NOT NULL,"
+            " orders INTEGER NOT NULL, patterns INTEGER NOT NULL, instruments INTEGER NOT NULL,"
+            " samples INTEGER NOT NULL, subsong_seconds BLOB NOT NULL, loudness REAL) WITHOUT ROWID;"
+            "INSERT INTO songs VALUES ('/elsewhere/old.mod', 1, 2, 3, 'mod', 'ProTracker MOD', '',"
+            " 'old', '', '', 4, 1, 1, 0, 3, x'', NULL);"
+            "PRAGMA user_version = 1;"));
+    }
+    EXPECT_NEAR(renderLoudness("--level", "song.mod").lufs, player::levelTargetLufs, 0.5);
+    const testing_support::RawDatabase database(indexPath);
+    EXPECT_EQ(database.number("PRAGMA user_version"), song_index::schemaVersion);
+    EXPECT_EQ(database.number("SELECT count(*) FROM songs WHERE path = '/elsewhere/old.mod'"), 1);
+    EXPECT_EQ(database.number("SELECT count(*) FROM songs WHERE peak IS NOT NULL"), 1);
+}
+
 // Sparse drum hits: loud peaks over a soft whole, so -18 LUFS would put the peaks above
 // -1 dBFS. The gain stops at the ceiling instead, and nothing is clipped on the way.
 TEST_F(Levelling, ASongWhosePeaksWouldPassTheCeilingIsLevelledOnlyUpToIt) {
@@ -145,23 +198,24 @@ TEST_F(Levelling, TheKeyIsShownAndItsChoiceRemembered) {
         EXPECT_EQ(testing_support::waitForExit(session), 0);
     }
     EXPECT_NE(stateText().find("level=on\n"), std::string::npos) << stateText();
+    // Measured in the run before and kept in the index, or not yet: levelled either way.
+    const auto levelShown = [](const auto& s) {
+        return screenContains(s, "Level: unmeasured") || screenContains(s, "Level -") ||
+               screenContains(s, "Level +");
+    };
     {
         testing_support::PtySession session(vorn({"--all", "mods/SONG0.MOD"}));
-        EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-            return screenContains(s, "Level: unmeasured");
-        })) << testing_support::dump(session.screen);
+        EXPECT_TRUE(testing_support::pumpUntil(session, levelShown)) << testing_support::dump(session.screen);
         testing_support::sendBytes(session, "L");
-        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-            return screenContains(s, "Playing") && !screenContains(s, "Level:");
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return screenContains(s, "Playing") && !levelShown(s);
         })) << testing_support::dump(session.screen);
         testing_support::sendBytes(session, "q");
         EXPECT_EQ(testing_support::waitForExit(session), 0);
     }
     EXPECT_NE(stateText().find("level=off\n"), std::string::npos) << stateText();
     testing_support::PtySession session(vorn({"--level", "--all", "mods/SONG0.MOD"}));
-    EXPECT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "Level: unmeasured");
-    })) << testing_support::dump(session.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(session, levelShown)) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
     EXPECT_NE(stateText().find("level=off\n"), std::string::npos) << stateText();

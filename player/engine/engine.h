@@ -56,6 +56,7 @@ struct EngineState {
     // measures each song first, the player on the measures' thread meanwhile.
     bool level = false;
     LoudnessMeasures* loudness = nullptr;
+    song_index::IndexFile* index = nullptr; // keeps the figures of songs as their files are now
     bool measureFirst = false;
     bool levelMeasured = false; // the song playing: else at 0 dB until it plays again
     bool stopped = false;

@@ -70,6 +70,11 @@ KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key) 
     return {true, found->second};
 }
 
+void rememberLoudness(LoudnessMeasures& measures, const std::string& key, const Loudness& loudness) {
+    std::lock_guard held(measures.lock);
+    measures.known[key] = loudness;
+}
+
 KnownLoudness measureLoudnessNow(LoudnessMeasures& measures, const PlayListEntry& entry,
                                  int subsong, const PlayControls& controls) {
     const std::string key = loudnessKey(entry, subsong);

@@ -51,6 +51,9 @@ struct KnownLoudness {
 };
 KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key);
 
+// A figure known from elsewhere (the index).
+void rememberLoudness(LoudnessMeasures& measures, const std::string& key, const Loudness& loudness);
+
 // Measures the song on the caller's thread now, unless it is known.
 KnownLoudness measureLoudnessNow(LoudnessMeasures& measures, const PlayListEntry& entry,
                                  int subsong, const PlayControls& controls);
