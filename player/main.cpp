@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     request.resume = options::flagGiven(reading, "--resume");
     request.stereoGiven = !options::optionValue(reading, "--stereo").empty();
     request.filterGiven = !options::optionValue(reading, "--filter").empty();
+    request.level = options::flagGiven(reading, "--level");
     const player::PlayControls defaults;
     const auto whole = [&](std::string_view option, int fallback) {
         return static_cast<int>(options::numberValue(reading, option, fallback));

@@ -25,18 +25,26 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
     SessionView session = sessionViewOf(request.outputPath);
     const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
     session.notice = request.notice;
+    LoudnessMeasures loudness; // outlives the engine, which asks it
     console::clearScreen(console);
     int status = 0;
     if (!request.outputPath.empty()) {
         // Written on this thread, at the pace the file takes it.
         EngineState state;
         state.song = std::move(song);
+        state.level = request.state && request.state->level;
+        state.loudness = &loudness;
+        state.index = request.index;
+        state.measureFirst = true;
         prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         status = writeToFile(console, session, state);
         keepState(request, state);
     } else {
         Engine engine(std::move(song), sound);
+        engine.state.level = request.state && request.state->level;
+        engine.state.loudness = &loudness;
+        engine.state.index = request.index;
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         if (request.state) engine.state.keeping = {request.keeping, *request.state};

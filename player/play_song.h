@@ -28,6 +28,7 @@ struct PlayRequest {
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
     std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
+    song_index::IndexFile* index = nullptr; // where the songs' loudness is kept; none for none
     // Where the state is kept: an ending signal writes it as the run would leave it then.
     const StateKeeping* keeping = nullptr;
 };

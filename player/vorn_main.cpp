@@ -251,6 +251,7 @@ int playList(console::TextConsole& console, const VornRequest& request,
     PlayerState state = kept.atStart;
     takeKeptControls(state, first->song);
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
+    state.level = state.level || request.level;
     state.resume.emplace();
     state.resume->list = toPlay.made;
     const PlayerState runStart = state;
@@ -260,6 +261,7 @@ int playList(console::TextConsole& console, const VornRequest& request,
                      std::move(first->skipped), indexNotice(index)};
     const StateKeeping keeping = keepingOf(kept, runStart);
     if (!toFile) play.keeping = &keeping;
+    play.index = &index;
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -378,13 +380,18 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const PlayListEntry started{listingCellsOf(listedName), host.hostPath};
     PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {},
                      indexNotice(index)};
-    if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
+    play.index = &index;
+    PlayerState state = kept.atStart;
+    state.level = state.level || request.level;
+    if (toFile) {
+        play.state = &state;
+        return runBuiltInPlayer(console, load.song, play, sound);
+    }
     // Started by the loader, vorn goes through the listing it showed; by hand on one file,
     // through that file's folder as the loader's listing of every module file shows it.
     const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
-    PlayerState state = kept.atStart;
     takeKeptControls(state, load.song);
     const PlayerState runStart = state;
     state.resume.emplace();

@@ -36,6 +36,7 @@ struct VornRequest {
     bool resume = false;     // --resume: the last play list, from where it stopped
     bool stereoGiven = false; // --stereo or --filter given: the state's value is not taken
     bool filterGiven = false;
+    bool level = false;      // --level: songs levelled to one loudness
     std::vector<std::string> words = {}; // the operands, each as given
     PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song
 };

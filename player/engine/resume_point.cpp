@@ -38,6 +38,7 @@ void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state) 
 PlayerState stateLeft(PlayerState started, const EngineState& state) {
     started.gainMillibel = state.song.gainMillibel;
     started.songEnd = state.songEnd;
+    started.level = state.level;
     started.stereoPercent = state.song.controls.stereoPercent;
     started.interpolationTaps = state.song.controls.interpolationTaps;
     takeStopPoint(started.resume, state);

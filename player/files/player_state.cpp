@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view gainKey = "volume_millibel";
 constexpr std::string_view songEndKey = "song_end";
+constexpr std::string_view levelKey = "level"; // "on" or "off"
 constexpr std::string_view stereoKey = "stereo_separation";
 constexpr std::string_view tapsKey = "interpolation_taps";
 // The resume point: one resume_path line a thing named, or the folder of a listing.
@@ -99,6 +100,8 @@ void takeLine(PlayerState& state, std::string_view line) {
     } else if (key == songEndKey) {
         for (const SongEndWord& words : songEndWords)
             if (value == words.word) state.songEnd = words.songEnd;
+    } else if (key == levelKey && (value == "on" || value == "off")) {
+        state.level = value == "on";
     }
 }
 
@@ -149,6 +152,7 @@ std::string playerStateText(const PlayerState& state) {
     };
     std::string text = line(gainKey, std::to_string(state.gainMillibel)) +
                        line(songEndKey, wordsOf(state.songEnd).word) +
+                       line(levelKey, state.level ? "on" : "off") +
                        line(stereoKey, std::to_string(state.stereoPercent)) +
                        line(tapsKey, std::to_string(state.interpolationTaps));
     if (!state.resume) return text;
@@ -175,6 +179,7 @@ std::string playerStateText(const PlayerState& state) {
 
 PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left) {
     if (left.songEnd == keeping.runStart.songEnd) left.songEnd = keeping.atStart.songEnd;
+    if (left.level == keeping.runStart.level) left.level = keeping.atStart.level; // --level: one run
     if (left.stereoPercent == keeping.runStart.stereoPercent)
         left.stereoPercent = keeping.atStart.stereoPercent;
     if (left.interpolationTaps == keeping.runStart.interpolationTaps)

@@ -1,6 +1,7 @@
 #pragma once
-// What vorn remembers between runs: the volume, what happens at a song's end, the stereo
-// separation and interpolation filter, and where the last run stopped (for vorn --resume). Kept in
+// What vorn remembers between runs: the volume, what happens at a song's end, whether songs
+// are levelled to one loudness, the stereo separation and interpolation filter, and where the
+// last run stopped (for vorn --resume). Kept in
 // $XDG_STATE_HOME/vorn/state (~/.local/state/vorn/state without it) as lines of
 // "name=value"; a file that is missing, unreadable or broken gives the defaults, and a state
 // that cannot be written is only not remembered.
@@ -45,6 +46,7 @@ struct ResumePoint {
 struct PlayerState {
     int gainMillibel = 0;
     SongEnd songEnd = SongEnd::backToList;
+    bool level = false;
     int stereoPercent = 100;   // the stereo separation, 0 to 200
     int interpolationTaps = 8; // the interpolation filter: 1, 2, 4 or 8 taps
     std::optional<ResumePoint> resume = {}; // none before a first run of a play list

@@ -3,6 +3,7 @@
 // the keys, drawn into the console's cells; the console sends the terminal only the cells
 // that changed.
 
+#include "player/engine/loudness.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
 
@@ -36,6 +37,7 @@ struct NowPlaying {
     int gainMillibel = 0;
     PlayControls controls; // those not at their defaults are shown
     bool paused = false;
+    LevelShown level;
     std::string outputPath; // the WAV file being written, empty when playing
     // Up to two lines for the user (no device, a device lost): code page 437 text.
     std::vector<std::string> notice;
@@ -62,6 +64,7 @@ struct ShownFigures {
     int gainMillibel = 0;
     PlayControls controls;
     bool paused = false;
+    LevelShown level;
     SongEnd songEnd = SongEnd::backToList;
 
     bool operator==(const ShownFigures&) const = default;

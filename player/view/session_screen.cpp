@@ -90,6 +90,7 @@ void updateView(SessionView& session) {
     view.gainMillibel = song.gainMillibel;
     view.controls = song.controls;
     view.paused = song.paused;
+    view.level = song.level;
     view.songEnd = song.songEnd;
 }
 
