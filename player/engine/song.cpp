@@ -86,6 +86,11 @@ SongLoad loadSong(std::string_view bytes) {
     SongInfo& info = song.info;
     info.title = metadata(module, "title");
     info.format = metadata(module, "type_long");
+    info.type = metadata(module, "type");
+    info.tracker = metadata(module, "tracker");
+    info.bytes = bytes.size();
+    info.orders = openmpt_module_get_num_orders(module);
+    info.patterns = openmpt_module_get_num_patterns(module);
     // The raw message: the library's "message" falls back to the sample names one a line,
     // of which a screen shows only the first few.
     info.message = metadata(module, "message_raw");

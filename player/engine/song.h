@@ -34,6 +34,11 @@ struct SongInfo {
     std::string title;     // UTF-8, as the library gives it; may be empty
     std::string format;    // the format's long name, for example "ProTracker MOD (M.K.)"
     std::string message;   // the song message, empty when the module has none
+    std::string type;      // the format's short name, for example "mod"
+    std::string tracker;   // the program that wrote it, where the file says; may be empty
+    std::size_t bytes = 0; // the module's size
+    int orders = 0;
+    int patterns = 0;
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;

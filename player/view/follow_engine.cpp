@@ -2,14 +2,33 @@
 
 #include "console/text_console.h"
 #include "player/engine/engine.h"
+#include "player/engine/facts_reader.h"
 #include "player/view/session_keys.h"
 #include "player/view/session_screen.h"
 
 namespace player {
 
+namespace {
+
+// The list's new entries into the view and to the reader, the facts read into the view.
+void followList(SessionView& session, Engine& engine, FactsReader& reader) {
+    const std::vector<PlayListEntry> added = takeNewEntries(engine);
+    if (!added.empty()) {
+        session.listed = true;
+        addListEntries(session.list, added);
+        addEntriesToRead(reader, added);
+    }
+    for (auto& [entry, facts] : takeReadFacts(reader))
+        if (!session.list.facts[entry]) setEntryFacts(session.list, entry, std::move(facts));
+}
+
+} // namespace
+
 int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
     int patternLines = 0; // as asked of the engine
     std::uint64_t serial = 0; // of the snapshot taken last
+    FactsReader reader;
+    startFactsReader(reader, engine.published.wakeFd);
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;
@@ -20,6 +39,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         }
         takeLatestSnapshot(engine, session.song, serial);
         if (session.song.ended) break;
+        followList(session, engine, reader);
         takeHeardFigures(session.song, std::chrono::steady_clock::now());
         // The pattern shows once the engine has published its cells, not empty before.
         const bool cellsComing =

@@ -242,13 +242,19 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",
                noticeColour);
     }
+    if (view.paneKeys.size() == 2) {
+        for (int i = 0; i < 2; ++i)
+            putRow(console, keysRow + i, view.paneKeys[static_cast<std::size_t>(i)], keyColour,
+                   keyBackground);
+        return;
+    }
     putRow(console, keysRow, std::string(writing ? " " : songKeys) + textKeys, keyColour,
            keyBackground);
     const std::string keys =
         writing ? " Esc Stop writing"
                 : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
                       " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  Esc Enter Q Back";
+                      " Order  Home Start  + - Volume  L List  Esc Q Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 
