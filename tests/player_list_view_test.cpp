@@ -222,4 +222,51 @@ TEST_F(ListedFolder, TheSearchNarrowsByNameAndByTitleAndEscKeepsThePlace) {
     EXPECT_EQ(testing_support::waitForExit(session), 0);
 }
 
+// Enter plays the entry under the cursor, or the one a search found, on a device that takes
+// the samples: what was played of the song started on, then that entry's own render whole
+// (and nothing after it: the end mode goes back to the list).
+TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
+    std::vector<std::string> renders;
+    for (int i = 0; i < 8; ++i) {
+        const tools::DemoTune tune = testing_support::shortTune(i);
+        const std::string bytes = tools::moduleBytes(i == 1 ? testing_support::longTune(tune) : tune);
+        testing_support::writeBytes(mods / ("SONG" + std::to_string(i) + ".MOD"), bytes);
+        renders.push_back(testing_support::renderOf(bytes));
+    }
+    const fs::path fifo = scratch.path / "device.fifo";
+    testing_support::routeSoundToFile(scratch.path, fifo);
+    const std::string home = "\x1b[H";
+    const std::string down = testing_support::down;
+    struct Case {
+        std::string keys;
+        std::size_t expected;
+    };
+    // Entry 5 from the top; the search's first match.
+    for (const Case& test : {Case{home + down + down + down + down + "\r", 4}, Case{"/song6\r", 6}}) {
+        SCOPED_TRACE(test.expected);
+        fs::remove(fifo);
+        testing_support::DeviceFifo device(fifo);
+        testing_support::PtySession session(vorn("mods/SONG1.MOD"));
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return screenContains(s, "Playing") && device.bytesRead > 48000 * 8 / 2;
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "L");
+        untilListed(session, "8 entries");
+        testing_support::sendBytes(session, test.keys);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return screenContains(s, "now playing SONG" + std::to_string(test.expected) + ".MOD");
+        })) << testing_support::dump(session.screen);
+        // The list stays shown for the song it started, which is marked now.
+        EXPECT_TRUE(screenContains(session.screen, std::string(1, static_cast<char>(16)) + " SONG" +
+                                                       std::to_string(test.expected) + ".MOD"));
+        EXPECT_EQ(testing_support::waitForExit(session, 20s), 0);
+        const std::string played = device.allRead();
+        const std::size_t at = played.find(renders[test.expected]);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, 0u);
+        EXPECT_EQ(played.compare(0, at, renders[1], 0, at), 0);
+        EXPECT_TRUE(testing_support::onlySilenceFrom(played, at + renders[test.expected].size()));
+    }
+}
+
 } // namespace
