@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace player {
 
@@ -88,9 +89,20 @@ bool moveCursor(ListView& list, std::uint8_t scan, int rows) {
     }
 }
 
+// The matches of a search one letter longer come from those of the shorter one, and
+// Backspace takes the shorter one's back: only the first letter looks through every entry.
 void narrow(ListView& list, std::string text) {
-    const bool longer = text.size() > list.search.size() && text.starts_with(list.search);
-    list.matches = searchList(list, text, longer ? &list.matches : nullptr);
+    if (text.size() == list.search.size() + 1 && text.starts_with(list.search)) {
+        std::vector<std::size_t> found = searchList(list, text, &list.matches);
+        list.earlier.push_back(std::exchange(list.matches, std::move(found)));
+    } else if (text.size() + 1 == list.search.size() && list.search.starts_with(text) &&
+               !list.earlier.empty()) {
+        list.matches = std::move(list.earlier.back());
+        list.earlier.pop_back();
+    } else {
+        list.earlier.clear();
+        list.matches = searchList(list, text, nullptr);
+    }
     list.search = std::move(text);
     list.cursor = 0;
     list.top = 0;
@@ -100,6 +112,7 @@ void endSearch(ListView& list, std::optional<std::size_t> at) {
     list.searching = false;
     list.search.clear();
     list.matches.clear();
+    list.earlier.clear();
     list.cursor = at ? *at : list.cursorBefore;
     list.top = at ? list.cursor : list.topBefore;
 }

@@ -31,6 +31,7 @@ struct ListView {
     bool searching = false;
     std::string search;                // typed so far, in lower case
     std::vector<std::size_t> matches;  // the entries the search finds, in the listing's order
+    std::vector<std::vector<std::size_t>> earlier; // the matches of each shorter search, for Backspace
     std::size_t cursorBefore = 0;      // where the cursor stood when the search began
     std::size_t topBefore = 0;
 };

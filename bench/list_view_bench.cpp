@@ -1,0 +1,93 @@
+// What a key costs in vorn's play list of 100,000 entries, the search's keys above all: each
+// letter typed narrows the rows (the first one looks through every name and title, the next
+// ones through what it found), Backspace widens them again, and the rows for the screen are
+// made after each key, as the view does. One iteration is one key; medians of repeated runs.
+
+#include "player/view/list_view.h"
+#include "player/view/now_playing_screen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t entryCount = 100'000;
+
+player::ListView bigList() {
+    player::ListView list;
+    std::vector<player::PlayListEntry> entries;
+    entries.reserve(entryCount);
+    char path[128];
+    for (std::size_t i = 0; i < entryCount; ++i) {
+        std::snprintf(path, sizeof path, "/home/user/mods/collection/artist%03zu/Tune_%06zu.mod",
+                      i % 997, i);
+        entries.push_back({{}, path});
+    }
+    player::addListEntries(list, entries);
+    char title[64];
+    for (std::size_t i = 0; i < entryCount; ++i) {
+        std::snprintf(title, sizeof title, "Song of the Night %zu", (i * 7919) % 100'003);
+        player::setEntryFacts(list, i, {title, "mod", 4, 120.0 + static_cast<double>(i % 300), false});
+    }
+    player::takeListKey(list, "/", player::textRowCount);
+    return list;
+}
+
+void takeKey(player::ListView& list, const std::string& key) {
+    player::takeListKey(list, key, player::textRowCount);
+    benchmark::DoNotOptimize(player::listRowsOf(list, player::textRowCount, player::textRowWidth));
+}
+
+// The widest key: a first letter found in most entries, a look through all 100,000 (the
+// Backspace that takes it back again is not timed).
+void firstLetter(benchmark::State& state) {
+    player::ListView list = bigList();
+    for (auto _ : state) {
+        takeKey(list, "o");
+        state.PauseTiming();
+        takeKey(list, "\b");
+        state.ResumeTiming();
+    }
+}
+
+// A name typed letter by letter, then its letters taken back one at a time.
+void typingAName(benchmark::State& state) {
+    player::ListView list = bigList();
+    const std::string word = "tune_0471";
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const std::size_t at = step % (2 * word.size());
+        takeKey(list, at < word.size() ? std::string(1, word[at]) : "\b");
+        ++step;
+    }
+}
+
+// A title's words: letters found in very many titles, then fewer.
+void typingATitle(benchmark::State& state) {
+    player::ListView list = bigList();
+    const std::string words = "night 4242";
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const std::size_t at = step % (2 * words.size());
+        takeKey(list, at < words.size() ? std::string(1, words[at]) : "\b");
+        ++step;
+    }
+}
+
+// Down through the whole list, outside a search.
+void movingTheCursor(benchmark::State& state) {
+    player::ListView list = bigList();
+    player::takeListKey(list, "\x1b", player::textRowCount);
+    const std::string down = {'\0', static_cast<char>(80)};
+    for (auto _ : state) takeKey(list, down);
+}
+
+BENCHMARK(firstLetter)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(typingAName)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(typingATitle)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(movingTheCursor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
