@@ -51,28 +51,24 @@ void firstLetter(benchmark::State& state) {
     }
 }
 
-// A name typed letter by letter, then its letters taken back one at a time.
-void typingAName(benchmark::State& state) {
+// Text typed letter by letter, then its letters taken back one at a time.
+void typeAndTakeBack(benchmark::State& state, const std::string& text) {
     player::ListView list = bigList();
-    const std::string word = "tune_0471";
     std::size_t step = 0;
     for (auto _ : state) {
-        const std::size_t at = step % (2 * word.size());
-        takeKey(list, at < word.size() ? std::string(1, word[at]) : "\b");
+        const std::size_t at = step % (2 * text.size());
+        takeKey(list, at < text.size() ? std::string(1, text[at]) : "\b");
         ++step;
     }
 }
 
-// A title's words: letters found in very many titles, then fewer.
+// A name, and a title's words: letters found in very many titles, then in fewer.
+void typingAName(benchmark::State& state) {
+    typeAndTakeBack(state, "tune_0471");
+}
+
 void typingATitle(benchmark::State& state) {
-    player::ListView list = bigList();
-    const std::string words = "night 4242";
-    std::size_t step = 0;
-    for (auto _ : state) {
-        const std::size_t at = step % (2 * words.size());
-        takeKey(list, at < words.size() ? std::string(1, words[at]) : "\b");
-        ++step;
-    }
+    typeAndTakeBack(state, "night 4242");
 }
 
 // Down through the whole list, outside a search.

@@ -59,6 +59,12 @@ struct ListedFolder : ::testing::Test {
         return program;
     }
 
+    static void untilPlaying(testing_support::PtySession& session) {
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return screenContains(s, "Playing");
+        })) << testing_support::dump(session.screen);
+    }
+
     static void untilListed(testing_support::PtySession& session, const std::string& text) {
         ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
             return screenContains(s, "Play list") && screenContains(s, text);
@@ -84,9 +90,7 @@ TEST_F(ListedFolder, EveryEntryShowsItsNameTitleFormatChannelsAndLength) {
     testing_support::writeBytes(mods / "BROKEN.MOD", "not a module at all");
     const std::string first = tools::demoTunes().front().fileName;
     testing_support::PtySession session(vorn("mods/" + first));
-    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "Playing");
-    })) << testing_support::dump(session.screen);
+    untilPlaying(session);
     testing_support::sendBytes(session, "L");
     const std::size_t entries = tools::demoTunes().size() + 1;
     untilListed(session, std::to_string(entries) + " entries  " + player::clockText(total));
@@ -120,9 +124,7 @@ TEST_F(ListedFolder, TheCursorMovesByRowAndByPageAndStaysInTheList) {
             tools::moduleBytes(i == 0 ? testing_support::longTune(tune) : tune));
     }
     testing_support::PtySession session(vorn("mods/SONG10.MOD"));
-    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "Playing");
-    })) << testing_support::dump(session.screen);
+    untilPlaying(session);
     testing_support::sendBytes(session, "l");
     untilListed(session, "20 entries");
     const struct {
@@ -160,9 +162,7 @@ TEST_F(ListedFolder, TheSearchNarrowsByNameAndByTitleAndEscKeepsThePlace) {
         testing_support::writeBytes(mods / tune.fileName, tools::moduleBytes(tune));
     const std::string first = tools::demoTunes().front().fileName;
     testing_support::PtySession session(vorn("mods/" + first));
-    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return screenContains(s, "Playing");
-    })) << testing_support::dump(session.screen);
+    untilPlaying(session);
     testing_support::sendBytes(session, "L");
     const std::size_t count = tools::demoTunes().size();
     untilListed(session, std::to_string(count) + " entries");
@@ -260,12 +260,7 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
         EXPECT_TRUE(screenContains(session.screen, std::string(1, static_cast<char>(16)) + " SONG" +
                                                        std::to_string(test.expected) + ".MOD"));
         EXPECT_EQ(testing_support::waitForExit(session, 20s), 0);
-        const std::string played = device.allRead();
-        const std::size_t at = played.find(renders[test.expected]);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_GT(at, 0u);
-        EXPECT_EQ(played.compare(0, at, renders[1], 0, at), 0);
-        EXPECT_TRUE(testing_support::onlySilenceFrom(played, at + renders[test.expected].size()));
+        EXPECT_TRUE(testing_support::switchedTo(device.allRead(), renders[1], renders[test.expected]));
     }
 }
 
