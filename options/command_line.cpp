@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace options {
 namespace {
@@ -18,6 +21,29 @@ bool isOption(std::string_view argument) {
     };
     return argument.size() > 1 && argument.front() == '-' &&
            std::all_of(argument.begin() + 1, argument.end(), optionCharacter);
+}
+
+// The whole text as a decimal number (no hexadecimal, no infinity); nothing otherwise.
+std::optional<double> decimal(std::string_view text) {
+    double number = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
+bool takes(const NumberRange& range, std::string_view text) {
+    const std::optional<double> number = decimal(text);
+    if (!number || !(*number >= range.lowest && *number <= range.highest)) return false;
+    if (range.whole && std::floor(*number) != *number) return false;
+    return range.only.empty() ||
+           std::find(range.only.begin(), range.only.end(), *number) != range.only.end();
+}
+
+const NumberRange* numberRangeOf(const ProgramOptions& program, std::string_view option) {
+    for (const NumberRange& range : program.numberOptions)
+        if (range.option == option) return &range;
+    return nullptr;
 }
 
 // Standard output fails to take the text when it is a full disk or a closed descriptor; a
@@ -49,6 +75,9 @@ CommandLineReading readCommandLine(const ProgramOptions& program,
             // An empty value names nothing: --output "" would otherwise play instead of writing.
             if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
                 return {CommandLineAnswer::missingValue, std::string(argument), {}, {}, {}};
+            if (const NumberRange* range = numberRangeOf(program, argument);
+                range && !takes(*range, arguments[i + 1]))
+                return {CommandLineAnswer::badNumber, std::string(argument), {}, {}, {}};
             reading.values.emplace_back(argument, arguments[++i]);
             continue;
         }
@@ -70,6 +99,10 @@ std::string optionValue(const CommandLineReading& reading, std::string_view opti
     return {};
 }
 
+double numberValue(const CommandLineReading& reading, std::string_view option, double fallback) {
+    return decimal(optionValue(reading, option)).value_or(fallback);
+}
+
 bool flagGiven(const CommandLineReading& reading, std::string_view flag) {
     return std::find(reading.flags.begin(), reading.flags.end(), flag) != reading.flags.end();
 }
@@ -85,9 +118,12 @@ CommandLineReading answerCommandLine(const ProgramOptions& program, int argc,
     if (reading.answer == CommandLineAnswer::version)
         std::exit(writeOut(program, std::string(program.name) + " " + VORN_VERSION + "\n"));
     // Such an option holds only letters, digits and dashes, so it is shown as it came.
-    const std::string problem = reading.answer == CommandLineAnswer::unknownOption
-                                    ? "unknown option " + reading.argument
-                                    : reading.argument + " needs a value";
+    std::string problem = reading.argument + " needs a value";
+    if (reading.answer == CommandLineAnswer::unknownOption)
+        problem = "unknown option " + reading.argument;
+    if (reading.answer == CommandLineAnswer::badNumber)
+        problem = reading.argument + " takes " +
+                  std::string(numberRangeOf(program, reading.argument)->takes);
     std::fputs((std::string(program.name) + ": " + problem + " (usage: " + usage + ")\n").c_str(),
                stderr);
     std::exit(usageStatus);

@@ -11,6 +11,17 @@
 
 namespace options {
 
+// A value option that takes a number: from lowest to highest, a whole one when whole is set,
+// and then one of only when only is not empty.
+struct NumberRange {
+    std::string_view option;
+    double lowest = 0;
+    double highest = 0;
+    bool whole = false;
+    std::vector<double> only = {};
+    std::string_view takes = {}; // what the message says it takes: "a factor from 0.25 to 4"
+};
+
 struct ProgramOptions {
     std::string_view name;  // as the messages begin: "vorn"
     std::string_view usage; // the synopsis after "Usage: "
@@ -21,13 +32,15 @@ struct ProgramOptions {
     bool refusesUnknownOptions = false;
     // Options of the program's own that take no value, each spelling.
     std::vector<std::string_view> flagOptions = {};
+    // The value options whose value is a number, and which.
+    std::vector<NumberRange> numberOptions = {};
 };
 
-enum class CommandLineAnswer { run, help, version, unknownOption, missingValue };
+enum class CommandLineAnswer { run, help, version, unknownOption, missingValue, badNumber };
 
 struct CommandLineReading {
     CommandLineAnswer answer = CommandLineAnswer::run;
-    std::string argument; // the option that is unknown or lacks its value
+    std::string argument; // the option that is unknown, lacks its value or has a bad number
     // When the program is to run: each value option given with its value, in order, and the
     // other arguments in order ("--" left out).
     std::vector<std::pair<std::string, std::string>> values;
@@ -38,8 +51,13 @@ struct CommandLineReading {
 // The value of the option the last time it was given; empty when it was not.
 std::string optionValue(const CommandLineReading& reading, std::string_view option);
 
+// The number option's value the last time it was given; fallback when it was not. Read after
+// readCommandLine has checked it.
+double numberValue(const CommandLineReading& reading, std::string_view option, double fallback);
+
 // arguments are those after the program's name. The first of --help, --version, an unknown
-// option or a value option at the end or with an empty value decides; "--" ends the options.
+// option, a value option at the end or with an empty value, or a number option whose value is
+// not one it takes, decides; "--" ends the options.
 // An argument is an option when it is a dash followed by letters, digits and dashes only:
 // every name the loader passes holds a dot or a blank, so a module folder beginning with "-"
 // is no option.

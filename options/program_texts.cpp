@@ -73,6 +73,12 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --tempo F          play at F times the tempo, from 0.25 to 4 (default 1),\n"
+    "                     in steps of a 24th of an octave as openmpt123's\n"
+    "  --pitch F          play at F times the pitch, the same way\n"
+    "  --stereo N         stereo separation, 0 to 200 percent (default 100)\n"
+    "  --filter N         interpolation filter taps: 1 none, 2 linear, 4 cubic or 8\n"
+    "                     windowed sinc (the default)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -80,15 +86,17 @@ const ProgramOptions vornOptions{
     "Down one order forward and back, Home start again, + and - volume, Esc, Enter,\n"
     "Q or Ctrl+C back to the list; N and P the next and previous entry of the\n"
     "listing or list, M what happens at the song's end (back to the list, play on,\n"
-    "repeat, shuffle); < and > the previous and next subsong; 1-9 and 0 switch\n"
-    "channels 1-10 off and on, * every channel on again; Tab the message,\n"
-    "instrument names or sample names, PgUp and PgDn scroll them; V the pattern\n"
-    "instead, [ and ] its channels; L the play list (there Up, Down, PgUp, PgDn,\n"
-    "Home and End move, Enter plays, / searches names and titles, Esc ends the\n"
-    "search), I the song's facts. Letter keys act in either case.\n"
+    "repeat, shuffle, repeat the list); < and > the previous and next subsong; 1-9\n"
+    "and 0 switch channels 1-10 off and on, * every channel on again; Tab the\n"
+    "message, instrument names or sample names, PgUp and PgDn scroll them; V the\n"
+    "pattern instead, [ and ] its channels; L the play list (there Up, Down, PgUp,\n"
+    "PgDn, Home and End move, Enter plays, / searches names and titles, Esc ends\n"
+    "the search), I the song's facts. Letter keys act in either case.\n"
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
+    "On a desktop's session bus vorn answers media keys and playerctl (MPRIS) as\n"
+    "org.mpris.MediaPlayer2.vorn.\n"
     "\n"
     "Environment:\n"
     "  VORN_PLAYER  a player command to use instead (its words split at blanks, the\n"
@@ -99,8 +107,12 @@ const ProgramOptions vornOptions{
     "file cannot be played, 2 for a mistake in the options, 3 when a key stopped a\n"
     "WAV file before its end (nothing is then written); with VORN_PLAYER, the\n"
     "player's own status. See vorn(1).\n",
-    {"--output", "--subsong"},
+    {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a"}};
+    {"--all", "-a"},
+    {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
+     {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},
+     {"--filter", 1, 8, true, {1, 2, 4, 8}, "1, 2, 4 or 8 taps"}}};
 
 } // namespace options

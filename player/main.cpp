@@ -12,6 +12,14 @@ int main(int argc, char** argv) {
     request.outputPath = options::optionValue(reading, "--output");
     request.subsong = options::optionValue(reading, "--subsong");
     request.allModules = options::flagGiven(reading, "--all");
+    const player::PlayControls defaults;
+    const auto whole = [&](std::string_view option, int fallback) {
+        return static_cast<int>(options::numberValue(reading, option, fallback));
+    };
+    request.controls = {player::factorSteps(options::numberValue(reading, "--tempo", 1)),
+                        player::factorSteps(options::numberValue(reading, "--pitch", 1)),
+                        whole("--stereo", defaults.stereoPercent),
+                        whole("--filter", defaults.interpolationTaps)};
     for (const std::string& word : reading.operands)
         request.module += (request.module.empty() ? "" : " ") + word;
     request.words = reading.operands;

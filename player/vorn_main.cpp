@@ -183,6 +183,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         return refuse(console, Unplayable::nothingPlays, names);
     }
     const PlayListEntry& entry = list.entries[list.order[first->at]];
+    setPlayControls(first->song, request.controls);
     if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
         stopSound(sound);
         UnplayableNames names;
@@ -263,6 +264,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
+    setPlayControls(load.song, request.controls);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);

@@ -4,6 +4,7 @@
 // the words are read before the loader redraws. Started on a folder, an archive, a play list
 // or several of them, it plays every module they hold as one play list.
 
+#include "player/engine/song.h"
 #include "player/unplayable.h"
 
 #include <string>
@@ -32,6 +33,7 @@ struct VornRequest {
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
     std::vector<std::string> words = {}; // the operands, each as given
+    PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song
 };
 
 // Messages go to the console's terminal as plain text (standard error when it has none);

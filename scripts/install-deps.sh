@@ -7,16 +7,18 @@
 set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
-    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev)
+    packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev libsystemd-dev)
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
     # counts the loader's system calls; libarchive-tools: bsdtar, which packs the archives
     # the tests play; tmux and screen: the tests and the benchmark that run the programs
-    # inside them.
+    # inside them; ffmpeg: ffprobe reads back the WAV files' tags; dbus-daemon, dbus-bin and
+    # playerctl: a private session bus, its monitor and a media control client for the MPRIS
+    # tests.
     packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
               libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
-              libarchive-tools tmux screen "$@")
+              libarchive-tools tmux screen ffmpeg libsystemd-dev dbus-daemon dbus-bin playerctl "$@")
 fi
 missing=()
 for package in "${packages[@]}"; do

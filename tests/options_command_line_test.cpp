@@ -122,4 +122,48 @@ TEST(OptionsCommandLine, ValuesAndTheOtherArgumentsAreKeptInOrder) {
     }
 }
 
+// vorn's number options take what openmpt123's take: factors from 0.25 to 4, a separation
+// from 0 to 200 percent, filters of 1, 2, 4 or 8 taps; decimal numbers only, and the value
+// read back is the number given.
+TEST(OptionsCommandLine, NumberOptionsTakeTheirRangeOnly) {
+    const struct {
+        const char* option;
+        const char* value;
+        bool taken;
+        double read; // when taken
+    } cases[] = {
+        {"--tempo", "1.25", true, 1.25},  {"--tempo", "0.25", true, 0.25},
+        {"--tempo", "4", true, 4},        {"--tempo", ".5", true, 0.5},
+        {"--tempo", "0.2", false, 0},     {"--tempo", "4.01", false, 0},
+        {"--tempo", "0", false, 0},       {"--tempo", "-1", false, 0},
+        {"--tempo", "1,25", false, 0},    {"--tempo", "1.25x", false, 0},
+        {"--tempo", "inf", false, 0},     {"--tempo", "nan", false, 0},
+        {"--tempo", "1e0", false, 0},     {"--tempo", "0x1", false, 0},
+        {"--pitch", "0.8", true, 0.8},    {"--pitch", "5", false, 0},
+        {"--stereo", "0", true, 0},       {"--stereo", "200", true, 200},
+        {"--stereo", "50", true, 50},     {"--stereo", "201", false, 0},
+        {"--stereo", "50.5", false, 0},   {"--stereo", "-0.5", false, 0},
+        {"--filter", "1", true, 1},       {"--filter", "2", true, 2},
+        {"--filter", "4", true, 4},       {"--filter", "8", true, 8},
+        {"--filter", "3", false, 0},      {"--filter", "0", false, 0},
+        {"--filter", "16", false, 0},     {"--filter", "1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<const char*> arguments{c.option, c.value, "song.mod"};
+        const options::CommandLineReading reading =
+            options::readCommandLine(options::vornOptions, arguments);
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        if (c.taken) {
+            EXPECT_EQ(reading.answer, CommandLineAnswer::run);
+            EXPECT_EQ(options::numberValue(reading, c.option, -1), c.read);
+        } else {
+            EXPECT_EQ(reading.answer, CommandLineAnswer::badNumber);
+            EXPECT_EQ(reading.argument, c.option);
+        }
+    }
+    const std::vector<const char*> none{"song.mod"};
+    EXPECT_EQ(options::numberValue(options::readCommandLine(options::vornOptions, none), "--tempo", 1),
+              1);
+}
+
 } // namespace

@@ -142,6 +142,8 @@ TEST(OptionsPrograms, AnUnknownOptionOfVornIsOneLineOfUsageAndStatusTwo) {
         {{"--bogus", "song.mod"}, "vorn: unknown option --bogus"},
         {{"song.mod", "-x"}, "vorn: unknown option -x"},
         {{"song.mod", "--output"}, "vorn: --output needs a value"},
+        {{"--tempo", "5", "song.mod"}, "vorn: --tempo takes a factor from 0.25 to 4"},
+        {{"--filter", "3", "song.mod"}, "vorn: --filter takes 1, 2, 4 or 8 taps"},
     };
     for (const auto& c : cases) {
         const DetachedRun run = runDetached(VORN_PATH, c.arguments);

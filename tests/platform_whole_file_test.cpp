@@ -62,7 +62,7 @@ int writeWaveIn(const fs::path& folder) {
         player::TargetOpen::open)
         return error;
     player::WaveFile wave;
-    player::startWaveFile(wave, target.fd, target.stream, target.headerAt);
+    player::startWaveFile(wave, target.fd, target.stream, target.headerAt, {});
     const std::vector<float> samples(2 * 48000, 0.25f);
     player::appendFrames(wave, samples.data(), 48000);
     if (player::sendPending(wave, std::chrono::seconds(1)) != player::SendResult::sent ||

@@ -79,6 +79,31 @@ TEST_F(FolderOfSongs, PlayOnGivesTheRendersOneAfterAnotherWithNoGapAndSkipsWhatC
     EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
 }
 
+// The play controls of the command line hold for every song of the list, the next one loaded
+// ahead included.
+TEST_F(FolderOfSongs, PlayControlsHoldForEverySongThatPlaysOn) {
+    writeSongs(2);
+    writeState(scratch.path, "song_end=play_on\n");
+    const player::PlayControls controls{player::factorSteps(1.25), player::factorSteps(0.8), 50, 1};
+    std::vector<std::string> controlled;
+    for (int i = 0; i < 2; ++i) {
+        player::SongLoad load = player::loadSong(
+            testing_support::fileBytes(mods / ("SONG" + std::to_string(i) + ".MOD")));
+        player::setPlayControls(load.song, controls);
+        controlled.push_back(testing_support::pcmToTheEnd(load.song));
+    }
+    // A song of the folder's listing, and the folder itself as a collection.
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        fs::remove(pcm);
+        ASSERT_EQ(runVorn(std::string("--tempo 1.25 --pitch 0.8 --stereo 50 --filter 1 ") + named), 0);
+        const std::string played = testing_support::fileBytes(pcm);
+        std::size_t end = 0;
+        EXPECT_EQ(songsIn(played, controlled, end), (std::vector<std::size_t>{0, 1}));
+        EXPECT_TRUE(onlySilenceFrom(played, end)) << end << " of " << played.size();
+    }
+}
+
 // Every entry once, the one started on first; two runs seeded afresh give two orders (tried
 // a few times: two random orders of 7 agree once in 5040).
 TEST_F(FolderOfSongs, ShufflePlaysEveryEntryOnceInANewOrderEachRun) {
@@ -98,6 +123,35 @@ TEST_F(FolderOfSongs, ShufflePlaysEveryEntryOnceInANewOrderEachRun) {
         orders.insert(order);
     }
     EXPECT_EQ(orders.size(), 2u);
+}
+
+// Repeat the list: after the last entry the first again with no gap, round after round, what
+// cannot play still passed over, until a key ends it.
+TEST_F(FolderOfSongs, RepeatTheListPlaysTheFirstAgainAfterTheLast) {
+    writeSongs(3);
+    fs::create_directories(mods / "SONG1B.MOD");
+    writeState(scratch.path, "song_end=repeat_list\n");
+    const std::size_t round = renders[0].size() + renders[1].size() + renders[2].size();
+    // A song of the folder's listing, and the folder itself as a collection (walked first).
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        fs::remove(pcm);
+        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            std::error_code none;
+            return screenContains(s, "At the end: Repeat the list") &&
+                   fs::file_size(pcm, none) > 2 * round + renders[0].size();
+        }, 30s)) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+        std::size_t end = 0;
+        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        ASSERT_GE(order.size(), 7u);
+        EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
+                  (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
+    }
 }
 
 // N and P as the song plays on a device that takes samples at its pace: what was played of

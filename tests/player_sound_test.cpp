@@ -60,6 +60,31 @@ TEST_F(RenderedModules, ThePcmWrittenToTheDeviceAndTheWavFileEqualOpenmpt123sRen
     }
 }
 
+// The tempo and pitch factors, the stereo separation and the interpolation filter change the
+// sound as they change openmpt123's, sample for sample, written and played.
+TEST_F(RenderedModules, PlayControlsSoundAsOpenmpt123sDo) {
+    const std::string controls = "--tempo 1.25 --pitch 0.8 --stereo 50 --filter 1";
+    const fs::path module = scratch.path / "song.mod";
+    testing_support::writeBytes(module, tools::moduleBytes(tools::demoTunes()[1]));
+    const auto render = testing_support::openmpt123Render(module, scratch.path, controls);
+    const auto plain = testing_support::openmpt123Render(module, scratch.path);
+    ASSERT_TRUE(render && plain);
+    ASSERT_FALSE(render->samples == plain->samples);
+
+    ASSERT_EQ(runVorn("--output out.wav " + controls + " song.mod"), 0);
+    const auto written =
+        testing_support::readWave(testing_support::fileBytes(scratch.path / "out.wav"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->samples.size(), render->samples.size());
+    EXPECT_TRUE(written->samples == render->samples);
+
+    fs::remove(pcm);
+    ASSERT_EQ(runVorn(controls + " song.mod"), 0);
+    const std::string played = testing_support::fileBytes(pcm);
+    ASSERT_GE(played.size(), render->samples.size());
+    EXPECT_TRUE(played.substr(0, render->samples.size()) == render->samples);
+}
+
 TEST_F(RenderedModules, AWavFileThatCannotBeWrittenIsSaidSoWithAFailingStatus) {
     testing_support::writeBytes(scratch.path / "song.mod",
                                 tools::moduleBytes(tools::demoTunes()[0]));

@@ -47,6 +47,7 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
     for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
+                                    PlayerState{300, SongEnd::repeatList},
                                     PlayerState{1200, SongEnd::repeat},
                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
         SCOPED_TRACE(state.gainMillibel);
@@ -76,6 +77,7 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"volume_millibel=-300", {-300, SongEnd::backToList}},
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
+             Case{"song_end=repeat_list\n", {0, SongEnd::repeatList}},
              Case{std::string(100000, 'x') + "\nsong_end=shuffle\n", {}},
          }) {
         SCOPED_TRACE(file.content.substr(0, 40));
@@ -160,15 +162,15 @@ TEST(StateFile, AnotherUsersLinkInASharedFolderIsSaidAndNotWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(shared / "state"));
 }
 
-TEST(StateFile, MTurnsThroughTheFourEndsWithTheirNames) {
+TEST(StateFile, MTurnsThroughTheFiveEndsWithTheirNames) {
     std::vector<std::string> names;
     SongEnd end = SongEnd::backToList;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         names.push_back(player::songEndName(end));
         end = player::nextSongEnd(end);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Back to the list", "Play on", "Repeat", "Shuffle",
-                                               "Back to the list"}));
+                                               "Repeat the list", "Back to the list"}));
 }
 
 } // namespace

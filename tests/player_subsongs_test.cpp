@@ -162,6 +162,31 @@ TEST(Subsongs, ASeekFindsItsPlaceInAnySubsongAndTheStartIsTheSongAsLoaded) {
     EXPECT_TRUE(pcmToTheEnd(song) == whole) << "from the start, the same sound as loaded";
 }
 
+// At another tempo the lengths are those the song takes: the sound ends where its length
+// says (past it by as much as at the module's own tempo, each subsong's last block), and a
+// seek by time still finds the subsong it names.
+TEST(Subsongs, TheLengthsFollowTheTempo) {
+    player::SongLoad plain = player::loadSong(threeSubsongs());
+    const double plainLength = plain.song.info.seconds;
+    const double overhang =
+        static_cast<double>(pcmToTheEnd(plain.song).size()) / 8 / player::sampleRate - plainLength;
+    for (const int steps : {24, -12, 7}) {
+        SCOPED_TRACE(steps);
+        player::SongLoad load = player::loadSong(threeSubsongs());
+        player::Song& song = load.song;
+        player::setTempoSteps(song, 5);
+        player::setTempoSteps(song, steps);
+        const double factor = player::stepsFactor(steps);
+        EXPECT_NEAR(song.info.seconds, plainLength / factor, 1e-9);
+        const double frames = static_cast<double>(pcmToTheEnd(song).size()) / 8;
+        EXPECT_NEAR(frames / player::sampleRate - song.info.seconds, overhang,
+                    3 * 1024.0 / player::sampleRate);
+        player::seekSeconds(song, song.info.subsongSeconds[0] + song.info.subsongSeconds[1] / 2);
+        EXPECT_EQ(player::currentSubsong(song), 1);
+        EXPECT_EQ(player::songPosition(song).order, 1);
+    }
+}
+
 TEST(Subsongs, OneChosenPlaysAloneAndTheKeysChooseAnother) {
     player::SongLoad load = player::loadSong(threeSubsongs());
     player::Song& song = load.song;

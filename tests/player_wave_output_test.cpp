@@ -26,8 +26,10 @@ using namespace std::chrono_literals;
 using testing_support::screenContains;
 
 // The header's fields that hold a length: RIFF's size, the fact chunk's count of frames and
-// the data chunk's size.
-constexpr std::size_t sizeFields[] = {4, 46, 54};
+// the data chunk's size, after the tags.
+std::vector<std::size_t> sizeFields(const std::string& wave) {
+    return {4, 46, wave.find("data", 58) + 4};
+}
 
 std::set<std::string> namesIn(const fs::path& directory) {
     std::set<std::string> names;
@@ -210,7 +212,7 @@ TEST_F(WaveOutput, StreamsTakeTheFileWithSizesUnknown) {
         std::string written = testing_support::fileBytes(out);
         ASSERT_EQ(written.size(), complete.size());
         if (c.stream) {
-            for (const std::size_t at : sizeFields) {
+            for (const std::size_t at : sizeFields(complete)) {
                 EXPECT_EQ(testing_support::littleEndian(written, at, 4), 0xFFFFFFFFu) << at;
                 written.replace(at, 4, complete, at, 4);
             }

@@ -291,7 +291,7 @@ void prepareEngineState(EngineState& state, std::string shownName, std::string h
     state.list = list;
     state.songEnd = songEnd;
     state.info = std::make_shared<const SongInfo>(state.song.info);
-    if (list && songEnd == SongEnd::shuffle) orderFor(*list, songEnd);
+    if (list) orderFor(*list, songEnd);
     if (!state.sound || !state.sound->thread.joinable()) state.device = DeviceStatus::none;
 }
 

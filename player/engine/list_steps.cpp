@@ -6,11 +6,14 @@ namespace player {
 
 namespace {
 
-// From now on the song of the list found: the volume stays as the user set it.
+// From now on the song of the list found: the volume and the play controls stay as the user
+// set them.
 void switchTo(EngineState& engine, ListSong next) {
     const int gain = engine.song.gainMillibel;
+    const PlayControls controls = engine.song.controls;
     engine.song = std::move(next.song);
     setGain(engine.song, gain);
+    setPlayControls(engine.song, controls);
     engine.list->at = next.at;
     const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
     engine.shownName = shownName(entry);

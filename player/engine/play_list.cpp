@@ -91,6 +91,7 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     } else {
         list.at = playing;
     }
+    list.repeated = songEnd == SongEnd::repeatList;
 }
 
 std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song) {
@@ -108,9 +109,15 @@ std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song&
 std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped) {
     takeWalked(list);
-    for (std::size_t next = at;;) {
-        if (step < 0 ? next == 0 : next + 1 >= list.order.size()) return std::nullopt;
-        next = step < 0 ? next - 1 : next + 1;
+    const std::size_t count = list.order.size();
+    for (std::size_t next = at, tried = 0; tried < count; ++tried) {
+        const bool atEnd = step < 0 ? next == 0 : next + 1 >= count;
+        // A list still walked has no last entry yet.
+        if (atEnd && (!list.repeated || listGrowing(list))) return std::nullopt;
+        if (atEnd)
+            next = step < 0 ? count - 1 : 0;
+        else
+            next = step < 0 ? next - 1 : next + 1;
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, {}};
         const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song);
@@ -120,6 +127,7 @@ std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
         }
         skipped = skippedLine(entry, *why);
     }
+    return std::nullopt;
 }
 
 std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableMessage& refusal,

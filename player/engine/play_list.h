@@ -25,6 +25,7 @@ struct PlayList {
     std::vector<PlayListEntry> entries; // in the listing's order
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
+    bool repeated = false;              // after the last of the order the first again
     std::mt19937 random{std::random_device{}()};
     bool shuffled = false; // entries the walk adds go to random places after at
     std::unique_ptr<CollectionWalk> walk; // still adding entries; none once they are all in
@@ -50,7 +51,7 @@ bool listGrowing(const PlayList& list);
 void waitForWalk(PlayList& list, std::chrono::milliseconds most);
 
 // The order for an end mode: a new random one for shuffle, the song playing first (it has
-// had its turn), else the listing's.
+// had its turn), else the listing's; repeated round and round for repeat the list.
 void orderFor(PlayList& list, SongEnd songEnd);
 
 // A song of the list, loaded.
@@ -68,7 +69,8 @@ std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song&
 
 // The first entry from the one step away from at (1 forward, -1 back) on that plays; none
 // when the order ends before one is found (skipped says the last one passed over). What the
-// walk has found since is taken in first; it is not waited for.
+// walk has found since is taken in first; it is not waited for. A repeated order goes on
+// from its other end once the walk is done, and ends only when no entry plays.
 std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped);
 

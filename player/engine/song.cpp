@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt_ext.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace player {
 
@@ -85,9 +86,10 @@ SongLoad loadSong(std::string_view bytes) {
     openmpt_module* module = decoderOf(song);
     SongInfo& info = song.info;
     info.title = metadata(module, "title");
+    info.artist = metadata(module, "artist");
+    info.tracker = metadata(module, "tracker");
     info.format = metadata(module, "type_long");
     info.type = metadata(module, "type");
-    info.tracker = metadata(module, "tracker");
     info.bytes = bytes.size();
     info.orders = openmpt_module_get_num_orders(module);
     info.patterns = openmpt_module_get_num_patterns(module);
@@ -177,23 +179,18 @@ void setGain(Song& song, int millibel) {
 }
 
 void setDecoderControl(Song& song, DecoderControl control, int value) {
-    openmpt_module* module = decoderOf(song);
     switch (control) {
     case DecoderControl::tempoPercent:
+        if (value > 0) setTempoSteps(song, factorSteps(value / 100.0));
+        break;
     case DecoderControl::pitchPercent:
-        if (value > 0)
-            openmpt_module_ctl_set_floatingpoint(
-                module,
-                control == DecoderControl::tempoPercent ? "play.tempo_factor" : "play.pitch_factor",
-                value / 100.0);
+        if (value > 0) setPitchSteps(song, factorSteps(value / 100.0));
         break;
     case DecoderControl::stereoSeparationPercent:
-        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
-                                        std::max(value, 0));
+        setStereoPercent(song, std::max(value, 0));
         break;
     case DecoderControl::interpolationTaps:
-        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                        std::max(value, 0));
+        setInterpolationTaps(song, std::max(value, 0));
         break;
     case DecoderControl::loudnessGainMillibel:
         song.loudnessMillibel = value;
@@ -250,6 +247,49 @@ bool toggleChannelMute(Song& song, int channel) {
 void unmuteAllChannels(Song& song) {
     for (int channel = 0; channel < song.info.channels; ++channel)
         setChannelMuted(song, channel, false);
+}
+
+int factorSteps(double factor) {
+    return static_cast<int>(std::lround(std::log2(factor) * factorStepsPerOctave));
+}
+
+double stepsFactor(int steps) {
+    return std::exp2(static_cast<double>(steps) / factorStepsPerOctave);
+}
+
+void setTempoSteps(Song& song, int steps) {
+    // The library counts positions, and seeks, in the time the song takes at the factor, but
+    // its lengths at the module's own tempo: vorn's lengths follow the factor.
+    const double longer = stepsFactor(song.controls.tempoSteps) / stepsFactor(steps);
+    song.info.seconds *= longer;
+    for (double& seconds : song.info.subsongSeconds)
+        seconds *= longer;
+    song.controls.tempoSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.tempo_factor", stepsFactor(steps));
+}
+
+void setPitchSteps(Song& song, int steps) {
+    song.controls.pitchSteps = steps;
+    openmpt_module_ctl_set_floatingpoint(decoderOf(song), "play.pitch_factor", stepsFactor(steps));
+}
+
+void setStereoPercent(Song& song, int percent) {
+    song.controls.stereoPercent = percent;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, percent);
+}
+
+void setInterpolationTaps(Song& song, int taps) {
+    song.controls.interpolationTaps = taps;
+    openmpt_module_set_render_param(decoderOf(song),
+                                    OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, taps);
+}
+
+void setPlayControls(Song& song, const PlayControls& controls) {
+    setTempoSteps(song, controls.tempoSteps);
+    setPitchSteps(song, controls.pitchSteps);
+    setStereoPercent(song, controls.stereoPercent);
+    setInterpolationTaps(song, controls.interpolationTaps);
 }
 
 } // namespace player

@@ -1,7 +1,8 @@
 #pragma once
 // A module decoded by libopenmpt: what it says about itself, where the song is now, and its
 // sound rendered as interleaved stereo floats. The library's own render settings are kept
-// (interpolation, stereo separation, volume ramping); only its gain is ours to change.
+// (volume ramping and the rest) but for its gain, its tempo and pitch factors, its stereo
+// separation and its interpolation filter, which are ours to change.
 
 #include "player/engine/engine_command.h"
 
@@ -32,19 +33,38 @@ using ModuleHandle = std::unique_ptr<openmpt_module_ext, ModuleDeleter>;
 
 struct SongInfo {
     std::string title;     // UTF-8, as the library gives it; may be empty
+    std::string artist;    // the same; few formats keep one
+    std::string tracker;   // the program that made the module, as the library names it
     std::string format;    // the format's long name, for example "ProTracker MOD (M.K.)"
     std::string message;   // the song message, empty when the module has none
     std::string type;      // the format's short name, for example "mod"
-    std::string tracker;   // the program that wrote it, where the file says; may be empty
     std::size_t bytes = 0; // the module's size
     int orders = 0;
     int patterns = 0;
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;
-    double seconds = 0; // one pass through what plays: every subsong, or the one chosen
+    double seconds = 0; // one pass through what plays: every subsong, or the one chosen, at
+                        // the tempo set
     std::vector<double> subsongSeconds; // one pass through each subsong, in their order
     std::vector<int> subsongOrders;     // the order each subsong starts at
+};
+
+// The tempo and the pitch go in steps of a 24th of an octave, as openmpt123's do: a factor
+// given is taken as the nearest step, so that the two players sound the same.
+inline constexpr int factorStepsPerOctave = 24;
+int factorSteps(double factor);
+double stepsFactor(int steps);
+
+// The library's controls of how the song plays, at their defaults: the tempo and pitch as the
+// module has them (in steps from there), the stereo separation in percent, the interpolation
+// filter's taps (1 none, 2 linear, 4 cubic, 8 windowed sinc).
+struct PlayControls {
+    int tempoSteps = 0;
+    int pitchSteps = 0;
+    int stereoPercent = 100;
+    int interpolationTaps = 8;
+    friend bool operator==(const PlayControls&, const PlayControls&) = default;
 };
 
 struct SongPosition {
@@ -70,6 +90,7 @@ struct Song {
     // decoder plays now, vorn going on to the next at its end, as the decoder finds its
     // place by time in the first subsong only.
     int steppedSubsong = allSubsongs;
+    PlayControls controls; // as set in the decoder
 };
 
 struct SongLoad {
@@ -113,6 +134,16 @@ bool channelMuted(const Song& song, int channel);
 // Switches a channel off or on; false for a channel the module does not have.
 bool toggleChannelMute(Song& song, int channel);
 void unmuteAllChannels(Song& song);
+
+// Each takes effect with the next frames rendered, at any point of the song; the values are
+// those vorn's options take (options/program_texts.cpp), the library keeping others within
+// its own limits. The song's lengths (SongInfo's seconds) are those at the tempo set.
+void setTempoSteps(Song& song, int steps);
+void setPitchSteps(Song& song, int steps);
+void setStereoPercent(Song& song, int percent);
+void setInterpolationTaps(Song& song, int taps);
+// All four at once: for a song that is to play as the one before it did.
+void setPlayControls(Song& song, const PlayControls& controls);
 
 // What is useful of the gain: -30 dB to +12 dB.
 inline constexpr int lowestGainMillibel = -3000;

@@ -25,11 +25,12 @@ struct SongEndWord {
     std::string_view name; // on the screen
 };
 
-constexpr std::array<SongEndWord, 4> songEndWords = {{
+constexpr std::array<SongEndWord, 5> songEndWords = {{
     {SongEnd::backToList, "back_to_list", "Back to the list"},
     {SongEnd::playOn, "play_on", "Play on"},
     {SongEnd::repeat, "repeat", "Repeat"},
     {SongEnd::shuffle, "shuffle", "Shuffle"},
+    {SongEnd::repeatList, "repeat_list", "Repeat the list"},
 }};
 
 const SongEndWord& wordsOf(SongEnd songEnd) {

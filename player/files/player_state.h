@@ -14,6 +14,7 @@ enum class SongEnd {
     playOn,     // the next entry of the listing; after the last, back to the list
     repeat,     // the same song again
     shuffle,    // every entry once in a random order, then back to the list
+    repeatList, // the next entry of the listing; after the last, the first again
 };
 
 struct PlayerState {
@@ -42,10 +43,11 @@ StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState
 // empty when there is none.
 std::string stateLinkRefusal(const std::filesystem::path& path);
 
-// M's turn: back to the list, play on, repeat, shuffle, and round again.
+// M's turn: back to the list, play on, repeat, shuffle, repeat the list, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);
 
-// The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle".
+// The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle",
+// "Repeat the list".
 std::string songEndName(SongEnd songEnd);
 
 } // namespace player

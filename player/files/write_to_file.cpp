@@ -61,7 +61,7 @@ TargetOpen openTarget(console::TextConsole& console, SessionView& session, Engin
 Writing writeSong(console::TextConsole& console, SessionView& session, EngineState& state,
                   WaveTarget& target, int& error) {
     WaveFile wave;
-    startWaveFile(wave, target.fd, target.stream, target.headerAt);
+    startWaveFile(wave, target.fd, target.stream, target.headerAt, waveTagsOf(state.song.info));
     std::vector<float> samples(renderBlockFrames * outputChannels);
     bool songEnded = false;
     for (;;) {

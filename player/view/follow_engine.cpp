@@ -1,6 +1,8 @@
 #include "player/view/follow_engine.h"
 
 #include "console/text_console.h"
+#include "player/bus/engine_link.h"
+#include "player/bus/mpris_service.h"
 #include "player/engine/engine.h"
 #include "player/engine/facts_reader.h"
 #include "player/view/session_keys.h"
@@ -27,11 +29,24 @@ void followList(SessionView& session, Engine& engine, FactsReader& reader) {
 int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
     int patternLines = 0; // as asked of the engine
     std::uint64_t serial = 0; // of the snapshot taken last
+    // The desktop's media controls, through the session bus when there is one; their
+    // commands wake this loop through the engine's wake-up.
+    BusCommandQueue busCommands(engine.published.wakeFd);
+    MprisService bus;
+    PlayerSnapshot shown;
+    startMpris(bus, busCommands, shown);
     FactsReader reader;
     startFactsReader(reader, engine.published.wakeFd);
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;
+        bool quit = false;
+        for (const BusCommand& command : takeBusCommands(busCommands)) {
+            quit = quit || command.kind == BusCommandKind::quit;
+            for (const EngineCommand& step : engineCommandsOf(command, session.song))
+                pushCommand(engine.commands, step);
+        }
+        if (quit) break;
         const int wanted = showsPattern(session.textRows) ? textRowCount : 0;
         if (wanted != patternLines) {
             patternLines = wanted;
@@ -40,7 +55,10 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         takeLatestSnapshot(engine, session.song, serial);
         if (session.song.ended) break;
         followList(session, engine, reader);
-        takeHeardFigures(session.song, std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        takeHeardFigures(session.song, now);
+        shown = playerSnapshotOf(session.song, shown, now);
+        publishSnapshot(bus, shown);
         // The pattern shows once the engine has published its cells, not empty before.
         const bool cellsComing =
             session.song.pattern.lines.size() != static_cast<std::size_t>(patternLines);

@@ -33,6 +33,7 @@ TextRowsShown infoRowsOf(const SongInfo& info, int rows, int width) {
     out.push_back(labelled("Format:", cellText(info.format) +
                                           (info.type.empty() ? "" : " (" + cellText(info.type) + ")")));
     out.push_back(labelled("Tracker:", info.tracker.empty() ? "(not said)" : cellText(info.tracker)));
+    if (!info.artist.empty()) out.push_back(labelled("Artist:", cellText(info.artist)));
     out.push_back(labelled("Orders:", std::to_string(info.orders)) + "   Patterns: " +
                   std::to_string(info.patterns) +
                   "   Instruments: " + std::to_string(info.instrumentNames.size()) +

@@ -1,0 +1,30 @@
+#pragma once
+// The session bus and the engine, for the view that follows both: the engine's snapshot as
+// the bus shows it, and the bus's commands as the engine takes them.
+
+#include "player/bus/bus_command.h"
+#include "player/bus/player_snapshot.h"
+#include "player/engine/engine_command.h"
+#include "player/engine/song_snapshot.h"
+
+#include <chrono>
+#include <vector>
+
+namespace player {
+
+// The end mode as the desktop knows it: none (back to the list, play on, shuffle), the song
+// again, the list again; shuffle for shuffle.
+LoopStatus loopStatusOf(SongEnd songEnd);
+
+// The engine's snapshot now, after before (the one published last): a position that moves
+// otherwise than the clock, within the same song, counts as a jump.
+PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot& before,
+                                std::chrono::steady_clock::time_point now);
+
+// What the engine is to do for a command of the bus, the song being as the snapshot says:
+// Play of a song that plays is nothing, Stop pauses at the start, a loop status or shuffle
+// wanted steps the end mode round to it; a file to open is not taken (the engine plays its
+// list). Quit is the view's own (it leaves), none for the engine.
+std::vector<EngineCommand> engineCommandsOf(const BusCommand& command, const EngineSnapshot& song);
+
+} // namespace player

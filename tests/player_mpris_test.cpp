@@ -1,0 +1,392 @@
+// The player on a session bus (MPRIS), against a private dbus-daemon started here and
+// playerctl, a client written elsewhere: what it reads of the snapshot published, the commands
+// its calls become, PropertiesChanged as a monitor sees it, two players at once, and a bus
+// that goes away or is not there. The player is a small program of lines (mpris_probe) that
+// publishes what it is told and prints the commands it takes.
+
+#include "player/bus/bus_command.h"
+#include "player/bus/engine_link.h"
+#include "player/bus/mpris_values.h"
+#include "tests/support/alsa_home.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/private_bus.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tools/module_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::outputHolds;
+using testing_support::PrivateBus;
+using testing_support::PtyProgram;
+using testing_support::PtySession;
+
+const std::string probePath = std::string(TEST_PROGRAMS_DIR) + "/mpris_probe";
+
+bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+PtyProgram programOn(const std::string& path, std::vector<std::string> arguments,
+                     const std::string& address) {
+    PtyProgram program{path, std::move(arguments), {}, {}, 25, 200};
+    program.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR"};
+    return program;
+}
+
+// What a command prints: its standard output, the last line break taken off.
+std::string run(const std::string& address, const std::string& command) {
+    const std::string line = "DBUS_SESSION_BUS_ADDRESS='" + address + "' timeout 10 " + command +
+                             " 2>/dev/null";
+    std::string out;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), count);
+    ::pclose(pipe);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+void tell(PtySession& probe, const std::string& line) {
+    testing_support::sendBytes(probe, line + "\n");
+}
+
+// Asks the probe for its bus's state until it says this one, for a few seconds at most.
+bool untilState(PtySession& session, std::string_view state) {
+    const std::string answer = "state " + std::string(state);
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::size_t seen = session.output.size();
+        tell(session, "state?");
+        if (!outputHolds(session, "\nstate ", 2s)) return false;
+        testing_support::pumpFor(session, 20ms);
+        if (session.output.find(answer, seen) != std::string::npos) return true;
+        session.output.erase(0, seen);
+    }
+    return false;
+}
+
+struct Mpris : ::testing::Test {
+    std::optional<PrivateBus> bus;
+
+    void SetUp() override {
+        if (!installed("playerctl") || !installed("dbus-monitor") ||
+            !installed("/usr/bin/dbus-daemon"))
+            GTEST_SKIP() << "dbus-daemon, dbus-monitor or playerctl is not installed";
+        bus.emplace();
+        ASSERT_FALSE(bus->address.empty()) << bus->daemon->output;
+    }
+
+    PtyProgram probe() const { return programOn(probePath, {}, bus->address); }
+
+    // The probe once it owns its name, which it says.
+    void untilConnected(PtySession& session) const {
+        ASSERT_TRUE(untilState(session, "connected")) << session.output;
+    }
+
+    std::string playerctl(const std::string& arguments) const {
+        return run(bus->address, "playerctl " + arguments);
+    }
+};
+
+// playerctl reads the snapshot as published, and finds it changed as soon as it is.
+TEST_F(Mpris, PlayerctlReadsStatusMetadataAndPosition) {
+    PtySession session(probe());
+    untilConnected(session);
+    tell(session, "artist Ann Artist");
+    tell(session, "title Trip to Space");
+    tell(session, "path /music/space trek.mod");
+    tell(session, "length 83.5");
+    tell(session, "track 7");
+    tell(session, "status paused");
+    tell(session, "position 12.25");
+    tell(session, "gain -600");
+    tell(session, "loop Playlist");
+    testing_support::pumpFor(session, 200ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Paused");
+    EXPECT_EQ(playerctl("-p vorn metadata --format "
+                        "'{{mpris:trackid}}|{{xesam:title}}|{{xesam:artist}}|{{mpris:length}}|"
+                        "{{xesam:url}}'"),
+              "'/org/vorn/track/7'|Trip to Space|Ann Artist|83500000|"
+              "file:///music/space%20trek.mod");
+    // Paused: the position is where the song stands.
+    EXPECT_EQ(playerctl("-p vorn position"), "12.250000");
+    EXPECT_EQ(playerctl("-p vorn loop"), "Playlist");
+    EXPECT_EQ(playerctl("-p vorn volume"), "0.501187");
+    tell(session, "status playing");
+    testing_support::pumpFor(session, 300ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Playing");
+    // Playing: counted on from where it was published.
+    const double playing = std::stod(playerctl("-p vorn position"));
+    EXPECT_GT(playing, 12.5);
+    EXPECT_LT(playing, 20.0);
+}
+
+// Every call becomes one command record, in the player's units; a position for another track
+// is ignored, as the interface says.
+TEST_F(Mpris, CallsBecomeCommandsInTheQueue) {
+    PtySession session(probe());
+    untilConnected(session);
+    tell(session, "track 3");
+    testing_support::pumpFor(session, 100ms);
+    const struct {
+        std::string arguments;
+        std::string command;
+    } cases[] = {
+        {"play-pause", "command playPause"},
+        {"play", "command play"},
+        {"pause", "command pause"},
+        {"stop", "command stop"},
+        {"next", "command next"},
+        {"previous", "command previous"},
+        {"position 10", "command seekTo 10"},
+        {"position 5+", "command seekBy 5"},
+        {"position 2.5-", "command seekBy -2.5"},
+        {"volume 0.5", "command setVolume -602"},
+        {"volume 0", "command setVolume " + std::to_string(player::silentGainMillibel)},
+        {"loop Track", "command setLoop Track"},
+        {"shuffle On", "command setShuffle 1"},
+        {"open 'file:///music/two%20words.mod'", "command openFile /music/two words.mod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::size_t seen = session.output.size();
+        playerctl("-p vorn " + c.arguments);
+        EXPECT_TRUE(outputHolds(session, c.command + "\r\n")) << session.output.substr(seen);
+        session.output.erase(0, session.output.size());
+    }
+    // SetPosition for a track that no longer plays.
+    run(bus->address, "dbus-send --session --type=method_call --print-reply "
+                      "--dest=org.mpris.MediaPlayer2.vorn /org/mpris/MediaPlayer2 "
+                      "org.mpris.MediaPlayer2.Player.SetPosition objpath:/org/vorn/track/2 "
+                      "int64:1000000");
+    playerctl("-p vorn next");
+    EXPECT_TRUE(outputHolds(session, "command next\r\n"));
+    EXPECT_EQ(session.output.find("seekTo"), std::string::npos) << session.output;
+}
+
+// A monitor on the bus sees PropertiesChanged for each change published and Seeked for a
+// jump, and no signal for a position that only moves on as the song plays.
+TEST_F(Mpris, EachChangeIsSignalledAsAMonitorSees) {
+    PtySession session(probe());
+    untilConnected(session);
+    PtySession monitor(programOn("/usr/bin/dbus-monitor",
+                                 {"--address", bus->address, "type='signal',path='/org/mpris/MediaPlayer2'"},
+                                 bus->address));
+    ASSERT_TRUE(outputHolds(monitor, "NameAcquired")) << monitor.output;
+    tell(session, "position 30");
+    const struct {
+        const char* line;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"status paused", {"\"PlaybackStatus\"", "\"Paused\""}},
+        {"title Another Song", {"\"Metadata\"", "\"Another Song\""}},
+        {"loop Track", {"\"LoopStatus\"", "\"Track\""}},
+        {"shuffle 1", {"\"Shuffle\""}},
+        {"gain 600", {"\"Volume\""}},
+        {"next 0", {"\"CanGoNext\""}},
+        {"jump", {"member=Seeked", "int64 30000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        tell(session, c.line);
+        for (const std::string& text : c.seen)
+            EXPECT_TRUE(outputHolds(monitor, text)) << monitor.output;
+    }
+    EXPECT_EQ(monitor.output.find("\"Position\""), std::string::npos) << monitor.output;
+}
+
+// Two players at once: the second owns the name of its own instance, and each hears only
+// the calls made to it.
+TEST_F(Mpris, TwoPlayersAtOnceEachOwnTheirName) {
+    PtySession first(probe());
+    untilConnected(first);
+    PtySession second(probe());
+    untilConnected(second);
+    const std::string instance = "vorn.instance" + std::to_string(second.child);
+    EXPECT_NE(second.output.find("state connected org.mpris.MediaPlayer2." + instance),
+              std::string::npos)
+        << second.output;
+    const std::string listed = playerctl("-l");
+    EXPECT_NE(listed.find("vorn\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(instance), std::string::npos) << listed;
+    playerctl("-p " + instance + " next");
+    EXPECT_TRUE(outputHolds(second, "command next\r\n")) << second.output;
+    playerctl("-p vorn previous");
+    EXPECT_TRUE(outputHolds(first, "command previous\r\n")) << first.output;
+    testing_support::pumpFor(first, 100ms);
+    testing_support::pumpFor(second, 100ms);
+    EXPECT_EQ(first.output.find("command next"), std::string::npos) << first.output;
+    EXPECT_EQ(second.output.find("command previous"), std::string::npos) << second.output;
+}
+
+// A bus that stops answering (its daemon stopped) holds neither the player nor its end: the
+// service's thread waits on nothing but its own wake-up and the socket.
+TEST_F(Mpris, ABusThatStopsAnsweringHoldsNothing) {
+    PtySession session(probe());
+    untilConnected(session);
+    testing_support::signalProgram(*bus->daemon, SIGSTOP);
+    for (int i = 0; i < 20; ++i)
+        tell(session, "position " + std::to_string(i) + "\nstatus " + (i % 2 ? "paused" : "playing"));
+    ASSERT_TRUE(untilState(session, "connected")) << "the player answers";
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::sendBytes(session, "\x04");
+    EXPECT_EQ(testing_support::waitForExit(session, 2s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    testing_support::signalProgram(*bus->daemon, SIGCONT);
+}
+
+// The bus killed under the player, or none there at all: the player goes on, says nothing,
+// and ends as it would have.
+TEST_F(Mpris, ABusThatGoesAwayOrIsNotThereChangesNothingForThePlayer) {
+    {
+        PtySession session(probe());
+        untilConnected(session);
+        testing_support::signalProgram(*bus->daemon, SIGKILL);
+        ASSERT_EQ(testing_support::waitForExit(*bus->daemon), 128 + SIGKILL);
+        EXPECT_TRUE(untilState(session, "gone")) << session.output;
+        session.output.clear();
+        tell(session, "status paused");
+        testing_support::sendBytes(session, "\x04"); // the end of the input
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+        EXPECT_EQ(session.output, "status paused\r\nended\r\n");
+    }
+    for (const std::string address : {"unix:path=/nonexistent/bus", "nonsense"}) {
+        SCOPED_TRACE(address);
+        PtySession session(programOn(probePath, {}, address));
+        EXPECT_TRUE(untilState(session, "gone")) << session.output;
+        testing_support::sendBytes(session, "\x04");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+    }
+}
+
+// vorn itself on the bus, without a sound device: what playerctl reads is the song playing,
+// and what it asks, the screen shows.
+TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
+    testing_support::ScratchDirectory scratch;
+    const std::filesystem::path mods = scratch.path / "mods";
+    std::filesystem::create_directories(mods);
+    for (const char* name : {"DRIFT.MOD", "NIGHTRUN.MOD"}) {
+        tools::DemoTune tune = testing_support::longTune(testing_support::tuneNamed(name));
+        tune.title = std::string("tune ") + name;
+        testing_support::writeBytes(mods / name, tools::moduleBytes(tune));
+    }
+    testing_support::routeSoundToMissingCard(scratch.path);
+    PtyProgram program = programOn(VORN_PATH, {"--all", (mods / "DRIFT.MOD").string()}, bus->address);
+    program.columns = 80;
+    program.environment.push_back("HOME=" + scratch.path.string());
+    program.environment.push_back("VORN_PLAYER");
+    PtySession vorn(program);
+    const auto shows = [&](const std::string& text) {
+        return testing_support::pumpUntil(
+            vorn, [&](const auto& s) { return testing_support::screenContains(s, text); });
+    };
+    ASSERT_TRUE(shows("Playing")) << testing_support::dump(vorn.screen);
+    std::string status;
+    for (int tries = 0; tries < 100 && status != "Playing"; ++tries) {
+        testing_support::pumpFor(vorn, 20ms);
+        status = playerctl("-p vorn status");
+    }
+    EXPECT_EQ(status, "Playing");
+    EXPECT_EQ(playerctl("-p vorn metadata --format '{{xesam:title}}|{{xesam:url}}'"),
+              "tune DRIFT.MOD|file://" + (mods / "DRIFT.MOD").string());
+    playerctl("-p vorn play-pause");
+    EXPECT_TRUE(shows("Paused")) << testing_support::dump(vorn.screen);
+    testing_support::pumpFor(vorn, 100ms);
+    EXPECT_EQ(playerctl("-p vorn status"), "Paused");
+    playerctl("-p vorn play");
+    EXPECT_TRUE(shows("Playing")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn position 12");
+    EXPECT_TRUE(shows("0:12 /")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn volume 0.5");
+    EXPECT_TRUE(shows("Volume -6.0 dB")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn loop Playlist");
+    EXPECT_TRUE(shows("At the end: Repeat the list")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn next");
+    EXPECT_TRUE(shows("NIGHTRUN.MOD")) << testing_support::dump(vorn.screen);
+    testing_support::pumpFor(vorn, 100ms);
+    EXPECT_EQ(playerctl("-p vorn metadata xesam:title"), "tune NIGHTRUN.MOD");
+    run(bus->address, "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.vorn "
+                      "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
+    EXPECT_EQ(testing_support::waitForExit(vorn), 0);
+    EXPECT_TRUE(testing_support::modeAsFound(vorn));
+}
+
+// The bus's commands as the engine takes them, the song as its snapshot says.
+TEST(MprisEngineLink, CommandsBecomeTheEnginesSteps) {
+    using player::BusCommandKind;
+    using player::CommandKind;
+    player::EngineSnapshot playing;
+    playing.gainMillibel = -200;
+    playing.songEnd = player::SongEnd::backToList;
+    player::EngineSnapshot paused = playing;
+    paused.paused = true;
+    const auto kinds = [](const std::vector<player::EngineCommand>& commands) {
+        std::vector<std::pair<CommandKind, int>> all;
+        for (const player::EngineCommand& command : commands) all.emplace_back(command.kind, command.amount);
+        return all;
+    };
+    using Steps = std::vector<std::pair<CommandKind, int>>;
+    const struct {
+        player::BusCommand command;
+        const player::EngineSnapshot& song;
+        Steps steps;
+    } cases[] = {
+        {{BusCommandKind::play}, playing, {}},
+        {{BusCommandKind::play}, paused, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::pause}, playing, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::pause}, paused, {}},
+        {{BusCommandKind::playPause}, paused, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::stop}, playing, {{CommandKind::togglePause, 0}, {CommandKind::seekToStart, 0}}},
+        {{BusCommandKind::next}, playing, {{CommandKind::stepListSong, 1}}},
+        {{BusCommandKind::previous}, playing, {{CommandKind::stepListSong, -1}}},
+        {{BusCommandKind::seekBy, -5}, playing, {{CommandKind::seekSeconds, -5}}},
+        {{BusCommandKind::seekTo, 12}, playing, {{CommandKind::seekToStart, 0}, {CommandKind::seekSeconds, 12}}},
+        {{BusCommandKind::setVolume, 0, {}, {}, false, -600}, playing, {{CommandKind::stepGain, -400}}},
+        // M's turn from back to the list: play on, repeat, shuffle, repeat the list.
+        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::playlist}, playing,
+         Steps(4, {CommandKind::nextSongEnd, 0})},
+        {{BusCommandKind::setShuffle, 0, {}, {}, true}, playing, Steps(3, {CommandKind::nextSongEnd, 0})},
+        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::none}, playing, {}},
+        {{BusCommandKind::openFile, 0, "/x.mod"}, playing, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.command.kind));
+        EXPECT_EQ(kinds(player::engineCommandsOf(c.command, c.song)), c.steps);
+    }
+}
+
+// The values in MPRIS's words and units.
+TEST(MprisValues, UrlsVolumesAndTimes) {
+    EXPECT_EQ(player::fileUrl("/a b/ü%.mod"), "file:///a%20b/%C3%BC%25.mod");
+    EXPECT_EQ(player::pathOfUri("file:///a%20b/%C3%BC%25.mod"), "/a b/ü%.mod");
+    EXPECT_EQ(player::pathOfUri("file://localhost/x.mod"), "/x.mod");
+    EXPECT_EQ(player::pathOfUri("/plain/path.mod"), "/plain/path.mod");
+    EXPECT_EQ(player::pathOfUri("http://example.org/x.mod"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file://otherhost/x.mod"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file:///broken%2"), std::nullopt);
+    EXPECT_EQ(player::pathOfUri("file:///nul%00byte"), std::nullopt);
+    for (const int gain : {-3000, -600, 0, 1200})
+        EXPECT_EQ(player::gainOfVolume(player::volumeOfGain(gain)), gain) << gain;
+    EXPECT_EQ(player::gainOfVolume(-1), player::silentGainMillibel);
+    EXPECT_EQ(player::microseconds(1.5), 1500000);
+    player::PlayerSnapshot snapshot;
+    snapshot.positionSeconds = 10;
+    snapshot.lengthSeconds = 11;
+    snapshot.takenAt = std::chrono::steady_clock::time_point{} + 100s;
+    const auto later = snapshot.takenAt + 5s;
+    EXPECT_EQ(player::positionNow(snapshot, later), 10) << "stopped";
+    snapshot.status = player::PlaybackStatus::playing;
+    EXPECT_EQ(player::positionNow(snapshot, later), 11) << "within the length";
+}
+
+} // namespace
