@@ -91,7 +91,7 @@ TEST_F(ListedFolder, EveryEntryShowsItsNameTitleFormatChannelsAndLength) {
     const std::string first = tools::demoTunes().front().fileName;
     testing_support::PtySession session(vorn("mods/" + first));
     untilPlaying(session);
-    testing_support::sendBytes(session, "L");
+    testing_support::sendBytes(session, "E");
     const std::size_t entries = tools::demoTunes().size() + 1;
     untilListed(session, std::to_string(entries) + " entries  " + player::clockText(total));
     EXPECT_FALSE(screenContains(session.screen, "not read yet"));
@@ -104,11 +104,11 @@ TEST_F(ListedFolder, EveryEntryShowsItsNameTitleFormatChannelsAndLength) {
     const std::string marked = std::string(1, static_cast<char>(16)) + " " + first;
     EXPECT_TRUE(screenContains(session.screen, marked)) << testing_support::dump(session.screen);
     EXPECT_EQ(cursorName(session.screen), first);
-    // The list's own key lines; L again gives the song's words back, and its keys.
+    // The list's own key lines; E again gives the song's words back, and its keys.
     EXPECT_TRUE(screenContains(session.screen, "/ Search"));
-    testing_support::sendBytes(session, "L");
+    testing_support::sendBytes(session, "E");
     ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return !screenContains(s, "Play list") && screenContains(s, "L List");
+        return !screenContains(s, "Play list") && screenContains(s, "E List");
     })) << testing_support::dump(session.screen);
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
@@ -125,7 +125,7 @@ TEST_F(ListedFolder, TheCursorMovesByRowAndByPageAndStaysInTheList) {
     }
     testing_support::PtySession session(vorn("mods/SONG10.MOD"));
     untilPlaying(session);
-    testing_support::sendBytes(session, "l");
+    testing_support::sendBytes(session, "e");
     untilListed(session, "20 entries");
     const struct {
         std::string keys;
@@ -163,7 +163,7 @@ TEST_F(ListedFolder, TheSearchNarrowsByNameAndByTitleAndEscKeepsThePlace) {
     const std::string first = tools::demoTunes().front().fileName;
     testing_support::PtySession session(vorn("mods/" + first));
     untilPlaying(session);
-    testing_support::sendBytes(session, "L");
+    testing_support::sendBytes(session, "E");
     const std::size_t count = tools::demoTunes().size();
     untilListed(session, std::to_string(count) + " entries");
     ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
@@ -238,11 +238,13 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
     const std::string home = "\x1b[H";
     const std::string down = testing_support::down;
     struct Case {
+        std::string shown; // the key that shows the list, if any
         std::string keys;
         std::size_t expected;
     };
-    // Entry 5 from the top; the search's first match.
-    for (const Case& test : {Case{home + down + down + down + down + "\r", 4}, Case{"/song6\r", 6}}) {
+    // Entry 5 from the top; the first match of a search that / started from the song's words.
+    for (const Case& test : {Case{"E", home + down + down + down + down + "\r", 4},
+                             Case{"", "/song6\r", 6}}) {
         SCOPED_TRACE(test.expected);
         fs::remove(fifo);
         testing_support::DeviceFifo device(fifo);
@@ -250,8 +252,10 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
         ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
             return screenContains(s, "Playing") && device.bytesRead > 48000 * 8 / 2;
         })) << testing_support::dump(session.screen);
-        testing_support::sendBytes(session, "L");
-        untilListed(session, "8 entries");
+        if (!test.shown.empty()) {
+            testing_support::sendBytes(session, test.shown);
+            untilListed(session, "8 entries");
+        }
         testing_support::sendBytes(session, test.keys);
         ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
             return screenContains(s, "now playing SONG" + std::to_string(test.expected) + ".MOD");

@@ -378,7 +378,8 @@ TEST_F(SilentVorn, EverySampleNameIsShownWholeAndPgDnAndPgUpReachThemAll) {
 }
 
 // Tab shows in turn the message, the instrument names and the sample names, each from its
-// start; names of 25 characters, the longest the library gives for this format, stay whole.
+// start, then the play list and the song's facts; names of 25 characters, the longest the
+// library gives for this format, stay whole.
 TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsTheSamplesTheListAndTheInfo) {
     tools::ModuleWords words;
     for (int i = 1; i <= 12; ++i)

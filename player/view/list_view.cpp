@@ -236,7 +236,7 @@ std::vector<std::string> listKeyLines(const ListView& list) {
     const std::string leftRight = {static_cast<char>(27), static_cast<char>(26)};
     const std::string moving = upDown + " PgUp PgDn Home End Move  Enter Play  ";
     return {list.searching ? " Type to narrow  " + moving + "Esc End the search"
-                           : " " + moving + "/ Search  Tab L Leave the list",
+                           : " " + moving + "/ Search  E Tab Leave the list",
             " Space Pause  " + leftRight + " Seek 5 s  N P Song  M At end  + - Volume  Esc Q Back"};
 }
 

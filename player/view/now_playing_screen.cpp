@@ -87,7 +87,7 @@ void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
 
 // The keys of the song and of the text rows, above the keys that were always there.
 constexpr const char* songKeys = " N P Song  M At end  < > Subsong  1-0 * Mute  ";
-constexpr const char* textKeys = "Tab PgUp PgDn Text  V [ ] Pattern";
+constexpr const char* textKeys = "E List  Tab Text  V [ ] Pattern";
 
 constexpr std::size_t meterCells = 7;
 constexpr std::size_t timeLabelCells = 16;
@@ -254,7 +254,7 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         writing ? " Esc Stop writing"
                 : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
                       " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  L List  Esc Q Back";
+                      " Order  Home Start  + - Volume  Esc Enter Q Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 

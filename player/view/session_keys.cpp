@@ -59,7 +59,9 @@ KeysTaken takeKeys(console::TextConsole& console, SessionView& session, CommandQ
     KeysTaken taken;
     for (std::string key = console::pollKey(console); !key.empty(); key = console::pollKey(console)) {
         taken.any = true;
-        // While the list is shown its keys are its own (Up and Down, Home, Enter, a search).
+        // While the list is shown its keys are its own (Up and Down, Home, Enter, a search);
+        // / shows it for a search from any rows.
+        if (key == "/" && session.listed) session.textRows.pane = RowsPane::list;
         if (session.textRows.pane == RowsPane::list && key != "\x03") {
             const ListKeyTaken list = takeListKey(session.list, key, textRowCount);
             if (list.play && commands)

@@ -80,10 +80,8 @@ bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& k
                      bool listed) {
     if (key == "v" || key == "V") {
         togglePane(shown, RowsPane::pattern);
-    } else if ((key == "l" || key == "L") && listed) {
+    } else if ((key == "e" || key == "E") && listed) {
         togglePane(shown, RowsPane::list);
-    } else if (key == "i" || key == "I") {
-        togglePane(shown, RowsPane::info);
     } else if (key == "\t") {
         nextPane(shown, info, listed);
     } else if (key == "[") {

@@ -16,8 +16,8 @@ namespace player {
 enum class RowsPane : std::uint8_t {
     words,
     pattern, // V
-    list,    // L, and after the words in Tab's cycle
-    info,    // I, and after the list
+    list,    // E or /, and after the words in Tab's cycle
+    info,    // after the list in Tab's cycle
 };
 
 struct TextRows {
@@ -39,7 +39,7 @@ TextRows firstTextRows(const SongInfo& info);
 // The rows of a new song: its words from their start, the list or the info kept.
 TextRows textRowsForSong(const TextRows& shown, const SongInfo& info);
 
-// Tab, PgUp, PgDn, V, L, I, [ and ] (rows is how many text rows a page holds; without a play
+// Tab, PgUp, PgDn, V, E, [ and ] (rows is how many text rows a page holds; without a play
 // list, listed false, the list is not shown): true when the key was one of them.
 bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows,
                      bool listed);
