@@ -49,7 +49,8 @@ double msUntil(testing_support::PtySession& session, const std::string& key,
 
 // The entries read, from the list's line: its entries less those not read yet.
 long entriesRead(const testing_support::VtermScreen& screen) {
-    static const std::regex line("Play list  ([0-9]+) entr[a-z]+  [0-9:]+( \\+ ([0-9]+) not read yet)?");
+    static const std::regex line(
+        "Play list  ([0-9]+) entr[a-z]+  [0-9:]+( \\+ ([0-9]+) not read yet)?");
     for (int row = 1; row <= screen.rows; ++row) {
         std::smatch found;
         const std::string text = testing_support::rowText(screen, row);
@@ -69,12 +70,12 @@ FillRun fillRun(const fs::path& module, const fs::path& home, const fs::path& fi
     const std::size_t firstSecond = device.secondsSoFar().size();
     FillRun run;
     for (int round = 0; round < keyRounds; ++round) {
-        run.keyMs.push_back(msUntil(session, "+", [](const auto& s) {
-            return screenContains(s, "Volume +1.0 dB");
-        }));
+        run.keyMs.push_back(msUntil(
+            session, "+", [](const auto& s) { return screenContains(s, "Volume +1.0 dB"); }));
         msUntil(session, "-", [](const auto& s) { return screenContains(s, "Volume +0.0 dB"); });
-        testing_support::pumpFor(session, std::chrono::milliseconds(
-                                              static_cast<int>(playSeconds * 1000 / keyRounds) - 20));
+        testing_support::pumpFor(
+            session,
+            std::chrono::milliseconds(static_cast<int>(playSeconds * 1000 / keyRounds) - 20));
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     testing_support::sendBytes(session, "E");
@@ -84,8 +85,9 @@ FillRun fillRun(const fs::path& module, const fs::path& home, const fs::path& fi
     testing_support::waitForExit(session);
     const std::vector<double> seconds = device.secondsSoFar();
     // Whole seconds only: the first one the song started in and the last one are partial.
-    std::vector<double> whole(seconds.begin() + static_cast<std::ptrdiff_t>(std::min(firstSecond + 1, seconds.size())),
-                              seconds.end() - (seconds.empty() ? 0 : 1));
+    std::vector<double> whole(
+        seconds.begin() + static_cast<std::ptrdiff_t>(std::min(firstSecond + 1, seconds.size())),
+        seconds.end() - (seconds.empty() ? 0 : 1));
     run.poorest = whole.empty() ? 0 : *std::min_element(whole.begin(), whole.end());
     run.shortSeconds = static_cast<int>(
         std::count_if(whole.begin(), whole.end(), [](double b) { return b < cardRate * 0.95; }));
@@ -104,11 +106,13 @@ void print(const char* name, const FillRun& run) {
 
 int main(int argc, char** argv) {
     const int busy = argc > 1 ? std::atoi(argv[1]) : 0;
-    const fs::path folder = fs::temp_directory_path() / ("list-fill-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("list-fill-bench-" + std::to_string(getpid()));
     const fs::path home = folder / "home";
     const fs::path alone = folder / "alone";
     const fs::path crowded = folder / "crowded";
-    for (const fs::path& path : {home, alone, crowded}) fs::create_directories(path);
+    for (const fs::path& path : {home, alone, crowded})
+        fs::create_directories(path);
     const fs::path fifo = folder / "paced.fifo";
     testing_support::routeSoundToFile(home, fifo);
     const std::string song = bench::longModule(100);
@@ -125,8 +129,8 @@ int main(int argc, char** argv) {
             while (spinning) {
             }
         });
-    std::printf("vorn playing for %.0f s, %d busy threads beside it, %u cores:\n", playSeconds, busy,
-                std::thread::hardware_concurrency());
+    std::printf("vorn playing for %.0f s, %d busy threads beside it, %u cores:\n", playSeconds,
+                busy, std::thread::hardware_concurrency());
     print("the song alone", fillRun(alone / "PLAYED.MOD", home, fifo));
     print("among 3,000 modules to read", fillRun(crowded / "PLAYED.MOD", home, fifo));
     spinning = false;

@@ -28,15 +28,16 @@ player::ListView bigList() {
     char title[64];
     for (std::size_t i = 0; i < entryCount; ++i) {
         std::snprintf(title, sizeof title, "Song of the Night %zu", (i * 7919) % 100'003);
-        player::setEntryFacts(list, i, {title, "mod", 4, 120.0 + static_cast<double>(i % 300), false});
+        player::setEntryFacts(list, i,
+                              {title, "mod", 4, 120.0 + static_cast<double>(i % 300), false});
     }
-    player::takeListKey(list, "/", player::textRowCount);
+    player::takeListKey(list, "/", player::listRowCount);
     return list;
 }
 
 void takeKey(player::ListView& list, const std::string& key) {
-    player::takeListKey(list, key, player::textRowCount);
-    benchmark::DoNotOptimize(player::listRowsOf(list, player::textRowCount, player::textRowWidth));
+    player::takeListKey(list, key, player::listRowCount);
+    benchmark::DoNotOptimize(player::listRowsOf(list, player::listRowCount, player::textRowWidth));
 }
 
 // The widest key: a first letter found in most entries, a look through all 100,000 (the
@@ -74,15 +75,19 @@ void typingATitle(benchmark::State& state) {
 // Down through the whole list, outside a search.
 void movingTheCursor(benchmark::State& state) {
     player::ListView list = bigList();
-    player::takeListKey(list, "\x1b", player::textRowCount);
+    player::takeListKey(list, "\x1b", player::listRowCount);
     const std::string down = {'\0', static_cast<char>(80)};
-    for (auto _ : state) takeKey(list, down);
+    for (auto _ : state)
+        takeKey(list, down);
 }
 
 BENCHMARK(firstLetter)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(typingAName)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(typingATitle)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(movingTheCursor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(movingTheCursor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

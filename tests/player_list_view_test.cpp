@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using testing_support::screenContains;
 
 constexpr int firstListRow = 6;
-constexpr int lastListRow = 13;
+constexpr int lastListRow = 12; // the last text row stays empty
 
 // The name on the row the cursor is on (drawn white on blue), or empty.
 std::string cursorName(const testing_support::VtermScreen& screen) {
@@ -53,8 +53,9 @@ struct ListedFolder : ::testing::Test {
         testing_support::routeSoundToMissingCard(scratch.path);
     }
 
-    testing_support::PtyProgram vorn(const std::string& module) const {
-        testing_support::PtyProgram program{VORN_PATH, {module}, {}, scratch.path.string(), 25, 80};
+    testing_support::PtyProgram vorn(const std::string& module, int rows = 25) const {
+        testing_support::PtyProgram program{VORN_PATH, {module}, {}, scratch.path.string(),
+                                            rows,      80};
         program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
         return program;
     }
@@ -72,8 +73,8 @@ struct ListedFolder : ::testing::Test {
     }
 };
 
-// Each entry's row as its module says, those not played yet too, and the list's length at the
-// top once every entry is read.
+// Each entry's row as its module says, those not played yet too, its name whole, and the list's
+// length at the top once every entry is read; on a terminal of 24 rows too.
 TEST_F(ListedFolder, EveryEntryShowsItsNameTitleFormatChannelsAndLength) {
     double total = 0;
     std::vector<std::string> rows;
@@ -83,39 +84,48 @@ TEST_F(ListedFolder, EveryEntryShowsItsNameTitleFormatChannelsAndLength) {
         player::SongLoad load = player::loadSong(bytes);
         ASSERT_TRUE(load.song.module);
         total += load.song.info.seconds;
+        std::string name = tune.fileName;
+        name.resize(34, ' ');
         std::string title = tune.title;
         title.resize(26, ' ');
-        rows.push_back(title + " MOD    4   " + player::clockText(load.song.info.seconds));
+        rows.push_back(name + " " + title + " MOD    4   " +
+                       player::clockText(load.song.info.seconds));
     }
     testing_support::writeBytes(mods / "BROKEN.MOD", "not a module at all");
     const std::string first = tools::demoTunes().front().fileName;
-    testing_support::PtySession session(vorn("mods/" + first));
-    untilPlaying(session);
-    testing_support::sendBytes(session, "E");
-    const std::size_t entries = tools::demoTunes().size() + 1;
-    untilListed(session, std::to_string(entries) + " entries  " + player::clockText(total));
-    EXPECT_FALSE(screenContains(session.screen, "not read yet"));
-    for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) <= lastListRow - firstListRow; ++i)
-        EXPECT_TRUE(screenContains(session.screen, rows[i])) << rows[i] << "\n"
-                                                             << testing_support::dump(session.screen);
-    EXPECT_TRUE(screenContains(session.screen, "BROKEN.MOD"));
-    EXPECT_TRUE(screenContains(session.screen, "(does not play)"));
-    // The song playing is marked, and the cursor starts on it.
-    const std::string marked = std::string(1, static_cast<char>(16)) + " " + first;
-    EXPECT_TRUE(screenContains(session.screen, marked)) << testing_support::dump(session.screen);
-    EXPECT_EQ(cursorName(session.screen), first);
-    // The list's own key lines; E again gives the song's words back, and its keys.
-    EXPECT_TRUE(screenContains(session.screen, "/ Search"));
-    testing_support::sendBytes(session, "E");
-    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
-        return !screenContains(s, "Play list") && screenContains(s, "E List");
-    })) << testing_support::dump(session.screen);
-    testing_support::sendBytes(session, "q");
-    EXPECT_EQ(testing_support::waitForExit(session), 0);
+    for (const int terminalRows : {25, 24}) {
+        SCOPED_TRACE(terminalRows);
+        testing_support::PtySession session(vorn("mods/" + first, terminalRows));
+        untilPlaying(session);
+        testing_support::sendBytes(session, "E");
+        const std::size_t entries = tools::demoTunes().size() + 1;
+        untilListed(session, std::to_string(entries) + " entries  " + player::clockText(total));
+        EXPECT_FALSE(screenContains(session.screen, "not read yet"));
+        for (std::size_t i = 0;
+             i < rows.size() && static_cast<int>(i) <= lastListRow - firstListRow; ++i)
+            EXPECT_TRUE(screenContains(session.screen, rows[i]))
+                << rows[i] << "\n"
+                << testing_support::dump(session.screen);
+        EXPECT_TRUE(screenContains(session.screen, "BROKEN.MOD"));
+        EXPECT_TRUE(screenContains(session.screen, "(does not play)"));
+        // The song playing is marked, and the cursor starts on it.
+        const std::string marked = std::string(1, static_cast<char>(16)) + " " + first;
+        EXPECT_TRUE(screenContains(session.screen, marked))
+            << testing_support::dump(session.screen);
+        EXPECT_EQ(cursorName(session.screen), first);
+        // The list's own key lines; E again gives the song's words back, and its keys.
+        EXPECT_TRUE(screenContains(session.screen, "/ Search"));
+        testing_support::sendBytes(session, "E");
+        ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+            return !screenContains(s, "Play list") && screenContains(s, "E List");
+        })) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session), 0);
+    }
 }
 
-// A long name stays whole where the row has room for it; the keys move the cursor, within the
-// list, the rows following it a page at a time.
+// The keys move the cursor, within the list, the rows following it a page at a time; the last
+// text row stays empty.
 TEST_F(ListedFolder, TheCursorMovesByRowAndByPageAndStaysInTheList) {
     for (int i = 0; i < 20; ++i) {
         const tools::DemoTune tune = testing_support::shortTune(i);
@@ -133,11 +143,11 @@ TEST_F(ListedFolder, TheCursorMovesByRowAndByPageAndStaysInTheList) {
     } steps[] = {
         {testing_support::down, "SONG11.MOD"},
         {testing_support::up + testing_support::up, "SONG10.MOD"},
-        {testing_support::pageDown, "SONG18.MOD"},
+        {testing_support::pageDown, "SONG17.MOD"},
         {testing_support::pageDown + testing_support::pageDown + testing_support::pageDown,
          "SONG29.MOD"},
         {testing_support::down, "SONG29.MOD"},
-        {testing_support::pageUp, "SONG21.MOD"},
+        {testing_support::pageUp, "SONG22.MOD"},
         {"\x1b[H", "SONG10.MOD"},
         {"\x1b[F", "SONG29.MOD"},
     };
@@ -148,6 +158,7 @@ TEST_F(ListedFolder, TheCursorMovesByRowAndByPageAndStaysInTheList) {
             return cursorName(s) == step.cursor;
         })) << testing_support::dump(session.screen);
     }
+    EXPECT_EQ(testing_support::rowText(session.screen, lastListRow + 1), std::string(80, ' '));
     // Home and the arrows belonged to the list: the song played on from where it was.
     EXPECT_TRUE(screenContains(session.screen, "now playing SONG10.MOD"));
     testing_support::sendBytes(session, "q");
@@ -229,7 +240,8 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
     std::vector<std::string> renders;
     for (int i = 0; i < 8; ++i) {
         const tools::DemoTune tune = testing_support::shortTune(i);
-        const std::string bytes = tools::moduleBytes(i == 1 ? testing_support::longTune(tune) : tune);
+        const std::string bytes =
+            tools::moduleBytes(i == 1 ? testing_support::longTune(tune) : tune);
         testing_support::writeBytes(mods / ("SONG" + std::to_string(i) + ".MOD"), bytes);
         renders.push_back(testing_support::renderOf(bytes));
     }
@@ -243,8 +255,8 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
         std::size_t expected;
     };
     // Entry 5 from the top; the first match of a search that / started from the song's words.
-    for (const Case& test : {Case{"E", home + down + down + down + down + "\r", 4},
-                             Case{"", "/song6\r", 6}}) {
+    for (const Case& test :
+         {Case{"E", home + down + down + down + down + "\r", 4}, Case{"", "/song6\r", 6}}) {
         SCOPED_TRACE(test.expected);
         fs::remove(fifo);
         testing_support::DeviceFifo device(fifo);
@@ -264,7 +276,8 @@ TEST_F(ListedFolder, EnterPlaysTheEntryUnderTheCursorAsItsOwnRender) {
         EXPECT_TRUE(screenContains(session.screen, std::string(1, static_cast<char>(16)) + " SONG" +
                                                        std::to_string(test.expected) + ".MOD"));
         EXPECT_EQ(testing_support::waitForExit(session, 20s), 0);
-        EXPECT_TRUE(testing_support::switchedTo(device.allRead(), renders[1], renders[test.expected]));
+        EXPECT_TRUE(
+            testing_support::switchedTo(device.allRead(), renders[1], renders[test.expected]));
     }
 }
 

@@ -25,9 +25,8 @@ void readEntries(FactsReader& reader) {
         PlayListEntry entry;
         {
             std::unique_lock lock(reader.mutex);
-            reader.added.wait(lock, [&] {
-                return reader.stopWanted || reader.next < reader.entries.size();
-            });
+            reader.added.wait(
+                lock, [&] { return reader.stopWanted || reader.next < reader.entries.size(); });
             if (reader.stopWanted) return;
             at = reader.next++;
             entry = reader.entries[at];

@@ -16,9 +16,9 @@ namespace player {
 
 struct FactsReader {
     std::mutex mutex;
-    std::condition_variable added;         // entries to read, or the reader is to stop
-    std::vector<PlayListEntry> entries;    // the list's, in the listing's order
-    std::size_t next = 0;                  // the first entry not read yet
+    std::condition_variable added;      // entries to read, or the reader is to stop
+    std::vector<PlayListEntry> entries; // the list's, in the listing's order
+    std::size_t next = 0;               // the first entry not read yet
     std::vector<std::pair<std::size_t, EntryFacts>> read; // read and not taken yet
     bool stopWanted = false;
     int wakeFd = -1; // an eventfd written once facts are read; -1 for none

@@ -12,7 +12,8 @@ namespace {
 // "1,234,567": a size read at a glance.
 std::string grouped(std::size_t number) {
     std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
     return digits;
 }
 
@@ -30,12 +31,14 @@ TextRowsShown infoRowsOf(const SongInfo& info, int rows, int width) {
     std::vector<std::string>& out = shown.rows;
     const auto cells = static_cast<std::size_t>(std::max(width, 1));
     out.push_back(labelled("File size:", grouped(info.bytes) + " bytes"));
-    out.push_back(labelled("Format:", cellText(info.format) +
-                                          (info.type.empty() ? "" : " (" + cellText(info.type) + ")")));
-    out.push_back(labelled("Tracker:", info.tracker.empty() ? "(not said)" : cellText(info.tracker)));
+    out.push_back(
+        labelled("Format:", cellText(info.format) +
+                                (info.type.empty() ? "" : " (" + cellText(info.type) + ")")));
+    out.push_back(
+        labelled("Tracker:", info.tracker.empty() ? "(not said)" : cellText(info.tracker)));
     if (!info.artist.empty()) out.push_back(labelled("Artist:", cellText(info.artist)));
-    out.push_back(labelled("Orders:", std::to_string(info.orders)) + "   Patterns: " +
-                  std::to_string(info.patterns) +
+    out.push_back(labelled("Orders:", std::to_string(info.orders)) +
+                  "   Patterns: " + std::to_string(info.patterns) +
                   "   Instruments: " + std::to_string(info.instrumentNames.size()) +
                   "   Samples: " + std::to_string(info.sampleNames.size()));
     // The subsongs side by side, as many a row as fit, on the rows that are left.

@@ -43,7 +43,8 @@ std::string fitted(std::string text, std::size_t width) {
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text.substr(0, width) : std::string(width - text.size(), ' ') + text;
+    return text.size() >= width ? text.substr(0, width)
+                                : std::string(width - text.size(), ' ') + text;
 }
 
 std::size_t rowCount(const ListView& list) {

@@ -6,6 +6,7 @@
 
 #include "player/engine/entry_facts.h"
 #include "player/engine/list_entry.h"
+#include "player/view/now_playing_screen.h"
 #include "player/view/text_rows.h"
 
 #include <cstddef>
@@ -16,23 +17,28 @@
 
 namespace player {
 
+// The list's rows: one fewer than the text rows, so that a terminal of 24 rows, which leaves
+// out an empty row of the 25 (platform/terminal/screen_layout.h), always has one there.
+inline constexpr int listRowCount = textRowCount - 1;
+
 struct ListView {
     std::vector<std::string> names;  // each entry's own name, in cells
     std::vector<std::string> titles; // in cells, empty until read
     std::vector<std::optional<EntryFacts>> facts;
     // What a search looks in: the name and the title in lower case, a line end between.
     std::vector<std::string> searched;
-    double knownSeconds = 0;   // the length of the entries read so far
-    std::size_t unread = 0;    // entries whose facts have not come yet
-    std::size_t playing = 0;   // the entry playing
-    bool placed = false;       // the cursor was put on the playing entry once
-    std::size_t cursor = 0;    // a place in the rows: an entry, or a match while searching
-    std::size_t top = 0;       // the row shown first
+    double knownSeconds = 0; // the length of the entries read so far
+    std::size_t unread = 0;  // entries whose facts have not come yet
+    std::size_t playing = 0; // the entry playing
+    bool placed = false;     // the cursor was put on the playing entry once
+    std::size_t cursor = 0;  // a place in the rows: an entry, or a match while searching
+    std::size_t top = 0;     // the row shown first
     bool searching = false;
-    std::string search;                // typed so far, in lower case
-    std::vector<std::size_t> matches;  // the entries the search finds, in the listing's order
-    std::vector<std::vector<std::size_t>> earlier; // the matches of each shorter search, for Backspace
-    std::size_t cursorBefore = 0;      // where the cursor stood when the search began
+    std::string search;               // typed so far, in lower case
+    std::vector<std::size_t> matches; // the entries the search finds, in the listing's order
+    std::vector<std::vector<std::size_t>>
+        earlier;                  // the matches of each shorter search, for Backspace
+    std::size_t cursorBefore = 0; // where the cursor stood when the search began
     std::size_t topBefore = 0;
 };
 

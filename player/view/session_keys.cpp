@@ -63,7 +63,7 @@ KeysTaken takeKeys(console::TextConsole& console, SessionView& session, CommandQ
         // / shows it for a search from any rows.
         if (key == "/" && session.listed) session.textRows.pane = RowsPane::list;
         if (session.textRows.pane == RowsPane::list && key != "\x03") {
-            const ListKeyTaken list = takeListKey(session.list, key, textRowCount);
+            const ListKeyTaken list = takeListKey(session.list, key, listRowCount);
             if (list.play && commands)
                 pushCommand(*commands, {CommandKind::playEntry, static_cast<int>(*list.play)});
             if (list.taken) continue;

@@ -72,8 +72,9 @@ void followSong(SessionView& session) {
 TextRowsShown textRowsNow(SessionView& session) {
     switch (session.textRows.pane) {
     case RowsPane::list:
-        return listRowsOf(session.list, textRowCount, textRowWidth);
+        return listRowsOf(session.list, listRowCount, textRowWidth);
     case RowsPane::info:
+        if (!session.song.info) return {};
         return infoRowsOf(*session.song.info, textRowCount, textRowWidth);
     default:
         return textRowsOf(session.textRows, session.song, textRowCount, textRowWidth);
