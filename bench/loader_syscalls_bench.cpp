@@ -2,12 +2,16 @@
 // pseudo-terminal under strace twice, once ended by Esc as soon as the browser shows and once
 // after highlight moves, each key typed a moment after the screen shows the move before it. The
 // difference between the two runs, per key and per call, is the cost of a key; the median
-// of several pairs is printed.
+// of several pairs is printed, without an index and with one that holds every file listed,
+// together with the calls of the whole run from start to Esc.
 
 #include "bench/median.h"
 #include "tests/support/browser_session.h"
+#include "tests/support/demo_tunes.h"
+#include "tests/support/index_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_keys.h"
+#include "tools/module_writer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,9 +46,10 @@ std::map<std::string, int> callsIn(const fs::path& log) {
 }
 
 // One run of the loader under strace with moves highlight moves, alternately right and left.
-std::map<std::string, int> runWithMoves(const fs::path& folder, int moves) {
+std::map<std::string, int> runWithMoves(const fs::path& folder, int moves,
+                                        const std::string& cacheHome) {
     const fs::path log = folder / "strace.log";
-    PtyProgram program = loaderIn(folder);
+    PtyProgram program = loaderIn(folder, {"XDG_CACHE_HOME=" + (folder / cacheHome).string()});
     program.arguments = {"-f", "-qq", "-o", log.string(), program.path};
     program.path = stracePath;
     PtySession session(program);
@@ -72,6 +77,42 @@ std::map<std::string, int> runWithMoves(const fs::path& folder, int moves) {
     return callsIn(log);
 }
 
+int total(const std::map<std::string, int>& calls) {
+    int sum = 0;
+    for (const auto& [name, count] : calls)
+        sum += count;
+    return sum;
+}
+
+void measure(const fs::path& folder, const char* what, const std::string& cacheHome) {
+    std::map<std::string, std::vector<double>> perCall;
+    std::vector<double> totals;
+    std::vector<double> wholeRuns;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const std::map<std::string, int> base = runWithMoves(folder, 0, cacheHome);
+        std::map<std::string, int> moved = runWithMoves(folder, movesPerRun, cacheHome);
+        wholeRuns.push_back(total(base));
+        double sum = 0;
+        for (const auto& [name, count] : base)
+            moved[name] -= count;
+        for (const auto& [name, count] : moved) {
+            const double perKey = static_cast<double>(count) / movesPerRun;
+            perCall[name].push_back(perKey);
+            sum += perKey;
+        }
+        totals.push_back(sum);
+    }
+    std::printf("Loader %s: system calls per key (strace, median of %d pairs of runs, %d moves)\n",
+                what, pairs, movesPerRun);
+    std::printf("  all calls      %6.2f   (a minimal picker: 2)\n", median(totals));
+    for (auto& [name, values] : perCall) {
+        values.resize(pairs, 0.0); // a call missing from some pairs counted none there
+        const double value = median(values);
+        if (value >= 0.005 || value <= -0.005) std::printf("  %-14s %6.2f\n", name.c_str(), value);
+    }
+    std::printf("  start to Esc, no move: %.0f calls\n", median(wholeRuns));
+}
+
 } // namespace
 
 int main() {
@@ -80,32 +121,18 @@ int main() {
         return 1;
     }
     ScratchDirectory folder;
-    makeModules(folder.path / "mods", numberedModules(10));
-    writeLoaderSettings(folder.path, (folder.path / "mods").string() + "/",
-                        (folder.path / "player").string() + "/");
-
-    std::map<std::string, std::vector<double>> perCall;
-    std::vector<double> totals;
-    for (int pair = 0; pair < pairs; ++pair) {
-        const std::map<std::string, int> base = runWithMoves(folder.path, 0);
-        std::map<std::string, int> moved = runWithMoves(folder.path, movesPerRun);
-        double total = 0;
-        for (const auto& [name, count] : base)
-            moved[name] -= count;
-        for (const auto& [name, count] : moved) {
-            const double perKey = static_cast<double>(count) / movesPerRun;
-            perCall[name].push_back(perKey);
-            total += perKey;
-        }
-        totals.push_back(total);
+    // Modules that play, so that the index can hold them.
+    const fs::path mods = folder.path / "mods";
+    fs::create_directories(mods);
+    song_index::IndexFile index =
+        openTestIndex(folder.path / "cache" / "vorn" / "index.sqlite", song_index::Access::readWrite);
+    for (const std::string& name : numberedModules(10)) {
+        writeBytes(mods / name, tools::moduleBytes(tuneNamed("DRIFT.MOD")));
+        if (!recordModule(index, mods / name)) return 1;
     }
-    std::printf("Loader: system calls per key (strace, median of %d pairs of runs, %d moves)\n",
-                pairs, movesPerRun);
-    std::printf("  all calls      %6.2f   (a minimal picker: 2)\n", median(totals));
-    for (auto& [name, values] : perCall) {
-        values.resize(pairs, 0.0); // a call missing from some pairs counted none there
-        const double value = median(values);
-        if (value >= 0.005 || value <= -0.005) std::printf("  %-14s %6.2f\n", name.c_str(), value);
-    }
+    index = {};
+    writeLoaderSettings(folder.path, mods.string() + "/", (folder.path / "player").string() + "/");
+    measure(folder.path, "without an index", "no cache");
+    measure(folder.path, "with an index of the folder", "cache");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "loader/browser_pages.h"
 #include "loader/directory_listing.h"
 #include "loader/host_name_line.h"
+#include "loader/page_facts.h"
 
 #include <string>
 
@@ -77,6 +78,7 @@ void drawBrowserScreen(console::TextConsole& console, BrowserState& state, std::
         state.pageCount = listed.pageCount;
         state.pageFolder = std::move(listed.hostDirectory);
         state.pageNames = std::move(listed.names);
+        addPageFacts(state.pageFolder, state.pageNames);
         // Files removed since the page was asked for: their last page instead. Each pass
         // finds fewer pages than the one before, so this ends.
         if (state.page <= state.pageCount) break;

@@ -39,6 +39,7 @@ struct ListedName {
     std::string hostName;
     std::string dosName;
     bool folder = false; // a folder the listing of every module file enters, ".." included
+    std::string facts{}; // what the index knows of it for row 25, code page 437; empty for nothing
 };
 
 // The name of the entry that stands for the folder above, first in the listing of a folder

@@ -103,6 +103,7 @@ std::string bottomText(const BrowserState& state) {
     const auto file = highlightedFile(state);
     if (!file) return {};
     std::string ownName = platform::codePageName(file->hostName);
+    if (!file->facts.empty()) return ownName + "  " + file->facts;
     if (platform::upperCase(ownName) == file->dosName) return {};
     return ownName;
 }

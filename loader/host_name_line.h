@@ -28,7 +28,8 @@ std::optional<ListedName> highlightedFile(const BrowserState& state);
 std::optional<std::size_t> highlightedEntry(const BrowserState& state);
 
 // The text row 25 shows besides the page line: the notice, the highlighted file's own name
-// in code page 437 where it is not its DOS name in other case, else nothing.
+// in code page 437 followed by its title and length where the index knows them, the name
+// alone where it is not its DOS name in other case, else nothing.
 std::string bottomText(const BrowserState& state);
 
 // Draws row 25 anew when what it shows has changed, the cursor parked where it was: the

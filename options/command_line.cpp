@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +21,29 @@ bool isOption(std::string_view argument) {
            std::all_of(argument.begin() + 1, argument.end(), optionCharacter);
 }
 
-// The whole text as a decimal number (no hexadecimal, no infinity); nothing otherwise.
+// The whole text as a decimal number (no hexadecimal, no infinity, no exponent); nothing
+// otherwise. Read by strtod once its characters are known good: the C++ library's reading of
+// a double sets the rounding mode through the maths library, which vornload would then load.
+// No program sets a locale, so the decimal point is ".".
 std::optional<double> decimal(std::string_view text) {
-    double number = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return number;
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    const auto digitCount = std::count_if(digits.begin(), digits.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(digits.begin(), digits.end(), '.');
+    if (digitCount == 0 || points > 1 ||
+        static_cast<std::size_t>(digitCount + points) != digits.size())
+        return std::nullopt;
+    const std::string whole(text);
+    return std::strtod(whole.c_str(), nullptr);
 }
 
 bool takes(const NumberRange& range, std::string_view text) {
     const std::optional<double> number = decimal(text);
     if (!number || !(*number >= range.lowest && *number <= range.highest)) return false;
-    if (range.whole && std::floor(*number) != *number) return false;
+    // Cut to a whole number by a cast, within the range just checked: floor is the maths
+    // library's where the compiler does not inline it.
+    if (range.whole && static_cast<double>(static_cast<long long>(*number)) != *number)
+        return false;
     return range.only.empty() ||
            std::find(range.only.begin(), range.only.end(), *number) != range.only.end();
 }

@@ -10,7 +10,8 @@ const ProgramOptions vornloadOptions{
     "Shows a title screen, then lists the *.mod files of the module folder as DOS\n"
     "names (SONG.MOD, SPACET~1.MOD) on an 80 x 25 colour screen, and plays the\n"
     "highlighted one with vorn from the player folder. Row 25 shows the file's own\n"
-    "name where its DOS name differs from it.\n"
+    "name where its DOS name differs from it, and its title and length where the\n"
+    "index of vorn (~/.cache/vorn/index.sqlite) knows them.\n"
     "\n"
     "Options:\n"
     "  -a, --all     list every module file vorn plays (TUNE.XM, BATTLE.S3M,\n"
@@ -79,6 +80,10 @@ const ProgramOptions vornOptions{
     "  --stereo N         stereo separation, 0 to 200 percent (default 100)\n"
     "  --filter N         interpolation filter taps: 1 none, 2 linear, 4 cubic or 8\n"
     "                     windowed sinc (the default)\n"
+    "  --index            play nothing: record every module the folders, archives\n"
+    "                     and lists hold in the index (~/.cache/vorn/index.sqlite),\n"
+    "                     reading only what it does not hold as it is now\n"
+    "  --verbose          with --index, name every file that could not be read\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -110,7 +115,7 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a"},
+    {"--all", "-a", "--index", "--verbose"},
     {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},

@@ -1,6 +1,7 @@
 #include "console/text_console.h"
 #include "options/program_texts.h"
 #include "platform/file_system/handed_over_file.h"
+#include "player/files/index_trees.h"
 #include "player/vorn_main.h"
 
 #include <cstdlib>
@@ -23,12 +24,16 @@ int main(int argc, char** argv) {
     for (const std::string& word : reading.operands)
         request.module += (request.module.empty() ? "" : " ") + word;
     request.words = reading.operands;
+    // Before the console: the index is filled with plain lines, the terminal left as it is.
+    if (options::flagGiven(reading, "--index"))
+        return player::indexTrees({reading.operands, options::flagGiven(reading, "--verbose"),
+                                   std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")});
     // Messages may come first, where the loader left the cursor; the screen only once a song
     // plays.
     console::TextConsole console;
     console::openConsole(console, true);
     const player::PlayerEnvironment environment{
         std::getenv("VORN_PLAYER"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
-        platform::takeHandedOverFile(request.module).value_or("")};
+        platform::takeHandedOverFile(request.module).value_or(""), std::getenv("XDG_CACHE_HOME")};
     return player::vornMain(request, environment, console);
 }

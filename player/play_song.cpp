@@ -21,6 +21,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
              SoundThread& sound) {
     SessionView session = sessionViewOf(request.outputPath);
     const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
+    session.notice = request.notice;
     console::clearScreen(console);
     int status = 0;
     if (!request.outputPath.empty()) {

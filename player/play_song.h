@@ -8,6 +8,7 @@
 #include "player/engine/song.h"
 
 #include <string>
+#include <vector>
 
 namespace console {
 struct TextConsole;
@@ -26,6 +27,7 @@ struct PlayRequest {
     // The volume and end mode to start with, and as the user left them once the song ends.
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
+    std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

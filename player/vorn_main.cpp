@@ -15,6 +15,8 @@
 #include "player/engine/play_list.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
+#include "player/files/index_filler.h"
+#include "player/files/song_records.h"
 #include "player/engine/song.h"
 #include "player/engine/device/sound_device.h"
 #include "player/engine/device/sound_thread.h"
@@ -151,7 +153,9 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     if (!toFile) startSound(sound, defaultDeviceName);
     const std::size_t named = paths.size();
     const std::string shownPath = paths.front();
+    song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
     PlayList list = collectionPlayList(std::move(paths));
+    list.index = &index;
     UnplayableMessage refusal;
     std::string skipped;
     std::size_t tried = 0;
@@ -198,7 +202,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     Song song = std::move(first->song);
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
-                     std::move(first->skipped)};
+                     std::move(first->skipped), indexNotice(index)};
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -264,6 +268,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         names.reason = displayHostText(load.why);
         return refuse(console, Unplayable::notAModule, names);
     }
+    song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
+    recordSong(index, host.hostPath, file.stamp, load.song);
     setPlayControls(load.song, request.controls);
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
@@ -276,7 +282,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
         return end.message.empty() ? end.status : tellAndWait(console, end.message, end.status);
     }
     const PlayListEntry started{listingCellsOf(listedName), host.hostPath};
-    PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {}};
+    PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {},
+                     indexNotice(index)};
     if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
     // Started by the loader, vorn goes through the listing it showed; by hand on one file,
     // through that file's folder as the loader's listing of every module file shows it.
@@ -285,6 +292,12 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     PlayList list = folderPlayList(modPath, choice, started);
     PlayerState state = kept.atStart;
     setGain(load.song, state.gainMillibel);
+    list.index = &index;
+    // The listing's other songs recorded meanwhile, where the index is there to take them.
+    const std::unique_ptr<IndexFiller> filler =
+        song_index::isOpen(index)
+            ? startIndexFiller(list.entries, environment.xdgCacheHome, environment.home)
+            : nullptr;
     play.playList = &list;
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);

@@ -22,6 +22,7 @@ struct PlayerEnvironment {
     const char* home = nullptr;
     // The host file the loader checked for the module at Enter; empty for none.
     std::string checkedFile = {};
+    const char* xdgCacheHome = nullptr; // where the index is kept (player/files/song_records.h)
 };
 
 // What the command line asks for.

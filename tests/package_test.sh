@@ -87,6 +87,13 @@ for program in "${programs[@]}"; do
         needed+=("$package")
     done
 done
+# vornload and vorncfg use the C library alone: the loader loads libsqlite3 itself, and only
+# where an index exists.
+for program in vornload vorncfg; do
+    beyond=$(readelf -d "$work/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+        grep -v -e '^libc\.so\.' -e '^ld-linux' || true)
+    [ -z "$beyond" ] || fail "$program needs $(echo $beyond) beyond the C library"
+done
 expected=$(printf '%s\n' "${needed[@]}" | sort -u)
 depends=$(dpkg-deb -f "$deb" Depends || true)
 named=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (:].*//; /^$/d' | sort -u)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -197,7 +198,7 @@ TEST(ExactName, EveryPlayIsTheFileRow25NamedWhileTheFolderChurns) {
             })) << dump(screen);
         }
         std::string named = rowText(screen, 25);
-        named.erase(named.find_last_not_of(' ') + 1);
+        named.erase(std::min(named.find("  "), named.find_last_not_of(' ') + 1)); // before the index's title
         ASSERT_TRUE(named.starts_with("chiptune-")) << dump(screen);
         const std::size_t before = recordedCalls(run.log).size();
         ASSERT_TRUE(run.enter()) << dump(screen);

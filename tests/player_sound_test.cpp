@@ -98,7 +98,7 @@ TEST_F(RenderedModules, AWavFileThatCannotBeWrittenIsNamedOnStandardError) {
     testing_support::writeBytes(scratch.path / "song.mod",
                                 tools::moduleBytes(tools::demoTunes()[0]));
     fs::create_directories(scratch.path / "taken.wav");
-    const std::string command = "cd '" + scratch.path.string() + "' && VORN_PLAYER= timeout 60 "
+    const std::string command = "cd '" + scratch.path.string() + "' && HOME=\"$PWD\" VORN_PLAYER= timeout 60 "
                                 "setsid '" + VORN_PATH + "' --output taken.wav song.mod "
                                 "</dev/null >/dev/null 2>errors.txt";
     EXPECT_NE(std::system(command.c_str()), 0);

@@ -1,5 +1,6 @@
 #include "player/engine/list_entry.h"
 
+#include "index/index_entries.h"
 #include "listing/listing_rules.h"
 #include "platform/file_system/dos_names.h"
 #include "player/display_text.h"
@@ -7,6 +8,7 @@
 #include "player/engine/module_file.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace player {
 
@@ -24,6 +26,9 @@ EntryBytes loadEntryBytes(const PlayListEntry& entry) {
     loaded.names.path = displayHostText(entryPath(entry));
     const std::string name = entry.hostPath.substr(entry.hostPath.rfind('/') + 1);
     if (!entry.member.empty() || listing::archiveName(name)) {
+        // Before it is read: an archive changed meanwhile then has a stamp that no longer holds.
+        if (struct stat status {}; ::stat(entry.hostPath.c_str(), &status) == 0)
+            loaded.stamp = song_index::stampOf(status);
         ArchiveReading reading = entry.member.empty()
                                      ? moduleMembers(entry.hostPath)
                                      : readArchiveMember(entry.hostPath, entry.member);
@@ -42,6 +47,7 @@ EntryBytes loadEntryBytes(const PlayListEntry& entry) {
         return loaded;
     }
     loaded.bytes = std::move(file.bytes);
+    loaded.stamp = file.stamp;
     return loaded;
 }
 

@@ -2,6 +2,7 @@
 // One entry of a play list: a module file of its own, or a module inside an archive; the
 // name it is shown by, and its bytes read into memory for the decoder.
 
+#include "index/index_record.h"
 #include "player/unplayable.h"
 
 #include <optional>
@@ -27,6 +28,7 @@ std::string shownName(const PlayListEntry& entry);
 
 struct EntryBytes {
     std::string bytes;
+    song_index::Stamp stamp; // the file's status as it was read; an archive member has its archive's
     std::optional<Unplayable> refused; // why there are none
     UnplayableNames names;             // the path and the reason, for the refusal's message
 };

@@ -59,7 +59,7 @@ bool goToListEntry(EngineState& engine, std::size_t entry) {
     const auto place = std::find(list.order.begin(), list.order.end(), entry);
     if (place == list.order.end()) return false;
     ListSong next{static_cast<std::size_t>(place - list.order.begin()), {}, {}};
-    if (const std::optional<UnplayableMessage> why = loadEntrySong(list.entries[entry], next.song)) {
+    if (const std::optional<UnplayableMessage> why = loadEntrySong(list.entries[entry], next.song, list.index)) {
         engine.skipped = skippedLine(list.entries[entry], *why);
         return false;
     }

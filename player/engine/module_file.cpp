@@ -1,5 +1,7 @@
 #include "player/engine/module_file.h"
 
+#include "index/index_entries.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -31,6 +33,7 @@ ModuleFile readModuleFile(const std::string& path) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         file.regular = false;
     } else {
+        file.stamp = song_index::stampOf(info);
         file.bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         while (file.bytes.size() < moduleReadLimit) {

@@ -2,6 +2,8 @@
 // Reading the module file whole, once it is found: what it turned out to be when it cannot
 // be read as a module's bytes.
 
+#include "index/index_record.h"
+
 #include <cstddef>
 #include <string>
 
@@ -16,6 +18,7 @@ struct ModuleFile {
     bool regular = true;
     bool tooLarge = false; // larger than moduleReadLimit: not read at all
     std::string bytes;
+    song_index::Stamp stamp; // the file's status as it was read
 };
 
 ModuleFile readModuleFile(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "platform/file_system/dos_file_system.h"
 #include "player/display_text.h"
+#include "player/files/song_records.h"
 #include "player/unplayable.h"
 
 #include <algorithm>
@@ -94,7 +95,8 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     list.repeated = songEnd == SongEnd::repeatList;
 }
 
-std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song) {
+std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
+                                               song_index::IndexFile* index) {
     EntryBytes loaded = loadEntryBytes(entry);
     if (loaded.refused) return unplayableMessage(*loaded.refused, loaded.names);
     SongLoad load = loadSong(loaded.bytes);
@@ -102,6 +104,7 @@ std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song&
         loaded.names.reason = load.why.empty() ? "not a module" : displayHostText(load.why);
         return unplayableMessage(Unplayable::notAModule, loaded.names);
     }
+    if (index) recordSong(*index, entryPath(entry), loaded.stamp, load.song);
     song = std::move(load.song);
     return std::nullopt;
 }
@@ -120,7 +123,7 @@ std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
             next = step < 0 ? next - 1 : next + 1;
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, {}};
-        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song);
+        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song, list.index);
         if (!why) {
             found.skipped = skipped;
             return found;
@@ -136,7 +139,7 @@ std::optional<ListSong> firstSong(PlayList& list, std::size_t& next, UnplayableM
     for (; next < list.order.size(); ++next) {
         const PlayListEntry& entry = list.entries[list.order[next]];
         ListSong found{next, {}, skipped};
-        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song);
+        const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song, list.index);
         if (!why) {
             list.at = next;
             return found;

@@ -4,6 +4,7 @@
 // the songs play. N and P move in it, and a song's end goes on in it as the end mode says
 // (player/files/player_state.h).
 
+#include "index/index_file.h"
 #include "listing/listing_rules.h"
 #include "player/engine/collection_walk.h"
 #include "player/engine/list_entry.h"
@@ -29,6 +30,7 @@ struct PlayList {
     std::mt19937 random{std::random_device{}()};
     bool shuffled = false; // entries the walk adds go to random places after at
     std::unique_ptr<CollectionWalk> walk; // still adding entries; none once they are all in
+    song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
 };
 
 // The listing of modPath's folder as the choice lists it, at the entry of hostName (the
@@ -64,8 +66,9 @@ struct ListSong {
 // "Skipped NAME: the reason", the line that says an entry did not play.
 std::string skippedLine(const PlayListEntry& entry, const UnplayableMessage& why);
 
-// The song of an entry, or why it does not play.
-std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song);
+// The song of an entry, or why it does not play; recorded in the index where there is one.
+std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
+                                               song_index::IndexFile* index);
 
 // The first entry from the one step away from at (1 forward, -1 back) on that plays; none
 // when the order ends before one is found (skipped says the last one passed over). What the

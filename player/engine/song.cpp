@@ -52,6 +52,19 @@ void stepToSubsong(Song& song, int subsong) {
     song.steppedSubsong = subsong;
 }
 
+// The first line that holds more than blanks, without the blanks around it.
+std::string firstLineOf(const std::string& message) {
+    constexpr const char* blanks = " \t";
+    for (std::size_t start = 0; start < message.size();) {
+        const std::size_t end = std::min(message.find_first_of("\r\n", start), message.size());
+        const std::size_t first = message.find_first_not_of(blanks, start);
+        if (first < end)
+            return message.substr(first, message.find_last_not_of(blanks, end - 1) + 1 - first);
+        start = end + 1;
+    }
+    return {};
+}
+
 bool hasChannel(const Song& song, int channel) {
     return channel >= 0 && channel < song.info.channels;
 }
@@ -109,6 +122,24 @@ SongLoad loadSong(std::string_view bytes) {
     openmpt_module_select_subsong(module, allSubsongs);
     info.seconds = openmpt_module_get_duration_seconds(module);
     return load;
+}
+
+song_index::Facts songFacts(const Song& song) {
+    openmpt_module* module = decoderOf(song);
+    song_index::Facts facts;
+    facts.format = metadata(module, "type");
+    facts.formatName = song.info.format;
+    facts.tracker = metadata(module, "tracker");
+    facts.title = song.info.title;
+    facts.artist = metadata(module, "artist");
+    facts.messageLine = firstLineOf(song.info.message);
+    facts.channels = song.info.channels;
+    facts.orders = openmpt_module_get_num_orders(module);
+    facts.patterns = openmpt_module_get_num_patterns(module);
+    facts.instruments = openmpt_module_get_num_instruments(module);
+    facts.samples = openmpt_module_get_num_samples(module);
+    facts.subsongSeconds = song.info.subsongSeconds;
+    return facts;
 }
 
 SongPosition songPosition(const Song& song) {

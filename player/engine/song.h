@@ -4,6 +4,7 @@
 // (volume ramping and the rest) but for its gain, its tempo and pitch factors, its stereo
 // separation and its interpolation filter, which are ours to change.
 
+#include "index/index_record.h"
 #include "player/engine/engine_command.h"
 
 #include <cstddef>
@@ -100,6 +101,9 @@ struct SongLoad {
 
 // The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
+
+// What the index keeps of the song as it was loaded, every subsong with its length.
+song_index::Facts songFacts(const Song& song);
 
 // The decoder itself, for what only it can tell (the pattern cells).
 openmpt_module* decoderOf(const Song& song);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -17,6 +18,15 @@ inline void writeBytes(const std::filesystem::path& path, std::string_view bytes
 
 inline void makeFile(const std::filesystem::path& path) {
     writeBytes(path, "");
+}
+
+// The text's lines, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // Empty when the file cannot be read.

@@ -246,14 +246,6 @@ bool settle(MultiplexerSession& session, const std::function<bool(const VtermScr
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool captureTmux(const MultiplexerSession& session, PaneShot& shot) {
     const auto captured = tool(session, {"capture-pane", "-e", "-N", "-p"});
     const auto cursor =
