@@ -28,8 +28,12 @@ player::ListView bigList() {
     char title[64];
     for (std::size_t i = 0; i < entryCount; ++i) {
         std::snprintf(title, sizeof title, "Song of the Night %zu", (i * 7919) % 100'003);
-        player::setEntryFacts(list, i,
-                              {title, "mod", 4, 120.0 + static_cast<double>(i % 300), false});
+        song_index::Facts facts;
+        facts.format = "mod";
+        facts.title = title;
+        facts.channels = 4;
+        facts.subsongSeconds = {120.0 + static_cast<double>(i % 300)};
+        player::setEntryFacts(list, i, std::move(facts));
     }
     player::takeListKey(list, "/", player::listRowCount);
     return list;

@@ -37,7 +37,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         startEngine(engine);
-        status = followEngine(console, session, engine);
+        status = followEngine(console, session, engine, request.indexPath);
         keepState(request, engine.state);
     }
     redraw(console, session);

@@ -28,6 +28,9 @@ struct PlayRequest {
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
     std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
+    // The index the list's facts are recorded in as they are read in the background; empty
+    // for none.
+    std::string indexPath = {};
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

@@ -15,7 +15,6 @@
 #include "player/engine/play_list.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
-#include "player/files/index_filler.h"
 #include "player/files/song_records.h"
 #include "player/engine/song.h"
 #include "player/engine/device/sound_device.h"
@@ -33,6 +32,11 @@
 namespace player {
 
 namespace {
+
+// The index for the list's facts read in the background: none where it could not be opened.
+std::string openIndexPath(const song_index::IndexFile& index) {
+    return song_index::isOpen(index) ? index.path : std::string();
+}
 
 // As a failure report names the program: exactly 8 characters.
 constexpr std::string_view programName = "VORN    ";
@@ -202,7 +206,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     Song song = std::move(first->song);
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
-                     std::move(first->skipped), indexNotice(index)};
+                     std::move(first->skipped), indexNotice(index), openIndexPath(index)};
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -293,12 +297,8 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     PlayerState state = kept.atStart;
     setGain(load.song, state.gainMillibel);
     list.index = &index;
-    // The listing's other songs recorded meanwhile, where the index is there to take them.
-    const std::unique_ptr<IndexFiller> filler =
-        song_index::isOpen(index)
-            ? startIndexFiller(list.entries, environment.xdgCacheHome, environment.home)
-            : nullptr;
     play.playList = &list;
+    play.indexPath = openIndexPath(index);
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.

@@ -6,6 +6,7 @@
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/device_fifo.h"
+#include "tests/support/index_files.h"
 #include "tests/support/now_playing.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -231,6 +232,44 @@ TEST_F(ListedFolder, TheSearchNarrowsByNameAndByTitleAndEscKeepsThePlace) {
     EXPECT_TRUE(screenContains(session.screen, "Playing")); // Esc did not end vorn
     testing_support::sendBytes(session, "q");
     EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
+// An entry the index holds as its file is now is listed from the index, without a look at the
+// file; one changed since is read again, listed as it is now and recorded so.
+TEST_F(ListedFolder, TheIndexGivesWhatItHoldsAndAChangedFileIsReadAgain) {
+    using testing_support::tuneNamed;
+    testing_support::writeBytes(mods / "DRIFT.MOD",
+                                tools::moduleBytes(testing_support::longTune(tuneNamed("DRIFT.MOD"))));
+    for (const char* name : {"CHIPTUNE.MOD", "NIGHTRUN.MOD"})
+        testing_support::writeBytes(mods / name, tools::moduleBytes(tuneNamed(name)));
+    const fs::path indexPath = scratch.path / ".cache" / "vorn" / "index.sqlite";
+    {
+        song_index::IndexFile index =
+            testing_support::openTestIndex(indexPath, song_index::Access::readWrite);
+        for (const char* name : {"CHIPTUNE.MOD", "NIGHTRUN.MOD"})
+            ASSERT_TRUE(testing_support::recordModule(index, mods / name));
+        ASSERT_TRUE(testing_support::runSql(index, "UPDATE songs SET title = 'marked'"));
+    }
+    tools::DemoTune changed = tuneNamed("NIGHTRUN.MOD");
+    changed.title = "night run again";
+    testing_support::writeBytes(mods / "NIGHTRUN.MOD",
+                                tools::moduleBytes(testing_support::longTune(changed)));
+    testing_support::PtySession session(vorn("mods/DRIFT.MOD"));
+    untilPlaying(session);
+    testing_support::sendBytes(session, "E");
+    untilListed(session, "3 entries");
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return !screenContains(s, "not read yet") && screenContains(s, "night run again");
+    })) << testing_support::dump(session.screen);
+    EXPECT_EQ(rowsNaming(session.screen, "CHIPTUNE.MOD"), 1);
+    EXPECT_TRUE(screenContains(session.screen, "CHIPTUNE.MOD                       marked"))
+        << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+    const std::optional<song_index::Entry> recorded =
+        testing_support::indexedEntry(indexPath, mods / "NIGHTRUN.MOD");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->facts.title, "night run again");
 }
 
 // Enter plays the entry under the cursor, or the one a search found, on a device that takes

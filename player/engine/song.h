@@ -102,8 +102,8 @@ struct SongLoad {
 // The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
 
-// What the index keeps of the song as it was loaded, every subsong with its length.
-song_index::Facts songFacts(const Song& song);
+// What the index keeps of a song as it was loaded, every subsong with its length.
+song_index::Facts songFacts(const SongInfo& info);
 
 // The decoder itself, for what only it can tell (the pattern cells).
 openmpt_module* decoderOf(const Song& song);

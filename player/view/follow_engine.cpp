@@ -20,13 +20,15 @@ void followList(SessionView& session, Engine& engine, FactsReader& reader) {
         addListEntries(session.list, added);
         addEntriesToRead(reader, added);
     }
-    for (auto& [entry, facts] : takeReadFacts(reader))
-        if (!session.list.facts[entry]) setEntryFacts(session.list, entry, std::move(facts));
+    for (ReadFacts& read : takeReadFacts(reader))
+        if (!session.list.read[read.entry])
+            setEntryFacts(session.list, read.entry, std::move(read.facts));
 }
 
 } // namespace
 
-int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
+int followEngine(console::TextConsole& console, SessionView& session, Engine& engine,
+                 std::string indexPath) {
     int patternLines = 0; // as asked of the engine
     std::uint64_t serial = 0; // of the snapshot taken last
     // The desktop's media controls, through the session bus when there is one; their
@@ -36,7 +38,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
     PlayerSnapshot shown;
     startMpris(bus, busCommands, shown);
     FactsReader reader;
-    startFactsReader(reader, engine.published.wakeFd);
+    startFactsReader(reader, engine.published.wakeFd, std::move(indexPath));
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;

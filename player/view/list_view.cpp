@@ -1,5 +1,6 @@
 #include "player/view/list_view.h"
 
+#include "index/index_entries.h"
 #include "platform/terminal/scan_codes.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/song_text.h"
@@ -142,24 +143,20 @@ ListKeyTaken takeSearchKey(ListView& list, const std::string& key, int rows) {
     return {};
 }
 
-std::string lengthText(const EntryFacts& facts) {
-    return facts.unplayable ? "" : clockText(facts.seconds);
-}
-
 std::string rowOf(const ListView& list, std::size_t entry, std::size_t width) {
-    const std::optional<EntryFacts>& facts = list.facts[entry];
+    const std::optional<song_index::Facts>& facts = list.facts[entry];
     const std::size_t nameCells =
         width - 2 - 1 - (titleCells + 1) - (formatCells + 1) - (channelCells + 1) - lengthCells;
     std::string row;
     row += entry == list.playing ? playingMark : ' ';
     row += ' ';
     row += fitted(list.names[entry], nameCells) + ' ';
-    if (!facts) return fitted(row + "...", width);
-    if (facts->unplayable) return fitted(row + "(does not play)", width);
+    if (!list.read[entry]) return fitted(row + "...", width);
+    if (!facts) return fitted(row + "(does not play)", width);
     row += fitted(list.titles[entry], titleCells) + ' ';
     row += fitted(upperCase(cellText(facts->format)), formatCells) + ' ';
     row += rightAligned(std::to_string(facts->channels), channelCells) + ' ';
-    row += rightAligned(lengthText(*facts), lengthCells);
+    row += rightAligned(clockText(song_index::songSeconds(*facts)), lengthCells);
     return row;
 }
 
@@ -181,20 +178,20 @@ void addListEntries(ListView& list, const std::vector<PlayListEntry>& entries) {
         list.names.push_back(ownName(entry));
         list.titles.emplace_back();
         list.facts.emplace_back();
+        list.read.push_back(false);
         list.searched.push_back(lowered(list.names.back()));
         ++list.unread;
     }
 }
 
-void setEntryFacts(ListView& list, std::size_t entry, EntryFacts facts) {
+void setEntryFacts(ListView& list, std::size_t entry, std::optional<song_index::Facts> facts) {
     if (entry >= list.facts.size()) return;
-    std::optional<EntryFacts>& known = list.facts[entry];
-    if (known)
-        list.knownSeconds -= known->seconds;
-    else
-        --list.unread;
-    list.knownSeconds += facts.seconds;
-    list.titles[entry] = cellText(facts.title);
+    std::optional<song_index::Facts>& known = list.facts[entry];
+    if (known) list.knownSeconds -= song_index::songSeconds(*known);
+    if (!list.read[entry]) --list.unread;
+    list.read[entry] = true;
+    if (facts) list.knownSeconds += song_index::songSeconds(*facts);
+    list.titles[entry] = facts ? cellText(facts->title) : std::string();
     list.searched[entry] = lowered(list.names[entry] + "\n" + list.titles[entry]);
     known = std::move(facts);
 }

@@ -4,7 +4,7 @@
 // titles that narrows the rows with each key typed. The facts of an entry come in as they
 // are read (player/engine/facts_reader.h); the rows show what is known so far.
 
-#include "player/engine/entry_facts.h"
+#include "index/index_record.h"
 #include "player/engine/list_entry.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/text_rows.h"
@@ -24,7 +24,8 @@ inline constexpr int listRowCount = textRowCount - 1;
 struct ListView {
     std::vector<std::string> names;  // each entry's own name, in cells
     std::vector<std::string> titles; // in cells, empty until read
-    std::vector<std::optional<EntryFacts>> facts;
+    std::vector<std::optional<song_index::Facts>> facts; // none until read, or not playable
+    std::vector<bool> read; // the entry's facts came (none of them: it does not play)
     // What a search looks in: the name and the title in lower case, a line end between.
     std::vector<std::string> searched;
     double knownSeconds = 0; // the length of the entries read so far
@@ -45,8 +46,8 @@ struct ListView {
 // More entries of the list, after those it has.
 void addListEntries(ListView& list, const std::vector<PlayListEntry>& entries);
 
-// An entry's facts, read or taken from its song.
-void setEntryFacts(ListView& list, std::size_t entry, EntryFacts facts);
+// An entry's facts, read or taken from its song; none for an entry that does not play.
+void setEntryFacts(ListView& list, std::size_t entry, std::optional<song_index::Facts> facts);
 
 // The entries of list from within (all of them when within is null) whose name or title holds
 // text (lower case), in their order.

@@ -64,7 +64,7 @@ void followSong(SessionView& session) {
     session.songNumber = session.song.songNumber;
     session.textRows = textRowsForSong(session.textRows, *session.song.info);
     session.list.playing = session.song.playingEntry;
-    setEntryFacts(session.list, session.song.playingEntry, songEntryFacts(*session.song.info));
+    setEntryFacts(session.list, session.song.playingEntry, songFacts(*session.song.info));
     session.view.levels.assign(session.song.levels.size(), 0.0f);
     session.shown.reset();
 }
