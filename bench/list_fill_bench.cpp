@@ -21,6 +21,7 @@
 
 namespace {
 
+using bench::msUntil;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -38,14 +39,6 @@ struct FillRun {
     long read = 0; // entries read by the end
     double seconds = 0;
 };
-
-double msUntil(testing_support::PtySession& session, const std::string& key,
-               const std::function<bool(const testing_support::VtermScreen&)>& shown) {
-    const auto start = Clock::now();
-    testing_support::sendBytes(session, key);
-    if (!testing_support::pumpUntil(session, shown, 3s)) return 3000;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The entries read, from the list's line: its entries less those not read yet.
 long entriesRead(const testing_support::VtermScreen& screen) {
