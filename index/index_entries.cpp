@@ -11,13 +11,13 @@ namespace {
 
 constexpr const char* selectEntry =
     "SELECT size, modified_ns, inode, format, format_name, tracker, title, artist, message_line,"
-    " channels, orders, patterns, instruments, samples, subsong_seconds, loudness"
+    " channels, orders, patterns, instruments, samples, subsong_seconds, loudness, peak"
     " FROM songs WHERE path = ?1";
 constexpr const char* replaceEntry =
     "INSERT OR REPLACE INTO songs (path, size, modified_ns, inode, format, format_name, tracker,"
     " title, artist, message_line, channels, orders, patterns, instruments, samples,"
-    " subsong_seconds, loudness) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
-    " ?14, ?15, ?16, ?17)";
+    " subsong_seconds, loudness, peak) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+    " ?13, ?14, ?15, ?16, ?17, ?18)";
 
 // A prepared statement, finalized when it goes.
 struct Statement {
@@ -86,6 +86,7 @@ Entry entryOf(const SqliteCalls& calls, sqlite3_stmt* row, const std::string& ke
     facts.samples = intOf(calls, row, 13);
     facts.subsongSeconds = secondsOf(calls, row, 14);
     if (calls.columnType(row, 15) != SQLITE_NULL) facts.loudness = calls.columnDouble(row, 15);
+    if (calls.columnType(row, 16) != SQLITE_NULL) facts.peak = calls.columnDouble(row, 16);
     return entry;
 }
 
@@ -190,6 +191,8 @@ bool store(IndexFile& index, const std::vector<Entry>& entries) {
                      bindBlob(calls, s, 16, secondsBytes(facts.subsongSeconds)) &&
                      (facts.loudness ? calls.bindDouble(s, 17, *facts.loudness)
                                      : calls.bindNull(s, 17)) == SQLITE_OK &&
+                     (facts.peak ? calls.bindDouble(s, 18, *facts.peak) : calls.bindNull(s, 18)) ==
+                         SQLITE_OK &&
                      calls.step(s) == SQLITE_DONE;
         }
     }

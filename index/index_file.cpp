@@ -30,6 +30,8 @@ constexpr std::string_view steps[] = {
     " instruments INTEGER NOT NULL, samples INTEGER NOT NULL,"
     " subsong_seconds BLOB NOT NULL, loudness REAL"
     ") WITHOUT ROWID;",
+    // The sample peak beside the loudness, which levelling keeps under its ceiling.
+    "ALTER TABLE songs ADD COLUMN peak REAL;",
 };
 static_assert(std::size(steps) == schemaVersion);
 

@@ -11,7 +11,7 @@
 namespace song_index {
 
 // Raised with every change of the tables; the steps from each earlier version are kept.
-inline constexpr int schemaVersion = 1;
+inline constexpr int schemaVersion = 2;
 
 enum class Access { readWrite, readOnly };
 

@@ -33,6 +33,7 @@ struct Facts {
     int samples = 0;
     std::vector<double> subsongSeconds; // one pass through each subsong, in their order
     std::optional<double> loudness;     // integrated loudness in LUFS, once measured
+    std::optional<double> peak;         // the highest sample in dBFS, measured with it
     bool operator==(const Facts&) const = default;
 };
 

@@ -84,20 +84,24 @@ const ProgramOptions vornOptions{
     "                     and lists hold in the index (~/.cache/vorn/index.sqlite),\n"
     "                     reading only what it does not hold as it is now\n"
     "  --verbose          with --index, name every file that could not be read\n"
+    "  --level            level every song to one loudness (-18 LUFS, its peaks kept\n"
+    "                     under -1 dBFS), as L does; with --output each song is\n"
+    "                     measured before it is written\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
     "Keys: Space pause and resume, Left and Right seek 5 s back and forward, Up and\n"
     "Down one order forward and back, Home start again, + and - volume, Esc, Enter,\n"
-    "Q or Ctrl+C back to the list; N and P the next and previous entry of the\n"
-    "listing or list, M what happens at the song's end (back to the list, play on,\n"
-    "repeat, shuffle, repeat the list); < and > the previous and next subsong; 1-9\n"
-    "and 0 switch channels 1-10 off and on, * every channel on again; Tab the\n"
-    "message, instrument names or sample names, PgUp and PgDn scroll them; V the\n"
-    "pattern instead, [ and ] its channels, and after them the play list and the\n"
-    "song's facts; E the play list (there Up, Down, PgUp, PgDn, Home and End move,\n"
-    "Enter plays, / searches names and titles, Esc ends the search). Letter keys\n"
-    "act in either case.\n"
+    "Q or Ctrl+C back to the list; L levelling on and off (a song not yet measured\n"
+    "plays at 0 dB, the next one measured while this one plays); N and P the next\n"
+    "and previous entry of the listing or list, M what happens at the song's end\n"
+    "(back to the list, play on, repeat, shuffle, repeat the list); < and > the\n"
+    "previous and next subsong; 1-9 and 0 switch channels 1-10 off and on, * every\n"
+    "channel on again; Tab the message, instrument names or sample names, PgUp and\n"
+    "PgDn scroll them; V the pattern instead, [ and ] its channels, and after them\n"
+    "the play list and the song's facts; E the play list (there Up, Down, PgUp,\n"
+    "PgDn, Home and End move, Enter plays, / searches names and titles, Esc ends\n"
+    "the search). Letter keys act in either case.\n"
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
@@ -115,7 +119,7 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a", "--index", "--verbose"},
+    {"--all", "-a", "--index", "--verbose", "--level"},
     {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},

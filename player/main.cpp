@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     request.outputPath = options::optionValue(reading, "--output");
     request.subsong = options::optionValue(reading, "--subsong");
     request.allModules = options::flagGiven(reading, "--all");
+    request.level = options::flagGiven(reading, "--level");
     const player::PlayControls defaults;
     const auto whole = [&](std::string_view option, int fallback) {
         return static_cast<int>(options::numberValue(reading, option, fallback));

@@ -12,7 +12,8 @@ namespace {
 
 // The volume and end mode as the user left them.
 void keepState(const PlayRequest& request, const EngineState& state) {
-    if (request.state) *request.state = PlayerState{state.song.gainMillibel, state.songEnd};
+    if (request.state)
+        *request.state = PlayerState{state.song.gainMillibel, state.songEnd, state.level};
 }
 
 } // namespace
@@ -22,22 +23,33 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
     SessionView session = sessionViewOf(request.outputPath);
     const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
     session.notice = request.notice;
+    LoudnessMeasures loudness; // outlives the engine, which asks it
     console::clearScreen(console);
     int status = 0;
     if (!request.outputPath.empty()) {
         // Written on this thread, at the pace the file takes it.
         EngineState state;
         state.song = std::move(song);
+        state.level = request.state && request.state->level;
+        state.loudness = &loudness;
+        state.index = request.index;
+        state.measureFirst = true;
         prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         status = writeToFile(console, session, state);
         keepState(request, state);
     } else {
+        // Taken before the engine's thread, which may close the index, starts.
+        const bool indexed = request.index && song_index::isOpen(*request.index);
+        std::string indexPath = indexed ? request.index->path : std::string();
         Engine engine(std::move(song), sound);
+        engine.state.level = request.state && request.state->level;
+        engine.state.loudness = &loudness;
+        engine.state.index = request.index;
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
         startEngine(engine);
-        status = followEngine(console, session, engine, request.indexPath);
+        status = followEngine(console, session, engine, std::move(indexPath));
         keepState(request, engine.state);
     }
     redraw(console, session);

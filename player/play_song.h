@@ -28,9 +28,7 @@ struct PlayRequest {
     PlayerState* state = nullptr;
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
     std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
-    // The index the list's facts are recorded in as they are read in the background; empty
-    // for none.
-    std::string indexPath = {};
+    song_index::IndexFile* index = nullptr; // where the songs' loudness is kept; none for none
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

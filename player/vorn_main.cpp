@@ -33,11 +33,6 @@ namespace player {
 
 namespace {
 
-// The index for the list's facts read in the background: none where it could not be opened.
-std::string openIndexPath(const song_index::IndexFile& index) {
-    return song_index::isOpen(index) ? index.path : std::string();
-}
-
 // As a failure report names the program: exactly 8 characters.
 constexpr std::string_view programName = "VORN    ";
 
@@ -134,6 +129,7 @@ KeptState keptState(console::TextConsole& console, const PlayerEnvironment& envi
 // exit status: the run's, or the usage status when the state could not be kept.
 int keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart, int status) {
     if (left.songEnd == runStart.songEnd) left.songEnd = kept.atStart.songEnd;
+    if (left.level == runStart.level) left.level = kept.atStart.level; // --level is for one run
     bool stateKept = kept.refusal.empty();
     if (stateKept && !kept.path.empty() && !(left == kept.atStart))
         stateKept = writePlayerState(kept.path, left) != StateWrite::linkRefused;
@@ -202,11 +198,13 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
     }
     PlayerState state = kept.atStart;
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
+    state.level = state.level || request.level;
     const PlayerState runStart = state;
     Song song = std::move(first->song);
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
-                     std::move(first->skipped), indexNotice(index), openIndexPath(index)};
+                     std::move(first->skipped), indexNotice(index)};
+    play.index = &index;
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
@@ -288,22 +286,27 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const PlayListEntry started{listingCellsOf(listedName), host.hostPath};
     PlayRequest play{shownName(started), host.hostPath, request.outputPath, nullptr, nullptr, {},
                      indexNotice(index)};
-    if (toFile) return runBuiltInPlayer(console, load.song, play, sound);
+    play.index = &index;
+    PlayerState state = kept.atStart;
+    state.level = state.level || request.level;
+    if (toFile) {
+        play.state = &state;
+        return runBuiltInPlayer(console, load.song, play, sound);
+    }
     // Started by the loader, vorn goes through the listing it showed; by hand on one file,
     // through that file's folder as the loader's listing of every module file shows it.
     const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
-    PlayerState state = kept.atStart;
+    const PlayerState runStart = state;
     setGain(load.song, state.gainMillibel);
     list.index = &index;
     play.playList = &list;
-    play.indexPath = openIndexPath(index);
     play.state = &state;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);
-    return keepState(kept, state, kept.atStart, status);
+    return keepState(kept, state, runStart, status);
 }
 
 } // namespace player

@@ -33,6 +33,7 @@ struct VornRequest {
     std::string outputPath; // --output's WAV file; empty to play
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
+    bool level = false;      // --level: songs levelled to one loudness
     std::vector<std::string> words = {}; // the operands, each as given
     PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song
 };

@@ -8,7 +8,7 @@ set -euo pipefail
 
 if [ "${1:-}" = demo ]; then
     packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libarchive-dev libsystemd-dev
-              libsqlite3-dev)
+              libsqlite3-dev libebur128-dev)
 else
     # openmpt123: the reference render the sound tests compare with; groff-base, dpkg-dev,
     # binutils and lintian: the manual page and package tests; strace: the benchmark that
@@ -18,7 +18,7 @@ else
     # playerctl: a private session bus, its monitor and a media control client for the MPRIS
     # tests.
     packages=(cmake make g++ pkg-config libopenmpt-dev libasound2-dev libgtest-dev libbenchmark-dev
-              libvterm-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
+              libvterm-dev libebur128-dev openmpt123 groff-base dpkg-dev binutils lintian strace libarchive-dev
               libarchive-tools tmux screen ffmpeg libsystemd-dev dbus-daemon dbus-bin playerctl libsqlite3-dev "$@")
 fi
 missing=()

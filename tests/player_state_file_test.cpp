@@ -46,7 +46,7 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle},
+    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle, true},
                                     PlayerState{300, SongEnd::repeatList},
                                     PlayerState{1200, SongEnd::repeat},
                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
@@ -79,6 +79,9 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
              Case{"song_end=repeat_list\n", {0, SongEnd::repeatList}},
              Case{std::string(100000, 'x') + "\nsong_end=shuffle\n", {}},
+             Case{"level=on\n", {0, SongEnd::backToList, true}},
+             Case{"level=on\nlevel=off\n", {}},
+             Case{"level=yes\n", {}},
          }) {
         SCOPED_TRACE(file.content.substr(0, 40));
         testing_support::writeBytes(path, file.content);

@@ -1,5 +1,6 @@
 #include "tools/module_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -191,7 +192,7 @@ std::string moduleOf(const std::vector<DemoTune>& tunes, TuneEnd end,
         const Sample& sample = samples[i];
         std::size_t at = moduleTitleLength + i * moduleSampleHeaderSize;
         putWord(out, at + 22, sample.data.size() / 2);
-        out[at + 25] = static_cast<char>(sample.volume);
+        out[at + 25] = static_cast<char>(sample.volume / std::max(variant.volumeDivisor, 1));
         putWord(out, at + 26, sample.loopStart / 2);
         putWord(out, at + 28, sample.loopLength ? sample.loopLength / 2 : 1);
     }

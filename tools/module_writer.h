@@ -36,6 +36,9 @@ struct ModuleVariant {
     // Names for the 31 sample slots, at most 22 characters each; the slots past the three
     // sounding samples stay empty. Empty: the writer's own three names.
     std::vector<std::string> sampleNames;
+    // Every sample's volume divided by this: 4 plays the module 12 dB softer (the volumes
+    // are multiples of 4).
+    int volumeDivisor = 1;
 };
 
 // The bytes of the module: title, 31 sample headers, order table, "M.K.", patterns of 64

@@ -1,6 +1,7 @@
 #include "player/engine/engine.h"
 
 #include "player/engine/device/sound_device.h"
+#include "player/engine/level_steps.h"
 #include "player/engine/list_steps.h"
 #include "player/engine/thread_signals.h"
 
@@ -99,6 +100,9 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         break;
     case CommandKind::showPattern:
         engine.patternLines = std::max(command.amount, 0);
+        break;
+    case CommandKind::toggleLevel:
+        toggleLevel(engine);
         break;
     case CommandKind::setControl:
         setDecoderControl(song, command.control, command.amount);
@@ -293,6 +297,7 @@ void prepareEngineState(EngineState& state, std::string shownName, std::string h
     state.info = std::make_shared<const SongInfo>(state.song.info);
     if (list) orderFor(*list, songEnd);
     if (!state.sound || !state.sound->thread.joinable()) state.device = DeviceStatus::none;
+    levelSong(state);
 }
 
 void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
@@ -303,6 +308,7 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     snapshot.hostPath = state.hostPath;
     snapshot.skipped = state.skipped;
     snapshot.paused = state.paused;
+    snapshot.level = {state.level, state.levelMeasured, state.song.loudnessMillibel};
     snapshot.songEnd = state.songEnd;
     snapshot.device = state.device;
     snapshot.deviceFailure = state.deviceFailure;

@@ -8,6 +8,7 @@
 
 #include "player/engine/device/sound_thread.h"
 #include "player/engine/engine_command.h"
+#include "player/engine/loudness_measures.h"
 #include "player/engine/play_list.h"
 #include "player/engine/song.h"
 #include "player/engine/song_snapshot.h"
@@ -51,6 +52,13 @@ struct EngineState {
     int patternLines = 0; // asked for by the screen
     std::vector<BlockFigures> timeline; // the blocks handed over and not yet heard
     SoundHeard heard;                   // as the device's thread last said
+    // Levelling: each song at the gain its loudness asks for (level_steps.h); a WAV file
+    // measures each song first, the player on the measures' thread meanwhile.
+    bool level = false;
+    LoudnessMeasures* loudness = nullptr;
+    song_index::IndexFile* index = nullptr; // keeps the figures of songs as their files are now
+    bool measureFirst = false;
+    bool levelMeasured = false; // the song playing: else at 0 dB until it plays again
     bool stopped = false;
     std::size_t entriesPublished = 0; // of the list's entries, for the view's list
 };

@@ -32,6 +32,7 @@ enum class CommandKind : std::uint8_t {
     nextSongEnd, // the end mode after the one in use
     showPattern, // amount rows of the pattern around the playing row in each snapshot, 0 none
     setControl,  // control to amount
+    toggleLevel, // every song levelled to one loudness, or not
     stop,        // the session ends: the device is silenced at once
 };
 

@@ -1,5 +1,7 @@
 #include "player/engine/list_steps.h"
 
+#include "player/engine/level_steps.h"
+
 #include <algorithm>
 
 namespace player {
@@ -23,6 +25,7 @@ void switchTo(EngineState& engine, ListSong next) {
     ++engine.songNumber;
     engine.upcoming.reset();
     engine.upcomingWanted = true;
+    levelSong(engine);
 }
 
 } // namespace
@@ -34,6 +37,7 @@ void prepareUpcoming(EngineState& engine) {
     engine.upcoming = songAfter(*engine.list, engine.list->at, 1, skipped);
     // At the end of what is walked so far: looked for again once the walk has found more.
     if (!engine.upcoming && listGrowing(*engine.list)) engine.upcomingWanted = true;
+    askUpcomingLoudness(engine);
 }
 
 bool goToListSong(EngineState& engine, int step) {
@@ -71,6 +75,7 @@ bool songGoesOn(EngineState& engine) {
     if (engine.list == nullptr) return false;
     if (engine.songEnd == SongEnd::repeat) {
         seekSeconds(engine.song, 0);
+        levelSong(engine); // measured while it played, it is levelled from now on
         return true;
     }
     if (engine.songEnd == SongEnd::backToList) return false;

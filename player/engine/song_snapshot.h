@@ -2,6 +2,7 @@
 // What the engine publishes of the song for the screen, copied out of the decoder on the
 // thread that owns it: the screen reads these and never the decoder.
 
+#include "player/engine/loudness.h"
 #include "player/engine/song.h"
 #include "player/files/player_state.h"
 
@@ -57,6 +58,7 @@ struct EngineSnapshot {
     int subsongCount = 0;
     int gainMillibel = 0;
     bool paused = false;
+    LevelShown level;
     SongEnd songEnd = SongEnd::backToList;
     DeviceStatus device = DeviceStatus::playing;
     std::string deviceFailure; // ALSA's words, with noDevice and lost

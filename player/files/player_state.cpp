@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view gainKey = "volume_millibel";
 constexpr std::string_view songEndKey = "song_end";
+constexpr std::string_view levelKey = "level"; // "on" or "off"
 // The file is small; a larger one is not the state file.
 constexpr std::streamsize readLimit = 4096;
 
@@ -54,6 +55,8 @@ void takeLine(PlayerState& state, std::string_view line) {
     } else if (key == songEndKey) {
         for (const SongEndWord& words : songEndWords)
             if (value == words.word) state.songEnd = words.songEnd;
+    } else if (key == levelKey && (value == "on" || value == "off")) {
+        state.level = value == "on";
     }
 }
 
@@ -91,7 +94,8 @@ StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState
     if (error) return StateWrite::failed;
     const std::string content = std::string(gainKey) + "=" + std::to_string(state.gainMillibel) +
                                 "\n" + std::string(songEndKey) + "=" +
-                                std::string(wordsOf(state.songEnd).word) + "\n";
+                                std::string(wordsOf(state.songEnd).word) + "\n" +
+                                std::string(levelKey) + "=" + (state.level ? "on" : "off") + "\n";
     return platform::writeWholeFile(path.string(), content) == 0 ? StateWrite::written
                                                                  : StateWrite::failed;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// What vorn remembers between runs: the volume and what happens at a song's end. Kept in
+// What vorn remembers between runs: the volume, what happens at a song's end and whether
+// songs are levelled to one loudness. Kept in
 // $XDG_STATE_HOME/vorn/state (~/.local/state/vorn/state without it) as lines of
 // "name=value"; a file that is missing, unreadable or broken gives the defaults, and a state
 // that cannot be written is only not remembered.
@@ -20,6 +21,7 @@ enum class SongEnd {
 struct PlayerState {
     int gainMillibel = 0;
     SongEnd songEnd = SongEnd::backToList;
+    bool level = false;
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 

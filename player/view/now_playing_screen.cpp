@@ -132,6 +132,16 @@ void drawMeters(console::TextConsole& console, const NowPlaying& view, const Sho
     }
 }
 
+// After the state, in the room the end mode leaves: "Level -3.2 dB", or "Level: unmeasured"
+// while the song plays at 0 dB until it is measured.
+std::string levelText(const LevelShown& level) {
+    if (!level.on) return "";
+    if (!level.measured) return "  Level: unmeasured";
+    char text[32];
+    std::snprintf(text, sizeof text, "  Level %+.1f dB", level.millibel / 100.0);
+    return text;
+}
+
 } // namespace
 
 std::string clockText(double seconds) {
@@ -165,6 +175,7 @@ ShownFigures shownFigures(const NowPlaying& view) {
     figures.mutedMeters = meters == 0 ? 0 : ~sounding & (0xffffffffu >> (32 - meters));
     figures.gainMillibel = view.gainMillibel;
     figures.paused = view.paused;
+    figures.level = view.level;
     figures.subsong = view.subsong;
     figures.textTitle = view.textTitle;
     figures.textRows = view.textRows;
@@ -201,7 +212,7 @@ void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view
     else
         std::snprintf(state, sizeof state, "%-8s  Volume %+.1f dB", view.paused ? "Paused" : "Playing",
                       view.gainMillibel / 100.0);
-    putRow(console, stateRow, state, view.paused ? noticeColour : textColour);
+    putRow(console, stateRow, state + levelText(view.level), view.paused ? noticeColour : textColour);
     if (!writing) {
         // The end mode at the row's right, out of the way of the state's colour.
         char songEnd[48];
@@ -254,7 +265,7 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         writing ? " Esc Stop writing"
                 : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
                       " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  Esc Enter Q Back";
+                      " Order  Home Start  + - Volume  L Level  Esc Q Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 

@@ -3,6 +3,7 @@
 // the keys, drawn into the console's cells; the console sends the terminal only the cells
 // that changed.
 
+#include "player/engine/loudness.h"
 #include "player/files/player_state.h"
 #include "player/engine/song.h"
 
@@ -35,6 +36,7 @@ struct NowPlaying {
     int markedTextRow = -1;    // the pattern's playing row, -1 for none
     int gainMillibel = 0;
     bool paused = false;
+    LevelShown level;
     std::string outputPath; // the WAV file being written, empty when playing
     // Up to two lines for the user (no device, a device lost): code page 437 text.
     std::vector<std::string> notice;
@@ -63,6 +65,7 @@ struct ShownFigures {
     int markedTextRow = -1;
     int gainMillibel = 0;
     bool paused = false;
+    LevelShown level;
     SongEnd songEnd = SongEnd::backToList;
 
     bool operator==(const ShownFigures&) const = default;

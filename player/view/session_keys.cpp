@@ -29,6 +29,7 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
         if (letter == 'N' || letter == 'P')
             return EngineCommand{CommandKind::stepListSong, letter == 'N' ? 1 : -1};
         if (letter == 'M') return EngineCommand{CommandKind::nextSongEnd};
+        if (letter == 'L') return EngineCommand{CommandKind::toggleLevel};
         return std::nullopt;
     }
     if (key.size() != 2 || key[0] != '\0') return std::nullopt;

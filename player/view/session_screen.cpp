@@ -107,6 +107,7 @@ void updateView(SessionView& session) {
     updateMeters(session);
     view.gainMillibel = song.gainMillibel;
     view.paused = song.paused;
+    view.level = song.level;
     view.songEnd = song.songEnd;
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// The engine's steps of the levelling: each song's gain from the loudness measured, the
+// songs not yet measured asked for on the measuring thread.
+
+#include "player/engine/engine.h"
+
+namespace player {
+
+// The song playing at its levelled gain when levelling is on and its loudness is known (with
+// measureFirst, measured now when it is not), at 0 dB otherwise; an unknown song is asked
+// for, and so is the next one of the list once it is loaded.
+void levelSong(EngineState& engine);
+void askUpcomingLoudness(EngineState& engine);
+
+// The L key: levelling off or on, from now on.
+void toggleLevel(EngineState& engine);
+
+} // namespace player

@@ -1,0 +1,88 @@
+#include "player/engine/loudness_measures.h"
+
+#include "player/engine/thread_signals.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace player {
+
+namespace {
+
+// The scheduler gives the thread only what no other thread wants: the device's thread and
+// the engine always come first.
+void takeLowestPriority() {
+    sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+}
+
+void runMeasures(LoudnessMeasures& measures) {
+    leaveSignalsToMainThread();
+    takeLowestPriority();
+    std::unique_lock held(measures.lock);
+    for (;;) {
+        measures.wake.wait(held, [&] { return measures.stopping || !measures.jobs.empty(); });
+        if (measures.stopping) return;
+        const LoudnessMeasures::Job job = measures.jobs.front();
+        held.unlock();
+        const std::optional<Loudness> loudness =
+            measureEntryLoudness(job.entry, job.subsong, job.controls, &measures.stopping);
+        held.lock();
+        if (measures.stopping) return;
+        measures.jobs.pop_front();
+        measures.known[job.key] = loudness;
+    }
+}
+
+} // namespace
+
+LoudnessMeasures::~LoudnessMeasures() {
+    if (!thread.joinable()) return;
+    {
+        std::lock_guard held(lock);
+        stopping = true;
+    }
+    wake.notify_one();
+    thread.join();
+}
+
+void askLoudness(LoudnessMeasures& measures, const PlayListEntry& entry, int subsong,
+                 const PlayControls& controls) {
+    std::string key = loudnessKey(entry, subsong);
+    {
+        std::lock_guard held(measures.lock);
+        if (measures.known.contains(key)) return;
+        for (const LoudnessMeasures::Job& job : measures.jobs)
+            if (job.key == key) return;
+        measures.jobs.push_back({std::move(key), entry, subsong, controls});
+        if (!measures.thread.joinable()) measures.thread = std::thread(runMeasures, std::ref(measures));
+    }
+    measures.wake.notify_one();
+}
+
+KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key) {
+    std::lock_guard held(measures.lock);
+    const auto found = measures.known.find(key);
+    if (found == measures.known.end()) return {};
+    return {true, found->second};
+}
+
+void rememberLoudness(LoudnessMeasures& measures, const std::string& key, const Loudness& loudness) {
+    std::lock_guard held(measures.lock);
+    measures.known[key] = loudness;
+}
+
+KnownLoudness measureLoudnessNow(LoudnessMeasures& measures, const PlayListEntry& entry,
+                                 int subsong, const PlayControls& controls) {
+    const std::string key = loudnessKey(entry, subsong);
+    if (KnownLoudness known = knownLoudness(measures, key); known.measured) return known;
+    const std::optional<Loudness> loudness = measureEntryLoudness(entry, subsong, controls);
+    std::lock_guard held(measures.lock);
+    measures.known[key] = loudness;
+    return {true, loudness};
+}
+
+} // namespace player
