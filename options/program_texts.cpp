@@ -74,6 +74,8 @@ const ProgramOptions vornOptions{
     "                     every subsong plays in turn\n"
     "  -a, --all          N and P go through every module file of the folder, as\n"
     "                     vornload --all lists them (as vorn started by hand does)\n"
+    "  --resume           play the last play list on from the song, subsong and\n"
+    "                     time where the last run stopped (with no MODULE)\n"
     "  --tempo F          play at F times the tempo, from 0.25 to 4 (default 1),\n"
     "                     in steps of a 24th of an octave as openmpt123's\n"
     "  --pitch F          play at F times the pitch, the same way\n"
@@ -90,9 +92,10 @@ const ProgramOptions vornOptions{
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
-    "Keys: Space pause and resume, Left and Right seek 5 s back and forward, Up and\n"
-    "Down one order forward and back, Home start again, + and - volume, Esc, Enter,\n"
-    "Q or Ctrl+C back to the list; L levelling on and off (a song not yet measured\n"
+    "Keys: Space pause and resume, Left and Right seek 5 s back and forward, the\n"
+    "comma and the full stop 1 s, Ctrl+Left and Ctrl+Right 30 s; Up and Down one\n"
+    "order forward and back, Home start again, + and - volume, Esc, Enter, Q or\n"
+    "Ctrl+C back to the list; L levelling on and off (a song not yet measured\n"
     "plays at 0 dB, the next one measured while this one plays); N and P the next\n"
     "and previous entry of the listing or list, M what happens at the song's end\n"
     "(back to the list, play on, repeat, shuffle, repeat the list); < and > the\n"
@@ -101,7 +104,11 @@ const ProgramOptions vornOptions{
     "PgDn scroll them; V the pattern instead, [ and ] its channels, and after them\n"
     "the play list and the song's facts; E the play list (there Up, Down, PgUp,\n"
     "PgDn, Home and End move, Enter plays, / searches names and titles, Esc ends\n"
-    "the search). Letter keys act in either case.\n"
+    "the search); F3 and F4 the tempo a step slower and faster, F5 and F6 the pitch\n"
+    "a step down and up (a 24th of an octave), F7 and F8 the stereo separation 10%\n"
+    "less and more, F9 the next interpolation filter (1, 2, 4, 8 taps). Letter keys\n"
+    "act in either case. The stereo separation and the filter are kept for the next\n"
+    "run, the tempo and pitch for this run only.\n"
     "\n"
     "Sound goes to ALSA's \"default\" device. Without a sound device vorn says why\n"
     "on one line and the song plays on silently.\n"
@@ -119,7 +126,7 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a", "--index", "--verbose", "--level"},
+    {"--all", "-a", "--index", "--verbose", "--level", "--resume"},
     {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     request.outputPath = options::optionValue(reading, "--output");
     request.subsong = options::optionValue(reading, "--subsong");
     request.allModules = options::flagGiven(reading, "--all");
+    request.resume = options::flagGiven(reading, "--resume");
+    request.stereoGiven = !options::optionValue(reading, "--stereo").empty();
+    request.filterGiven = !options::optionValue(reading, "--filter").empty();
     request.level = options::flagGiven(reading, "--level");
     const player::PlayControls defaults;
     const auto whole = [&](std::string_view option, int fallback) {

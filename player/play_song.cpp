@@ -2,18 +2,20 @@
 
 #include "console/text_console.h"
 #include "player/engine/engine.h"
+#include "player/engine/resume_point.h"
 #include "player/files/write_to_file.h"
 #include "player/view/follow_engine.h"
 #include "player/view/session_screen.h"
+
+#include <filesystem>
 
 namespace player {
 
 namespace {
 
-// The volume and end mode as the user left them.
+// The volume and end mode as the user left them, and where the list stopped.
 void keepState(const PlayRequest& request, const EngineState& state) {
-    if (request.state)
-        *request.state = PlayerState{state.song.gainMillibel, state.songEnd, state.level};
+    if (request.state) *request.state = stateLeft(*request.state, state);
 }
 
 } // namespace
@@ -48,9 +50,16 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         engine.state.index = request.index;
         prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
                            request.playList, songEnd);
+        if (request.state) engine.state.keeping = {request.keeping, *request.state};
+        // An ending signal writes the state with system calls only: its folder is made now.
+        if (request.keeping && !request.keeping->path.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(request.keeping->path.parent_path(), error);
+        }
         startEngine(engine);
         status = followEngine(console, session, engine, std::move(indexPath));
         keepState(request, engine.state);
+        keepStateAtSignalEnd(nullptr); // the run's end keeps it from here on
     }
     redraw(console, session);
     leaveScreen(console);

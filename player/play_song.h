@@ -29,6 +29,8 @@ struct PlayRequest {
     std::string skipped = {}; // "Skipped NAME: the reason" for entries passed over before it
     std::vector<std::string> notice = {}; // for the screen from the start: why the index is unused
     song_index::IndexFile* index = nullptr; // where the songs' loudness is kept; none for none
+    // Where the state is kept: an ending signal writes it as the run would leave it then.
+    const StateKeeping* keeping = nullptr;
 };
 
 // Plays until the song ends or the user goes back; returns vorn's exit status. sound is the

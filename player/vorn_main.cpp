@@ -13,6 +13,7 @@
 #include "player/engine/module_file.h"
 #include "player/engine/list_entry.h"
 #include "player/engine/play_list.h"
+#include "player/engine/resume_point.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
 #include "player/files/song_records.h"
@@ -125,40 +126,88 @@ KeptState keptState(console::TextConsole& console, const PlayerEnvironment& envi
     return kept;
 }
 
-// Only what the user changed is kept: an end mode that the run took on itself is not. The
-// exit status: the run's, or the usage status when the state could not be kept.
+// The controls a run starts with: the options', and where no option says, the stereo
+// separation and the filter that the state remembers.
+PlayControls startControls(const VornRequest& request, const PlayerState& state) {
+    PlayControls controls = request.controls;
+    if (!request.stereoGiven) controls.stereoPercent = state.stereoPercent;
+    if (!request.filterGiven) controls.interpolationTaps = state.interpolationTaps;
+    return controls;
+}
+
+// The stereo separation and filter a song starts with, as the state would keep them.
+void takeKeptControls(PlayerState& state, const Song& song) {
+    state.stereoPercent = song.controls.stereoPercent;
+    state.interpolationTaps = song.controls.interpolationTaps;
+}
+
+// How a run that started from runStart keeps the state; nothing is kept through a refused
+// link.
+StateKeeping keepingOf(const KeptState& kept, const PlayerState& runStart) {
+    return {kept.refusal.empty() ? kept.path : std::filesystem::path{}, kept.atStart, runStart};
+}
+
+// Only what the user changed is kept (stateToKeep). The exit status: the run's, or the usage
+// status when the state could not be kept.
 int keepState(const KeptState& kept, PlayerState left, const PlayerState& runStart, int status) {
-    if (left.songEnd == runStart.songEnd) left.songEnd = kept.atStart.songEnd;
-    if (left.level == runStart.level) left.level = kept.atStart.level; // --level is for one run
+    left = stateToKeep(keepingOf(kept, runStart), left);
     bool stateKept = kept.refusal.empty();
     if (stateKept && !kept.path.empty() && !(left == kept.atStart))
         stateKept = writePlayerState(kept.path, left) != StateWrite::linkRefused;
     return stateKept || status != 0 ? status : exitUsage;
 }
 
+// Where a resumed list starts: at the entry it stopped in, found by its path among those the
+// walk finds; a list without it (the song gone) at the entry that came after it.
+std::size_t resumedStart(PlayList& list, const ResumePoint& point) {
+    for (;;) {
+        takeWalked(list);
+        for (std::size_t at = 0; at < list.order.size(); ++at)
+            if (stoppedIn(point, list.entries[list.order[at]])) return at;
+        if (!listGrowing(list)) break;
+        waitForWalk(list, std::chrono::milliseconds(50));
+    }
+    // The listing of a folder holds the song where it was, put back in its place.
+    if (list.at < list.order.size() && list.walk == nullptr && point.list.paths.empty())
+        return list.at;
+    return std::min(point.entry, list.order.size());
+}
+
+// A play list as vorn plays it: the list, what it is made from (kept with the state, for a
+// later --resume), the things named (for the messages and the WAV file's checks) and where
+// a resumed list stopped (nullptr when not resumed).
+struct ListToPlay {
+    PlayList list;
+    ResumeList made;
+    std::vector<std::string> paths;
+    const ResumePoint* resumed = nullptr;
+};
+
 // Everything the paths hold as one play list: played on from one song to the next (unless
 // the user's end mode repeats or shuffles), or written into one WAV file end to end. answer
 // is what the loader is told afterwards: the name it started vorn on.
-int playCollection(console::TextConsole& console, const VornRequest& request,
-                   const PlayerEnvironment& environment, std::vector<std::string> paths,
-                   const std::string& answer, int subsong) {
+int playList(console::TextConsole& console, const VornRequest& request,
+             const PlayerEnvironment& environment, ListToPlay toPlay, const std::string& answer,
+             int subsong, const KeptState* keptBefore = nullptr) {
     const bool toFile = !request.outputPath.empty();
+    std::vector<std::string>& paths = toPlay.paths;
     if (toFile)
         for (const std::string& path : paths)
             if (const std::string refusal = waveTargetRefusal(request.outputPath, path);
                 !refusal.empty())
                 return tellAndWait(console, refusal, exitUsage);
-    const KeptState kept = toFile ? KeptState{} : keptState(console, environment);
+    const KeptState kept =
+        keptBefore ? *keptBefore : toFile ? KeptState{} : keptState(console, environment);
     SoundThread sound;
     if (!toFile) startSound(sound, defaultDeviceName);
     const std::size_t named = paths.size();
     const std::string shownPath = paths.front();
     song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
-    PlayList list = collectionPlayList(std::move(paths));
+    PlayList& list = toPlay.list;
     list.index = &index;
     UnplayableMessage refusal;
     std::string skipped;
-    std::size_t tried = 0;
+    std::size_t tried = toPlay.resumed ? resumedStart(list, *toPlay.resumed) : 0;
     std::optional<ListSong> first;
     // A list that comes through a pipe may keep the first song waiting: the keys that leave
     // a song leave the wait too.
@@ -187,7 +236,7 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         return refuse(console, Unplayable::nothingPlays, names);
     }
     const PlayListEntry& entry = list.entries[list.order[first->at]];
-    setPlayControls(first->song, request.controls);
+    setPlayControls(first->song, startControls(request, kept.atStart));
     if (subsong != 0 && !playOnlySubsong(first->song, subsong - 1)) {
         stopSound(sound);
         UnplayableNames names;
@@ -196,24 +245,68 @@ int playCollection(console::TextConsole& console, const VornRequest& request,
         names.subsongs = subsongCount(first->song);
         return refuse(console, Unplayable::noSuchSubsong, names);
     }
+    if (toPlay.resumed && stoppedIn(*toPlay.resumed, entry))
+        goToResumePoint(first->song, *toPlay.resumed);
     PlayerState state = kept.atStart;
+    takeKeptControls(state, first->song);
     if (toFile || state.songEnd == SongEnd::backToList) state.songEnd = SongEnd::playOn;
     state.level = state.level || request.level;
+    state.resume.emplace();
+    state.resume->list = toPlay.made;
     const PlayerState runStart = state;
     Song song = std::move(first->song);
     setGain(song, state.gainMillibel);
     PlayRequest play{shownName(entry), entryPath(entry), request.outputPath, &list, &state,
                      std::move(first->skipped), indexNotice(index)};
+    const StateKeeping keeping = keepingOf(kept, runStart);
+    if (!toFile) play.keeping = &keeping;
     play.index = &index;
     const int status = runBuiltInPlayer(console, song, play, sound);
     platform::answerParent(answer);
     return toFile ? status : keepState(kept, state, runStart, status);
 }
 
+// The things named, as one list.
+int playCollection(console::TextConsole& console, const VornRequest& request,
+                   const PlayerEnvironment& environment, std::vector<std::string> paths,
+                   const std::string& answer, int subsong) {
+    ResumeList made;
+    for (const std::string& path : paths)
+        made.paths.push_back(resumePath(path));
+    PlayList list = collectionPlayList(paths);
+    return playList(console, request, environment,
+                    {std::move(list), std::move(made), std::move(paths)}, answer, subsong);
+}
+
+// The list the state says the last run stopped in, from where it stopped.
+int resumeList(console::TextConsole& console, const VornRequest& request,
+               const PlayerEnvironment& environment) {
+    const KeptState kept = keptState(console, environment);
+    if (!kept.atStart.resume)
+        return tellAndWait(console,
+                           "vorn: there is nothing to resume: no play list was stopped since the "
+                           "state was kept" +
+                               (kept.path.empty() ? std::string(" (no HOME to keep it in)")
+                                                  : " in " + displayHostText(kept.path.string())) +
+                               ".",
+                           exitBadFile);
+    const ResumePoint& point = *kept.atStart.resume;
+    const ResumeList& made = point.list;
+    if (!made.paths.empty())
+        return playList(console, request, environment,
+                        {collectionPlayList(made.paths), made, made.paths, &point}, {}, 0, &kept);
+    const std::string name = point.song.substr(point.song.rfind('/') + 1);
+    const PlayListEntry started{listingCellsOf(platform::codePageName(name)), point.song};
+    PlayList list = folderPlayList(made.folder, listing::ListingChoice{made.allModules}, started);
+    return playList(console, request, environment, {std::move(list), made, {made.folder}, &point},
+                    {}, 0, &kept);
+}
+
 } // namespace
 
 int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
              console::TextConsole& console) {
+    if (request.resume) return resumeList(console, request, environment);
     const std::string& joined = request.module;
     UnplayableNames names;
     names.subsong = displayHostText(request.subsong);
@@ -272,7 +365,7 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     }
     song_index::IndexFile index = openSongIndex(environment.xdgCacheHome, environment.home);
     recordSong(index, host.hostPath, file.stamp, load.song);
-    setPlayControls(load.song, request.controls);
+    setPlayControls(load.song, startControls(request, kept.atStart));
     if (*subsong != 0 && !playOnlySubsong(load.song, *subsong - 1)) {
         stopSound(sound);
         names.subsongs = subsongCount(load.song);
@@ -298,11 +391,16 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const listing::ListingChoice choice{request.allModules || !platform::answerPipeInherited()};
     const std::string modPath = host.literal ? host.hostDirectory + "/" : argument.directory;
     PlayList list = folderPlayList(modPath, choice, started);
+    takeKeptControls(state, load.song);
     const PlayerState runStart = state;
+    state.resume.emplace();
+    state.resume->list = {{}, resumePath(host.hostDirectory) + "/", choice.allModules};
     setGain(load.song, state.gainMillibel);
     list.index = &index;
     play.playList = &list;
     play.state = &state;
+    const StateKeeping keeping = keepingOf(kept, runStart);
+    play.keeping = &keeping;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
     // The loader opens the page of the last song played.
     platform::answerParent(list.entries[list.order[list.at]].listingName);

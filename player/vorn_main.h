@@ -33,6 +33,9 @@ struct VornRequest {
     std::string outputPath; // --output's WAV file; empty to play
     std::string subsong;    // --subsong's number as typed; empty for every subsong in turn
     bool allModules = false; // --all: the loader lists every module file, and so does N
+    bool resume = false;     // --resume: the last play list, from where it stopped
+    bool stereoGiven = false; // --stereo or --filter given: the state's value is not taken
+    bool filterGiven = false;
     bool level = false;      // --level: songs levelled to one loudness
     std::vector<std::string> words = {}; // the operands, each as given
     PlayControls controls = {}; // --tempo, --pitch, --stereo and --filter, for every song

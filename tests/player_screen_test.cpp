@@ -170,6 +170,46 @@ TEST_F(SilentVorn, TimeAndBarMovePauseHoldsThemAndSeekingJumps) {
     EXPECT_TRUE(session.screen.cursorVisible);
 }
 
+// The comma and the full stop seek 1 s, Ctrl with Left and Right 30 s, besides the 5 s of
+// Left and Right; paused, the time shown after each is where the decoder went (the rows of
+// this song last 0.12 s, so a seek lands on a row's start, not on the sum of the steps).
+TEST_F(SilentVorn, FineAndLongSeeksShowWhereTheDecoderWent) {
+    tools::DemoTune tune = testing_support::longTune(tuneNamed("DRIFT.MOD"));
+    for (int i = 0; i < 4; ++i) {
+        tune.melody += tune.melody;
+        tune.bassLine += tune.bassLine;
+    }
+    testing_support::writeBytes(mods / "LONGER.MOD", tools::moduleBytes(tune));
+    testing_support::PtySession session(vorn(mods.string() + "/LONGER.MOD"));
+    untilPlaying(session);
+    testing_support::sendBytes(session, " ");
+    testing_support::sendBytes(session, "\x1b[H");
+    ASSERT_TRUE(testing_support::pumpUntil(session, [](const auto& s) {
+        return screenContains(s, "Paused") && elapsedSeconds(s) == 0;
+    })) << testing_support::dump(session.screen);
+    const struct {
+        const char* name;
+        std::string key;
+        int shown;
+    } steps[] = {
+        {"full stop", ".", 1},
+        {"Ctrl+Right", "\x1b[1;5C", 31},
+        {"comma", ",", 30},
+        {"Left", testing_support::left, 25},
+        {"Ctrl+Left", "\x1b[1;5D", 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        testing_support::sendBytes(session, step.key);
+        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            return elapsedSeconds(s) == step.shown;
+        })) << testing_support::dump(session.screen);
+        EXPECT_TRUE(screenContains(session.screen, "Paused"));
+    }
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 TEST_F(SilentVorn, EscEnterQAndCtrlCGoBackAndTheSongsEndEndsVorn) {
     for (const char* key : {"\x1b", "\r", "Q", "\x03"}) {
         SCOPED_TRACE(key);

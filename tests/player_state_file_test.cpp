@@ -46,10 +46,16 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     testing_support::ScratchDirectory home;
     const fs::path path = player::stateFilePath(nullptr, home.path.c_str());
     EXPECT_EQ(player::readPlayerState(path), PlayerState{}) << "no file yet";
-    for (const PlayerState state : {PlayerState{-250, SongEnd::shuffle, true},
-                                    PlayerState{300, SongEnd::repeatList},
-                                    PlayerState{1200, SongEnd::repeat},
-                                    PlayerState{-3000, SongEnd::playOn}, PlayerState{}}) {
+    // Resume points of both kinds of list: the things named, and a folder's listing.
+    const player::ResumePoint named{{{"/mods/pack.zip", "/mods/a b.mod"}, {}, false},
+                                    3, "/mods/pack.zip/inner/x.it", -1, 7.25};
+    const player::ResumePoint listing{{{}, "/mods/", true}, 0, "/mods/SONG.MOD", 2, 0.5};
+    for (const PlayerState& state : {PlayerState{-250, SongEnd::shuffle, true},
+                                     PlayerState{300, SongEnd::repeatList},
+                                     PlayerState{1200, SongEnd::repeat},
+                                     PlayerState{-3000, SongEnd::playOn}, PlayerState{},
+                                     PlayerState{0, SongEnd::playOn, false, 50, 1, named},
+                                     PlayerState{-100, SongEnd::backToList, true, 200, 4, listing}}) {
         SCOPED_TRACE(state.gainMillibel);
         ASSERT_EQ(player::writePlayerState(path, state), player::StateWrite::written)
             << "the folders are made";
@@ -78,7 +84,16 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
              Case{"song_end=repeat_list\n", {0, SongEnd::repeatList}},
-             Case{std::string(100000, 'x') + "\nsong_end=shuffle\n", {}},
+             Case{std::string(2'000'000, 'x') + "\nsong_end=shuffle\n", {}},
+             // A resume point needs its list and its song; a relative path is no list.
+             Case{"resume_entry=2\nresume_seconds=7\n", {}},
+             Case{"resume_path=mods/a.mod\nresume_song=/mods/a.mod\n", {}},
+             Case{"resume_path=/a.mod\nresume_folder=/mods/\nresume_song=/a.mod\n", {}},
+             Case{"resume_path=/a.mod\nresume_song=/a.mod\nresume_seconds=-4\nresume_subsong=-9\n",
+                  {0, SongEnd::backToList, false, 100, 8, player::ResumePoint{{{"/a.mod"}, {}, false}, 0, "/a.mod", -1, 0}}},
+             // The stereo separation and filter only within what vorn sets.
+             Case{"stereo_separation=0\ninterpolation_taps=2\n", {0, SongEnd::backToList, false, 0, 2}},
+             Case{"stereo_separation=201\ninterpolation_taps=3\n", {}},
              Case{"level=on\n", {0, SongEnd::backToList, true}},
              Case{"level=on\nlevel=off\n", {}},
              Case{"level=yes\n", {}},

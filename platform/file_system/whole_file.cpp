@@ -174,4 +174,44 @@ int writeWholeFile(const std::string& path, std::string_view content) {
     return placeWholeFile(file);
 }
 
+namespace {
+
+// Two of them: the signal's handler may be writing the one published while the next is made.
+struct SignalEndFile {
+    std::string target;
+    std::string temporary;
+    std::string content;
+    SignalWrittenFile view;
+};
+SignalEndFile signalEndFiles[2];
+int signalEndFileInUse = -1;
+
+} // namespace
+
+void writeWholeFileAtSignalEnd(const std::string& path, std::string_view content) {
+    if (signalEndUnderway()) return;
+    if (path.empty()) {
+        setSignalWrittenFile(nullptr);
+        signalEndFileInUse = -1;
+        return;
+    }
+    // The links are followed once for a path: the calls that follow only change the content.
+    static std::string followedFor;
+    static WriteTarget target;
+    if (path != followedFor) {
+        target = writeTargetOf(path);
+        followedFor = path;
+    }
+    if (target.linkRefused) return;
+    watchSignals(); // a program without a terminal has installed no handlers yet
+    SignalEndFile& file = signalEndFiles[signalEndFileInUse == 0 ? 1 : 0];
+    file.target = target.path;
+    file.temporary = partFileOf(target.path);
+    file.content = content;
+    file.view = {file.target.c_str(), file.temporary.c_str(), file.content.data(),
+                 file.content.size()};
+    setSignalWrittenFile(&file.view);
+    signalEndFileInUse = signalEndFileInUse == 0 ? 1 : 0;
+}
+
 } // namespace platform

@@ -67,4 +67,9 @@ int placeWholeFile(WholeFile& file);
 // end replaced with content. 0, or the errno of the step that failed.
 int writeWholeFile(const std::string& path, std::string_view content);
 
+// The file that a signal ending the program writes whole, should one come: content at path
+// (its links followed now, as above), replacing an earlier call's; an empty path for none.
+// Called from one thread only; once such a signal's handler has begun, nothing changes.
+void writeWholeFileAtSignalEnd(const std::string& path, std::string_view content);
+
 } // namespace platform

@@ -40,6 +40,8 @@ std::atomic<int> planInForce{0};
 std::atomic<pid_t> runningChild{0};
 std::atomic<bool> childKilledAfterGrace{false};
 std::atomic<const char*> removedFile{nullptr};
+std::atomic<const SignalWrittenFile*> writtenFile{nullptr};
+std::atomic<bool> endUnderway{false};
 std::atomic<bool> screenDisturbed{false};
 int wakePipe[2] = {-1, -1};
 
@@ -95,10 +97,31 @@ void endChild(int signal) {
     }
 }
 
+// The file written whole at a signal's end, with system calls that a handler may make.
+void writeFromHandler(const SignalWrittenFile& file) {
+    ::unlink(file.temporary);
+    const int fd =
+        ::open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return;
+    std::size_t written = 0;
+    while (written < file.size) {
+        const ssize_t count = ::write(fd, file.content + written, file.size - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
+    const bool whole = written == file.size && ::fsync(fd) == 0;
+    if (::close(fd) == 0 && whole && ::rename(file.temporary, file.target) == 0) return;
+    ::unlink(file.temporary);
+}
+
 void onEndingSignal(int signal) {
     // The handler returns before the signal raised again ends the program: whatever the
     // interrupted code does meanwhile finds its errno as it was.
     const int savedErrno = errno;
+    endUnderway.store(true);
+    if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT)
+        if (const SignalWrittenFile* file = writtenFile.load()) writeFromHandler(*file);
     endChild(signal);
     restoreFromHandler(publishedPlan());
     if (const char* path = removedFile.load()) ::unlink(path);
@@ -169,6 +192,14 @@ void setSignalChild(pid_t child, bool killAfterGrace) {
 
 void setSignalRemovedFile(const char* path) {
     removedFile.store(path);
+}
+
+void setSignalWrittenFile(const SignalWrittenFile* file) {
+    writtenFile.store(file);
+}
+
+bool signalEndUnderway() {
+    return endUnderway.load();
 }
 
 HeldEndingSignals::HeldEndingSignals() {

@@ -6,6 +6,7 @@
 #include "platform/terminal/restore_plan.h"
 
 #include <csignal>
+#include <cstddef>
 #include <sys/types.h>
 
 namespace platform {
@@ -27,6 +28,20 @@ void setSignalChild(pid_t child, bool killAfterGrace = false);
 // A file that an ending signal removes, a temporary one that no end may leave behind; the
 // string stays alive until this is called again with nullptr.
 void setSignalRemovedFile(const char* path);
+
+// A file that a signal asking the program to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT) writes
+// in its last moments with system calls only: content into temporary (made afresh), synced,
+// then renamed over target. nullptr for none; what it points to stays alive and unchanged
+// until this is called again.
+struct SignalWrittenFile {
+    const char* target = nullptr;
+    const char* temporary = nullptr;
+    const char* content = nullptr;
+    std::size_t size = 0;
+};
+void setSignalWrittenFile(const SignalWrittenFile* file);
+// True once such a signal's handler has begun: a file it may be writing is not to be changed.
+bool signalEndUnderway();
 
 // While one lives, the signals by which a user or another program asks this one to end
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT) wait, and arrive once it is gone: for steps that an end

@@ -3,6 +3,7 @@
 #include "player/engine/device/sound_device.h"
 #include "player/engine/level_steps.h"
 #include "player/engine/list_steps.h"
+#include "player/engine/resume_point.h"
 #include "player/engine/thread_signals.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace player {
 namespace {
 
 constexpr auto silentLagLimit = std::chrono::milliseconds(200);
+// How often the state that an ending signal writes is made again: the place it keeps is at
+// most that old.
+constexpr auto signalStateInterval = std::chrono::milliseconds(100);
 // The device's buffer and the blocks waiting for it: once that much is handed over, the
 // device has what it needs for a while, and the next song of the list may load.
 constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
@@ -55,6 +59,8 @@ void jumped(EngineState& engine) {
     engine.heard = {};
     restartSilentClock(engine);
 }
+
+void followTimeline(EngineState& engine);
 
 void takeCommand(EngineState& engine, const EngineCommand& command) {
     Song& song = engine.song;
@@ -109,6 +115,7 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         break;
     case CommandKind::stop:
         engine.stopped = true;
+        followTimeline(engine); // the block heard as the session ends: where it is resumed
         if (!silent(engine)) stopSound(*engine.sound); // silent at once
         break;
     }
@@ -264,6 +271,10 @@ void runEngine(Engine& engine) {
             (silent(state) || state.framesHanded >= deviceFullFrames))
             prepareUpcoming(state);
         publish(engine, news);
+        if (Clock::now() >= state.keeping.due) {
+            keepStateAtSignalEnd(&state);
+            state.keeping.due = Clock::now() + signalStateInterval;
+        }
         if (timeout == 0) continue;
         if (!silent(state)) timeout = sooner(timeout, msUntilSoundDue(*state.sound));
         waitForWork(engine, timeout);

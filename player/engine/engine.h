@@ -60,6 +60,13 @@ struct EngineState {
     bool measureFirst = false;
     bool levelMeasured = false; // the song playing: else at 0 dB until it plays again
     bool stopped = false;
+    // The state as the run began and where it is kept, for what an ending signal writes
+    // (resume_point.h); none without keeping.
+    struct {
+        const StateKeeping* keeping = nullptr;
+        PlayerState started;
+        Clock::time_point due{}; // when it is written for the signal again
+    } keeping;
     std::size_t entriesPublished = 0; // of the list's entries, for the view's list
 };
 

@@ -16,6 +16,8 @@ enum class DecoderControl : std::uint8_t {
     stereoSeparationPercent, // 100: the library's default
     interpolationTaps,       // 0: the library's default, 1 none, 2 linear, 4 cubic, 8 windowed
     loudnessGainMillibel,    // added to the volume, for a song measured too loud or too soft
+    tempoSteps,              // 24ths of an octave from the song's own tempo (the keys' steps)
+    pitchSteps,              // the same for the pitch
 };
 
 enum class CommandKind : std::uint8_t {

@@ -226,6 +226,12 @@ void setDecoderControl(Song& song, DecoderControl control, int value) {
         song.loudnessMillibel = value;
         setGain(song, song.gainMillibel);
         break;
+    case DecoderControl::tempoSteps:
+        setTempoSteps(song, std::clamp(value, -2 * factorStepsPerOctave, 2 * factorStepsPerOctave));
+        break;
+    case DecoderControl::pitchSteps:
+        setPitchSteps(song, std::clamp(value, -2 * factorStepsPerOctave, 2 * factorStepsPerOctave));
+        break;
     }
 }
 

@@ -51,6 +51,7 @@ void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLine
     snapshot.subsong = currentSubsong(song);
     snapshot.subsongCount = subsongCount(song);
     snapshot.gainMillibel = song.gainMillibel;
+    snapshot.controls = song.controls;
     const PatternCells& shown = snapshot.pattern;
     const bool moved = shown.pattern != snapshot.position.pattern ||
                        shown.row != snapshot.position.row ||

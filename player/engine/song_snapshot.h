@@ -57,6 +57,7 @@ struct EngineSnapshot {
     int subsong = 0;           // playing now, from 0
     int subsongCount = 0;
     int gainMillibel = 0;
+    PlayControls controls; // as set in the decoder
     bool paused = false;
     LevelShown level;
     SongEnd songEnd = SongEnd::backToList;

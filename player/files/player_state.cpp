@@ -4,8 +4,10 @@
 #include "player/display_text.h"
 #include "player/engine/song.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -17,8 +19,18 @@ namespace {
 constexpr std::string_view gainKey = "volume_millibel";
 constexpr std::string_view songEndKey = "song_end";
 constexpr std::string_view levelKey = "level"; // "on" or "off"
-// The file is small; a larger one is not the state file.
-constexpr std::streamsize readLimit = 4096;
+constexpr std::string_view stereoKey = "stereo_separation";
+constexpr std::string_view tapsKey = "interpolation_taps";
+// The resume point: one resume_path line a thing named, or the folder of a listing.
+constexpr std::string_view pathKey = "resume_path";
+constexpr std::string_view folderKey = "resume_folder";
+constexpr std::string_view allKey = "resume_all";
+constexpr std::string_view entryKey = "resume_entry";
+constexpr std::string_view songKey = "resume_song";
+constexpr std::string_view subsongKey = "resume_subsong";
+constexpr std::string_view secondsKey = "resume_seconds";
+// The file is small, but for the paths of a long list; a larger one is not the state file.
+constexpr std::streamsize readLimit = 1 << 20;
 
 struct SongEndWord {
     SongEnd songEnd;
@@ -40,11 +52,37 @@ const SongEndWord& wordsOf(SongEnd songEnd) {
     return songEndWords.front();
 }
 
+template <typename Number> bool numberOf(std::string_view value, Number& number) {
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    return error == std::errc{} && end == value.data() + value.size();
+}
+
+// A line of the resume point; false for a key of something else.
+bool takeResumeLine(PlayerState& state, std::string_view key, std::string_view value) {
+    const bool resumeKey = key == pathKey || key == folderKey || key == allKey ||
+                           key == entryKey || key == songKey || key == subsongKey ||
+                           key == secondsKey;
+    if (!resumeKey) return false;
+    if (!state.resume) state.resume.emplace();
+    ResumePoint& resume = *state.resume;
+    if (key == pathKey && value.starts_with('/')) resume.list.paths.emplace_back(value);
+    if (key == folderKey && value.starts_with('/')) resume.list.folder = value;
+    if (key == allKey) resume.list.allModules = value == "1";
+    if (key == entryKey) numberOf(value, resume.entry);
+    if (key == songKey) resume.song = value;
+    if (key == subsongKey && numberOf(value, resume.subsong) && resume.subsong < -1)
+        resume.subsong = -1;
+    if (key == secondsKey && numberOf(value, resume.seconds) && !(resume.seconds >= 0))
+        resume.seconds = 0;
+    return true;
+}
+
 void takeLine(PlayerState& state, std::string_view line) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return;
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
+    if (takeResumeLine(state, key, value)) return;
     if (key == gainKey) {
         int gain = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), gain);
@@ -52,6 +90,13 @@ void takeLine(PlayerState& state, std::string_view line) {
         if (error == std::errc{} && end == value.data() + value.size() && gain >= lowestGainMillibel &&
             gain <= highestGainMillibel)
             state.gainMillibel = gain;
+    } else if (key == stereoKey) {
+        int percent = 0;
+        if (numberOf(value, percent) && percent >= 0 && percent <= 200) state.stereoPercent = percent;
+    } else if (key == tapsKey) {
+        int taps = 0;
+        if (numberOf(value, taps) && (taps == 1 || taps == 2 || taps == 4 || taps == 8))
+            state.interpolationTaps = taps;
     } else if (key == songEndKey) {
         for (const SongEndWord& words : songEndWords)
             if (value == words.word) state.songEnd = words.songEnd;
@@ -83,6 +128,10 @@ PlayerState readPlayerState(const std::filesystem::path& path) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         takeLine(state, line);
+    // A resume point says which list it is and where in it, or there is none.
+    if (state.resume && ((state.resume->list.paths.empty() == state.resume->list.folder.empty()) ||
+                         state.resume->song.empty()))
+        state.resume.reset();
     return state;
 }
 
@@ -92,12 +141,50 @@ StateWrite writePlayerState(const std::filesystem::path& path, const PlayerState
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) return StateWrite::failed;
-    const std::string content = std::string(gainKey) + "=" + std::to_string(state.gainMillibel) +
-                                "\n" + std::string(songEndKey) + "=" +
-                                std::string(wordsOf(state.songEnd).word) + "\n" +
-                                std::string(levelKey) + "=" + (state.level ? "on" : "off") + "\n";
-    return platform::writeWholeFile(path.string(), content) == 0 ? StateWrite::written
-                                                                 : StateWrite::failed;
+    return platform::writeWholeFile(path.string(), playerStateText(state)) == 0
+               ? StateWrite::written
+               : StateWrite::failed;
+}
+
+std::string playerStateText(const PlayerState& state) {
+    const auto line = [](std::string_view key, std::string_view value) {
+        return std::string(key) + "=" + std::string(value) + "\n";
+    };
+    std::string text = line(gainKey, std::to_string(state.gainMillibel)) +
+                       line(songEndKey, wordsOf(state.songEnd).word) +
+                       line(levelKey, state.level ? "on" : "off") +
+                       line(stereoKey, std::to_string(state.stereoPercent)) +
+                       line(tapsKey, std::to_string(state.interpolationTaps));
+    if (!state.resume) return text;
+    const ResumePoint& resume = *state.resume;
+    std::string point;
+    for (const std::string& path : resume.list.paths)
+        point += line(pathKey, path);
+    if (!resume.list.folder.empty()) {
+        point += line(folderKey, resume.list.folder);
+        point += line(allKey, resume.list.allModules ? "1" : "0");
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", resume.seconds);
+    point += line(entryKey, std::to_string(resume.entry)) + line(songKey, resume.song) +
+             line(subsongKey, std::to_string(resume.subsong)) + line(secondsKey, seconds);
+    // A name with a line break would read back as other lines; a list too long to read back
+    // is not kept either.
+    const std::size_t lines = static_cast<std::size_t>(std::count(point.begin(), point.end(), '\n'));
+    const std::size_t expected = resume.list.paths.size() + (resume.list.folder.empty() ? 0 : 2) + 4;
+    if (lines == expected && text.size() + point.size() < static_cast<std::size_t>(readLimit))
+        text += point;
+    return text;
+}
+
+PlayerState stateToKeep(const StateKeeping& keeping, PlayerState left) {
+    if (left.songEnd == keeping.runStart.songEnd) left.songEnd = keeping.atStart.songEnd;
+    if (left.level == keeping.runStart.level) left.level = keeping.atStart.level; // --level: one run
+    if (left.stereoPercent == keeping.runStart.stereoPercent)
+        left.stereoPercent = keeping.atStart.stereoPercent;
+    if (left.interpolationTaps == keeping.runStart.interpolationTaps)
+        left.interpolationTaps = keeping.atStart.interpolationTaps;
+    return left;
 }
 
 std::string stateLinkRefusal(const std::filesystem::path& path) {

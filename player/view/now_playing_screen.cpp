@@ -69,11 +69,18 @@ void putLabelled(console::TextConsole& console, int row, std::string_view label,
     console::putText(console, fitted(value, console::screenColumns - label.size()));
 }
 
-// The text rows, under a line that says what they show.
+// The text rows, under a line that says what they show and, at its right, the controls
+// that are not at their defaults.
 void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
     const std::string line(console::screenColumns, horizontalLine);
-    const std::string title =
+    std::string title =
         view.textTitle.empty() ? line : line.substr(0, 2) + " " + view.textTitle + " " + line;
+    title.resize(console::screenColumns);
+    if (const std::string controls = controlsText(view.controls); !controls.empty()) {
+        const std::string shown = " " + controls + " ";
+        const std::size_t at = console::screenColumns - 2 - shown.size();
+        title = title.substr(0, at) + shown + line.substr(0, 2);
+    }
     putRow(console, textTopRow - 1, title, 8);
     for (int i = 0; i < textRowCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -86,8 +93,10 @@ void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
 }
 
 // The keys of the song and of the text rows, above the keys that were always there.
-constexpr const char* songKeys = " N P Song  M At end  < > Subsong  1-0 * Mute  ";
-constexpr const char* textKeys = "E List  Tab Text  V [ ] Pattern";
+constexpr const char* songKeys = " N P Song  M End  < > Subsong  1-0 * Mute  ";
+constexpr const char* textKeys = "Tab V [ ] Text  E List";
+// F3 to F9: the tempo, the pitch, the stereo separation and the filter (session_keys.cpp).
+constexpr const char* soundKeys = "  F3-F9 Sound";
 
 constexpr std::size_t meterCells = 7;
 constexpr std::size_t timeLabelCells = 16;
@@ -144,6 +153,24 @@ std::string levelText(const LevelShown& level) {
 
 } // namespace
 
+std::string controlsText(const PlayControls& controls) {
+    const PlayControls defaults;
+    std::string text;
+    char part[32];
+    const auto add = [&](bool shown) {
+        if (shown) text += (text.empty() ? "" : "  ") + std::string(part);
+    };
+    std::snprintf(part, sizeof part, "Tempo %.2f", stepsFactor(controls.tempoSteps));
+    add(controls.tempoSteps != defaults.tempoSteps);
+    std::snprintf(part, sizeof part, "Pitch %.2f", stepsFactor(controls.pitchSteps));
+    add(controls.pitchSteps != defaults.pitchSteps);
+    std::snprintf(part, sizeof part, "Stereo %d%%", controls.stereoPercent);
+    add(controls.stereoPercent != defaults.stereoPercent);
+    std::snprintf(part, sizeof part, "Filter %d", controls.interpolationTaps);
+    add(controls.interpolationTaps != defaults.interpolationTaps);
+    return text;
+}
+
 std::string clockText(double seconds) {
     const long whole = std::lround(std::max(seconds, 0.0));
     char text[24];
@@ -174,6 +201,7 @@ ShownFigures shownFigures(const NowPlaying& view) {
         if (i >= view.muted.size() || !view.muted[i]) sounding |= 1u << (i % meters);
     figures.mutedMeters = meters == 0 ? 0 : ~sounding & (0xffffffffu >> (32 - meters));
     figures.gainMillibel = view.gainMillibel;
+    figures.controls = view.controls;
     figures.paused = view.paused;
     figures.level = view.level;
     figures.subsong = view.subsong;
@@ -259,13 +287,15 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
                    keyBackground);
         return;
     }
-    putRow(console, keysRow, std::string(writing ? " " : songKeys) + textKeys, keyColour,
-           keyBackground);
+    putRow(console, keysRow,
+           writing ? std::string(" ") + textKeys : std::string(songKeys) + textKeys + soundKeys,
+           keyColour, keyBackground);
+    const std::string leftRight{static_cast<char>(27), static_cast<char>(26)};
     const std::string keys =
         writing ? " Esc Stop writing"
-                : std::string(" Space Pause  ") + static_cast<char>(27) + static_cast<char>(26) +
-                      " Seek 5 s  " + static_cast<char>(24) + static_cast<char>(25) +
-                      " Order  Home Start  + - Volume  L Level  Esc Q Back";
+                : std::string(" Space Pause  ") + leftRight + " 5 s  , . 1 s  ^" + leftRight +
+                      " 30 s  " + static_cast<char>(24) + static_cast<char>(25) +
+                      " Order  + - Vol  L Level  Esc Back";
     putRow(console, keysRow + 1, keys, keyColour, keyBackground);
 }
 

@@ -35,6 +35,7 @@ struct NowPlaying {
     std::vector<std::string> textRows; // code page 437, at most textRowWidth cells each
     int markedTextRow = -1;    // the pattern's playing row, -1 for none
     int gainMillibel = 0;
+    PlayControls controls; // those not at their defaults are shown
     bool paused = false;
     LevelShown level;
     std::string outputPath; // the WAV file being written, empty when playing
@@ -64,6 +65,7 @@ struct ShownFigures {
     std::vector<std::string> textRows;
     int markedTextRow = -1;
     int gainMillibel = 0;
+    PlayControls controls;
     bool paused = false;
     LevelShown level;
     SongEnd songEnd = SongEnd::backToList;
@@ -77,6 +79,10 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view);
 // Only the rows of the figures (text rows, position, time, state, meters), over a screen that
 // drawNowPlaying drew for the same song and notice.
 void drawNowPlayingFigures(console::TextConsole& console, const NowPlaying& view);
+
+// The controls not at their defaults, as the screen shows them ("Tempo 1.06  Stereo 50%");
+// empty when all are.
+std::string controlsText(const PlayControls& controls);
 
 // "m:ss" of a time in seconds.
 std::string clockText(double seconds);

@@ -3,13 +3,17 @@
 #include "console/text_console.h"
 #include "platform/terminal/scan_codes.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace player {
 
 namespace {
 
+// Left and Right seek 5 s; the comma and the full stop 1 s, Ctrl with Left and Right 30 s.
 constexpr int seekSecondsStep = 5;
+constexpr int fineSeekSeconds = 1;
+constexpr int longSeekSeconds = 30;
 constexpr int gainStep = 100; // millibel
 
 // What a key asks of the song, if anything.
@@ -20,6 +24,8 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
         return EngineCommand{CommandKind::toggleMute, key[0] == '0' ? 9 : key[0] - '1'};
     if (key == "*") return EngineCommand{CommandKind::unmuteAll};
+    if (key == "," || key == ".")
+        return EngineCommand{CommandKind::seekSeconds, key == "," ? -fineSeekSeconds : fineSeekSeconds};
     if (key == " ") return EngineCommand{CommandKind::togglePause};
     if (key == "+" || key == "=") return EngineCommand{CommandKind::stepGain, gainStep};
     if (key == "-" || key == "_") return EngineCommand{CommandKind::stepGain, -gainStep};
@@ -38,12 +44,54 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
         return EngineCommand{CommandKind::seekSeconds, -seekSecondsStep};
     case platform::scanRight:
         return EngineCommand{CommandKind::seekSeconds, seekSecondsStep};
+    case platform::scanCtrlLeft:
+        return EngineCommand{CommandKind::seekSeconds, -longSeekSeconds};
+    case platform::scanCtrlRight:
+        return EngineCommand{CommandKind::seekSeconds, longSeekSeconds};
     case platform::scanUp:
         return EngineCommand{CommandKind::seekOrders, 1};
     case platform::scanDown:
         return EngineCommand{CommandKind::seekOrders, -1};
     case platform::scanHome:
         return EngineCommand{CommandKind::seekToStart};
+    default:
+        return std::nullopt;
+    }
+}
+
+// F3 and F4 take the tempo a step slower and faster, F5 and F6 the pitch a step down and up
+// (24ths of an octave, from a quarter to four times the song's own), F7 and F8 the stereo
+// separation 10 % less and more (0 to 200 %), F9 the next interpolation filter (1, 2, 4, 8
+// taps and round again). controls is what the keys set so far.
+std::optional<EngineCommand> controlCommandOf(const std::string& key, PlayControls& controls) {
+    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+    constexpr int farthest = 2 * factorStepsPerOctave;
+    constexpr int stereoStep = 10;
+    constexpr int widestStereo = 200;
+    const int function = static_cast<std::uint8_t>(key[1]) - platform::scanF1 + 1;
+    const int step = function % 2 == 0 ? 1 : -1;
+    switch (function) {
+    case 3:
+    case 4:
+        controls.tempoSteps = std::clamp(controls.tempoSteps + step, -farthest, farthest);
+        return EngineCommand{CommandKind::setControl, controls.tempoSteps,
+                             DecoderControl::tempoSteps};
+    case 5:
+    case 6:
+        controls.pitchSteps = std::clamp(controls.pitchSteps + step, -farthest, farthest);
+        return EngineCommand{CommandKind::setControl, controls.pitchSteps,
+                             DecoderControl::pitchSteps};
+    case 7:
+    case 8:
+        controls.stereoPercent =
+            std::clamp(controls.stereoPercent + step * stereoStep, 0, widestStereo);
+        return EngineCommand{CommandKind::setControl, controls.stereoPercent,
+                             DecoderControl::stereoSeparationPercent};
+    case 9:
+        controls.interpolationTaps =
+            controls.interpolationTaps >= 8 ? 1 : std::max(controls.interpolationTaps * 2, 1);
+        return EngineCommand{CommandKind::setControl, controls.interpolationTaps,
+                             DecoderControl::interpolationTaps};
     default:
         return std::nullopt;
     }
@@ -80,8 +128,12 @@ KeysTaken takeKeys(console::TextConsole& console, SessionView& session, CommandQ
             continue;
         // A WAV file holds the song as it is: a seek or a gain change would cut it up.
         if (commands == nullptr) continue;
-        if (const std::optional<EngineCommand> command = commandOf(key))
-            pushCommand(*commands, *command);
+        // The controls' steps go from the ones the engine set, once a snapshot says them.
+        if (!session.controls && session.song.info) session.controls = session.song.controls;
+        std::optional<EngineCommand> command =
+            session.controls ? controlCommandOf(key, *session.controls) : std::nullopt;
+        if (!command) command = commandOf(key);
+        if (command) pushCommand(*commands, *command);
     }
     return taken;
 }

@@ -106,6 +106,7 @@ void updateView(SessionView& session) {
     view.markedTextRow = text.markedRow;
     updateMeters(session);
     view.gainMillibel = song.gainMillibel;
+    view.controls = song.controls;
     view.paused = song.paused;
     view.level = song.level;
     view.songEnd = song.songEnd;
