@@ -206,7 +206,9 @@ void writeWholeFileAtSignalEnd(const std::string& path, std::string_view content
     watchSignals(); // a program without a terminal has installed no handlers yet
     SignalEndFile& file = signalEndFiles[signalEndFileInUse == 0 ? 1 : 0];
     file.target = target.path;
-    file.temporary = partFileOf(target.path);
+    // A name of this process's own: two programs ended by one hang-up (a session closing)
+    // must not write into each other's temporary.
+    file.temporary = target.path + "." + std::to_string(::getpid()) + ".end.new";
     file.content = content;
     file.view = {file.target.c_str(), file.temporary.c_str(), file.content.data(),
                  file.content.size()};
