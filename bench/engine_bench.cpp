@@ -23,6 +23,7 @@
 namespace {
 
 using bench::median;
+using bench::msUntil;
 using bench::PacedDevice;
 using bench::Peer;
 using bench::ScreenRun;
@@ -100,14 +101,6 @@ UnreadRun unreadRun(const Peer& peer, const fs::path& module, const fs::path& ho
 struct KeyTimes {
     std::vector<double> v, tab, plus; // milliseconds from the key to the screen showing it
 };
-
-double msUntil(testing_support::PtySession& session, const std::string& key,
-               const std::function<bool(const testing_support::VtermScreen&)>& shown) {
-    const auto start = Clock::now();
-    testing_support::sendBytes(session, key);
-    if (!testing_support::pumpUntil(session, shown, 3s)) return 3000;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // V turns the pattern view on, Tab back to the names, + raises the volume (and - takes it
 // back, unmeasured), at moments that fall anywhere in the frames.

@@ -76,7 +76,7 @@ int main() {
         const Clock::time_point start = Clock::now();
         const player::EntryBytes bytes = player::loadEntryBytes({"", file.string()});
         const player::SongLoad load = player::loadSong(bytes.bytes);
-        const song_index::Facts facts = player::songFacts(load.song);
+        const song_index::Facts facts = player::songFacts(load.song.info);
         loads.push_back(secondsOf(Clock::now() - start));
         if (facts.channels == 0) return 1;
     }
@@ -91,7 +91,7 @@ int main() {
             for (std::size_t i = next++; i < tree.size(); i = next++) {
                 const player::EntryBytes bytes = player::loadEntryBytes({"", tree[i].string()});
                 const player::SongLoad load = player::loadSong(bytes.bytes);
-                if (player::songFacts(load.song).channels == 0) std::abort();
+                if (player::songFacts(load.song.info).channels == 0) std::abort();
             }
         });
     for (std::thread& worker : workers)

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -165,6 +166,16 @@ inline ScreenRun screenRun(const Peer& peer, const fs::path& module, const fs::p
     testing_support::sendBytes(session, peer.quit);
     testing_support::waitForExit(session);
     return run;
+}
+
+// Milliseconds from a key to the screen showing what it does (3 s at most).
+inline double msUntil(testing_support::PtySession& session, const std::string& key,
+                      const std::function<bool(const testing_support::VtermScreen&)>& shown) {
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::sendBytes(session, key);
+    if (!testing_support::pumpUntil(session, shown, std::chrono::seconds(3))) return 3000;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 } // namespace bench

@@ -41,6 +41,9 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         status = writeToFile(console, session, state);
         keepState(request, state);
     } else {
+        // Taken before the engine's thread, which may close the index, starts.
+        const bool indexed = request.index && song_index::isOpen(*request.index);
+        std::string indexPath = indexed ? request.index->path : std::string();
         Engine engine(std::move(song), sound);
         engine.state.level = request.state && request.state->level;
         engine.state.loudness = &loudness;
@@ -54,7 +57,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
             std::filesystem::create_directories(request.keeping->path.parent_path(), error);
         }
         startEngine(engine);
-        status = followEngine(console, session, engine);
+        status = followEngine(console, session, engine, std::move(indexPath));
         keepState(request, engine.state);
         keepStateAtSignalEnd(nullptr); // the run's end keeps it from here on
     }

@@ -16,7 +16,6 @@
 #include "player/engine/resume_point.h"
 #include "player/play_song.h"
 #include "player/files/player_state.h"
-#include "player/files/index_filler.h"
 #include "player/files/song_records.h"
 #include "player/engine/song.h"
 #include "player/engine/device/sound_device.h"
@@ -398,11 +397,6 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     state.resume->list = {{}, resumePath(host.hostDirectory) + "/", choice.allModules};
     setGain(load.song, state.gainMillibel);
     list.index = &index;
-    // The listing's other songs recorded meanwhile, where the index is there to take them.
-    const std::unique_ptr<IndexFiller> filler =
-        song_index::isOpen(index)
-            ? startIndexFiller(list.entries, environment.xdgCacheHome, environment.home)
-            : nullptr;
     play.playList = &list;
     play.state = &state;
     const StateKeeping keeping = keepingOf(kept, runStart);

@@ -181,12 +181,7 @@ TEST_F(FolderOfSongs, NextAndPreviousPlayTheNeighbouringEntryAsItsOwnRender) {
             return screenContains(s, "now playing SONG" + std::to_string(test.expected) + ".MOD");
         })) << testing_support::dump(session.screen);
         EXPECT_EQ(testing_support::waitForExit(session, 20s), 0);
-        const std::string played = device.allRead();
-        const std::size_t at = played.find(renders[test.expected]);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_GT(at, 0u);
-        EXPECT_EQ(played.compare(0, at, renders[1], 0, at), 0);
-        EXPECT_TRUE(onlySilenceFrom(played, at + renders[test.expected].size()));
+        EXPECT_TRUE(testing_support::switchedTo(device.allRead(), renders[1], renders[test.expected]));
     }
 }
 

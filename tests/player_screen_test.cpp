@@ -407,8 +407,9 @@ TEST_F(SilentVorn, EverySampleNameIsShownWholeAndPgDnAndPgUpReachThemAll) {
     pageShows(1, 24, "Samples  page 1 of 2");
     testing_support::sendBytes(session, testing_support::pageDown);
     pageShows(25, 31, "Samples  page 2 of 2");
-    testing_support::sendBytes(session, testing_support::pageDown + "\t");
-    pageShows(1, 24, "Samples  page 1 of 2"); // the only text there is, from its start
+    // Through the list and the info, back to the only text there is, from its start.
+    testing_support::sendBytes(session, testing_support::pageDown + "\t\t\t");
+    pageShows(1, 24, "Samples  page 1 of 2");
     testing_support::sendBytes(session, testing_support::pageDown + testing_support::pageUp);
     testing_support::pumpFor(session, 200ms);
     pageShows(1, 24, "Samples  page 1 of 2");
@@ -417,8 +418,9 @@ TEST_F(SilentVorn, EverySampleNameIsShownWholeAndPgDnAndPgUpReachThemAll) {
 }
 
 // Tab shows in turn the message, the instrument names and the sample names, each from its
-// start; names of 25 characters, the longest the library gives for this format, stay whole.
-TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsAndTheSamples) {
+// start, then the play list and the song's facts; names of 25 characters, the longest the
+// library gives for this format, stay whole.
+TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsTheSamplesTheListAndTheInfo) {
     tools::ModuleWords words;
     for (int i = 1; i <= 12; ++i)
         words.message += "greetings line " + std::to_string(i) + "\n";
@@ -450,7 +452,9 @@ TEST_F(SilentVorn, TabGoesThroughTheMessageTheInstrumentsAndTheSamples) {
         {"\x1b[6~", "Instruments  page 2 of 2", {"20 " + words.instrumentNames[19]}, {}},
         {"\t", "Samples", {" 1 " + words.sampleNames[0], " 3 " + words.sampleNames[2]},
          {"instrument"}},
-        {"\t", "Message  page 1 of 2", {"greetings line 1"}, {"sample"}},
+        {"\t", "Play list", {"WORDS.IT", "words"}, {"sample"}},
+        {"\t", "Info", {"Impulse Tracker", "Subsong:"}, {"CHIPTUNE.MOD"}},
+        {"\t", "Message  page 1 of 2", {"greetings line 1"}, {"Subsong:"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.title);

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace player {
 
@@ -86,6 +87,10 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         break;
     case CommandKind::stepListSong:
         if (goToListSong(engine, command.amount)) jumped(engine);
+        break;
+    case CommandKind::playEntry:
+        if (goToListEntry(engine, static_cast<std::size_t>(std::max(command.amount, 0))))
+            jumped(engine);
         break;
     case CommandKind::stepGain:
         setGain(song, song.gainMillibel + command.amount);
@@ -172,11 +177,25 @@ void followTimeline(EngineState& engine) {
     }
 }
 
+// The entries the list has gained since the last snapshot, for the view's list.
+void publishNewEntries(EngineState& engine, PublishedSnapshot& published) {
+    if (engine.list == nullptr) return;
+    takeWalked(*engine.list);
+    const std::vector<PlayListEntry>& entries = engine.list->entries;
+    if (engine.entriesPublished == entries.size()) return;
+    published.newEntries.insert(published.newEntries.end(),
+                                entries.begin() +
+                                    static_cast<std::ptrdiff_t>(engine.entriesPublished),
+                                entries.end());
+    engine.entriesPublished = entries.size();
+}
+
 void publish(Engine& engine, bool news) {
     PublishedSnapshot& published = engine.published;
     {
         std::lock_guard held(published.lock);
         takeEngineFigures(published.snapshot, engine.state);
+        publishNewEntries(engine.state, published);
         ++published.serial;
     }
     if (news) wakeView(published);
@@ -308,6 +327,8 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     snapshot.heardFrame = state.heard.frame;
     snapshot.heardAt = state.heard.at;
     snapshot.ended = state.ending && state.stopped;
+    snapshot.playingEntry =
+        state.list && !state.list->order.empty() ? state.list->order[state.list->at] : 0;
 }
 
 void startEngine(Engine& engine) {
@@ -323,6 +344,11 @@ void takeLatestSnapshot(Engine& engine, EngineSnapshot& snapshot, std::uint64_t&
     if (engine.published.serial == serial) return;
     serial = engine.published.serial;
     snapshot = engine.published.snapshot;
+}
+
+std::vector<PlayListEntry> takeNewEntries(Engine& engine) {
+    std::lock_guard held(engine.published.lock);
+    return std::exchange(engine.published.newEntries, {});
 }
 
 void takeEngineWake(Engine& engine) {

@@ -67,6 +67,7 @@ struct EngineState {
         PlayerState started;
         Clock::time_point due{}; // when it is written for the signal again
     } keeping;
+    std::size_t entriesPublished = 0; // of the list's entries, for the view's list
 };
 
 // What the engine publishes, behind a lock; the view is woken through wakeFd when something
@@ -76,6 +77,7 @@ struct PublishedSnapshot {
     std::mutex lock;
     EngineSnapshot snapshot;
     std::uint64_t serial = 0; // counts the snapshots published
+    std::vector<PlayListEntry> newEntries; // the list's entries the view has not taken yet
     int wakeFd = -1;
 
     PublishedSnapshot();
@@ -109,6 +111,8 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state);
 void startEngine(Engine& engine);
 // A copy of the latest snapshot into snapshot, unless serial says it has it already.
 void takeLatestSnapshot(Engine& engine, EngineSnapshot& snapshot, std::uint64_t& serial);
+// The list's entries published since the last take, in the listing's order after those taken.
+std::vector<PlayListEntry> takeNewEntries(Engine& engine);
 // Reads away the view's wake-ups, after a wait that wakeFd ended.
 void takeEngineWake(Engine& engine);
 // Silences the device at once and ends the thread; the state is the engine's caller's again.

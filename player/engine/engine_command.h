@@ -27,6 +27,7 @@ enum class CommandKind : std::uint8_t {
     seekOrders,   // amount whole orders from the current one
     stepSubsong,  // amount subsongs from the one playing
     stepListSong, // amount songs of the play list (1 the next, -1 the previous)
+    playEntry,    // the play list's entry amount (its place in the listing, from 0)
     stepGain,     // amount millibel
     toggleMute,   // channel amount, from 0
     unmuteAll,

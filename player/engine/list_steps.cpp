@@ -2,6 +2,8 @@
 
 #include "player/engine/level_steps.h"
 
+#include <algorithm>
+
 namespace player {
 
 namespace {
@@ -52,6 +54,20 @@ bool goToListSong(EngineState& engine, int step) {
         return false;
     }
     switchTo(engine, std::move(*next));
+    return true;
+}
+
+bool goToListEntry(EngineState& engine, std::size_t entry) {
+    if (engine.list == nullptr) return false;
+    PlayList& list = *engine.list;
+    const auto place = std::find(list.order.begin(), list.order.end(), entry);
+    if (place == list.order.end()) return false;
+    ListSong next{static_cast<std::size_t>(place - list.order.begin()), {}, {}};
+    if (const std::optional<UnplayableMessage> why = loadEntrySong(list.entries[entry], next.song, list.index)) {
+        engine.skipped = skippedLine(list.entries[entry], *why);
+        return false;
+    }
+    switchTo(engine, std::move(next));
     return true;
 }
 

@@ -13,6 +13,10 @@ void prepareUpcoming(EngineState& engine);
 // entries passed over said, when there is none.
 bool goToListSong(EngineState& engine, int step);
 
+// To the list's entry (its place in the listing) when it plays; false, with the reason said,
+// when it does not or the list has no such entry.
+bool goToListEntry(EngineState& engine, std::size_t entry);
+
 // At the song's end, what the end mode says: true when a song plays on.
 bool songGoesOn(EngineState& engine);
 

@@ -16,11 +16,11 @@ std::string hostNameOf(const std::string& hostPath) {
     return hostPath.substr(hostPath.rfind('/') + 1);
 }
 
+} // namespace
+
 std::string skippedLine(const PlayListEntry& entry, const UnplayableMessage& why) {
     return "Skipped " + shownName(entry) + ": " + why.brief;
 }
-
-} // namespace
 
 PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
                         const PlayListEntry& started) {

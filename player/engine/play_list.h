@@ -63,6 +63,9 @@ struct ListSong {
     std::string skipped; // "Skipped NAME: the reason" of the last entry passed over, if any
 };
 
+// "Skipped NAME: the reason", the line that says an entry did not play.
+std::string skippedLine(const PlayListEntry& entry, const UnplayableMessage& why);
+
 // The song of an entry, or why it does not play; recorded in the index where there is one.
 std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
                                                song_index::IndexFile* index);

@@ -102,6 +102,10 @@ SongLoad loadSong(std::string_view bytes) {
     info.artist = metadata(module, "artist");
     info.tracker = metadata(module, "tracker");
     info.format = metadata(module, "type_long");
+    info.type = metadata(module, "type");
+    info.bytes = bytes.size();
+    info.orders = openmpt_module_get_num_orders(module);
+    info.patterns = openmpt_module_get_num_patterns(module);
     // The raw message: the library's "message" falls back to the sample names one a line,
     // of which a screen shows only the first few.
     info.message = metadata(module, "message_raw");
@@ -120,21 +124,20 @@ SongLoad loadSong(std::string_view bytes) {
     return load;
 }
 
-song_index::Facts songFacts(const Song& song) {
-    openmpt_module* module = decoderOf(song);
+song_index::Facts songFacts(const SongInfo& info) {
     song_index::Facts facts;
-    facts.format = metadata(module, "type");
-    facts.formatName = song.info.format;
-    facts.tracker = metadata(module, "tracker");
-    facts.title = song.info.title;
-    facts.artist = metadata(module, "artist");
-    facts.messageLine = firstLineOf(song.info.message);
-    facts.channels = song.info.channels;
-    facts.orders = openmpt_module_get_num_orders(module);
-    facts.patterns = openmpt_module_get_num_patterns(module);
-    facts.instruments = openmpt_module_get_num_instruments(module);
-    facts.samples = openmpt_module_get_num_samples(module);
-    facts.subsongSeconds = song.info.subsongSeconds;
+    facts.format = info.type;
+    facts.formatName = info.format;
+    facts.tracker = info.tracker;
+    facts.title = info.title;
+    facts.artist = info.artist;
+    facts.messageLine = firstLineOf(info.message);
+    facts.channels = info.channels;
+    facts.orders = info.orders;
+    facts.patterns = info.patterns;
+    facts.instruments = static_cast<int>(info.instrumentNames.size());
+    facts.samples = static_cast<int>(info.sampleNames.size());
+    facts.subsongSeconds = info.subsongSeconds;
     return facts;
 }
 

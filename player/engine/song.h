@@ -38,6 +38,10 @@ struct SongInfo {
     std::string tracker;   // the program that made the module, as the library names it
     std::string format;    // the format's long name, for example "ProTracker MOD (M.K.)"
     std::string message;   // the song message, empty when the module has none
+    std::string type;      // the format's short name, for example "mod"
+    std::size_t bytes = 0; // the module's size
+    int orders = 0;
+    int patterns = 0;
     std::vector<std::string> sampleNames;     // every sample's name, empty ones kept
     std::vector<std::string> instrumentNames; // the same for instruments
     int channels = 0;
@@ -98,8 +102,8 @@ struct SongLoad {
 // The song plays every subsong in turn, as openmpt123 does.
 SongLoad loadSong(std::string_view bytes);
 
-// What the index keeps of the song as it was loaded, every subsong with its length.
-song_index::Facts songFacts(const Song& song);
+// What the index keeps of a song as it was loaded, every subsong with its length.
+song_index::Facts songFacts(const SongInfo& info);
 
 // The decoder itself, for what only it can tell (the pattern cells).
 openmpt_module* decoderOf(const Song& song);

@@ -72,6 +72,7 @@ struct EngineSnapshot {
     std::uint64_t heardFrame = 0;
     std::chrono::steady_clock::time_point heardAt{};
     bool ended = false;        // the song (and the list) ended: the session is over
+    std::size_t playingEntry = 0; // the play list's entry playing (its place in the listing)
 };
 
 // The position, levels and pattern of the block heard at now, from the timeline, in place of

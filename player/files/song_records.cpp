@@ -18,7 +18,7 @@ void recordSong(song_index::IndexFile& index, const std::string& hostPath,
     const std::string key = song_index::keyOf(hostPath);
     if (const auto entry = song_index::lookUp(index, key); entry && song_index::holds(entry->stamp, stamp))
         return;
-    song_index::store(index, {key, stamp, songFacts(song)});
+    song_index::store(index, {key, stamp, songFacts(song.info)});
 }
 
 IndexReading readForIndex(const PlayListEntry& entry, const std::string& key) {
@@ -27,7 +27,7 @@ IndexReading readForIndex(const PlayListEntry& entry, const std::string& key) {
     const SongLoad load = loadSong(loaded.bytes);
     if (!load.song.module)
         return {std::nullopt, load.why.empty() ? "not a module" : displayHostText(load.why)};
-    return {song_index::Entry{key, loaded.stamp, songFacts(load.song)}, {}};
+    return {song_index::Entry{key, loaded.stamp, songFacts(load.song.info)}, {}};
 }
 
 std::vector<std::string> indexNotice(const song_index::IndexFile& index) {

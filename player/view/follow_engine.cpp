@@ -4,12 +4,31 @@
 #include "player/bus/engine_link.h"
 #include "player/bus/mpris_service.h"
 #include "player/engine/engine.h"
+#include "player/engine/facts_reader.h"
 #include "player/view/session_keys.h"
 #include "player/view/session_screen.h"
 
 namespace player {
 
-int followEngine(console::TextConsole& console, SessionView& session, Engine& engine) {
+namespace {
+
+// The list's new entries into the view and to the reader, the facts read into the view.
+void followList(SessionView& session, Engine& engine, FactsReader& reader) {
+    const std::vector<PlayListEntry> added = takeNewEntries(engine);
+    if (!added.empty()) {
+        session.listed = true;
+        addListEntries(session.list, added);
+        addEntriesToRead(reader, added);
+    }
+    for (ReadFacts& read : takeReadFacts(reader))
+        if (!session.list.read[read.entry])
+            setEntryFacts(session.list, read.entry, std::move(read.facts));
+}
+
+} // namespace
+
+int followEngine(console::TextConsole& console, SessionView& session, Engine& engine,
+                 std::string indexPath) {
     int patternLines = 0; // as asked of the engine
     std::uint64_t serial = 0; // of the snapshot taken last
     // The desktop's media controls, through the session bus when there is one; their
@@ -18,6 +37,8 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
     MprisService bus;
     PlayerSnapshot shown;
     startMpris(bus, busCommands, shown);
+    FactsReader reader;
+    startFactsReader(reader, engine.published.wakeFd, std::move(indexPath));
     for (;;) {
         const KeysTaken keys = takeKeys(console, session, &engine.commands);
         if (keys.leave) break;
@@ -35,6 +56,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         }
         takeLatestSnapshot(engine, session.song, serial);
         if (session.song.ended) break;
+        followList(session, engine, reader);
         const auto now = std::chrono::steady_clock::now();
         takeHeardFigures(session.song, now);
         shown = playerSnapshotOf(session.song, shown, now);

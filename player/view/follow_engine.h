@@ -5,6 +5,8 @@
 
 #include "player/view/session_view.h"
 
+#include <string>
+
 namespace console {
 struct TextConsole;
 }
@@ -14,7 +16,10 @@ namespace player {
 struct Engine;
 
 // Until the song (and the list) ends or the user goes back; returns vorn's exit status. The
-// engine is stopped (silent at once) before this returns.
-int followEngine(console::TextConsole& console, SessionView& session, Engine& engine);
+// engine is stopped (silent at once) before this returns. The list's facts are read
+// meanwhile (player/engine/facts_reader.h), and recorded in the index at indexPath unless it
+// is empty.
+int followEngine(console::TextConsole& console, SessionView& session, Engine& engine,
+                 std::string indexPath);
 
 } // namespace player

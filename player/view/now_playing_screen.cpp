@@ -94,7 +94,7 @@ void drawTextRows(console::TextConsole& console, const NowPlaying& view) {
 
 // The keys of the song and of the text rows, above the keys that were always there.
 constexpr const char* songKeys = " N P Song  M End  < > Subsong  1-0 * Mute  ";
-constexpr const char* textKeys = "Tab PgUp PgDn V [ ] Text";
+constexpr const char* textKeys = "Tab V [ ] Text  E List";
 // F3 to F9: the tempo, the pitch, the stereo separation and the filter (session_keys.cpp).
 constexpr const char* soundKeys = "  F3-F9 Sound";
 
@@ -280,6 +280,12 @@ void drawNowPlaying(console::TextConsole& console, const NowPlaying& view) {
         const auto line = static_cast<std::size_t>(i);
         putRow(console, noticeRow + i, line < view.notice.size() ? view.notice[line] : "",
                noticeColour);
+    }
+    if (view.paneKeys.size() == 2) {
+        for (int i = 0; i < 2; ++i)
+            putRow(console, keysRow + i, view.paneKeys[static_cast<std::size_t>(i)], keyColour,
+                   keyBackground);
+        return;
     }
     putRow(console, keysRow,
            writing ? std::string(" ") + textKeys : std::string(songKeys) + textKeys + soundKeys,

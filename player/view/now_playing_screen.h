@@ -43,6 +43,9 @@ struct NowPlaying {
     std::vector<std::string> notice;
     SongEnd songEnd = SongEnd::backToList; // what happens at the song's end
     std::string skipped; // "Skipped NAME: the reason" for entries passed over; empty for none
+    // The two lines of keys of a pane that has keys of its own (the list's); empty for the
+    // song's keys.
+    std::vector<std::string> paneKeys;
 };
 
 // What the screen shows that changes while a song plays, as numbers: when two moments have

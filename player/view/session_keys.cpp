@@ -108,13 +108,23 @@ KeysTaken takeKeys(console::TextConsole& console, SessionView& session, CommandQ
     KeysTaken taken;
     for (std::string key = console::pollKey(console); !key.empty(); key = console::pollKey(console)) {
         taken.any = true;
+        // While the list is shown its keys are its own (Up and Down, Home, Enter, a search);
+        // / shows it for a search from any rows.
+        if (key == "/" && session.listed) session.textRows.pane = RowsPane::list;
+        if (session.textRows.pane == RowsPane::list && key != "\x03") {
+            const ListKeyTaken list = takeListKey(session.list, key, listRowCount);
+            if (list.play && commands)
+                pushCommand(*commands, {CommandKind::playEntry, static_cast<int>(*list.play)});
+            if (list.taken) continue;
+        }
         if (leaves(key)) {
             taken.leave = true;
             return taken;
         }
         // What the text rows show is not the song: it changes while a WAV file is written too.
         if (session.song.info &&
-            takeTextRowsKey(session.textRows, *session.song.info, key, textRowCount))
+            takeTextRowsKey(session.textRows, *session.song.info, key, textRowCount,
+                            session.listed))
             continue;
         // A WAV file holds the song as it is: a seek or a gain change would cut it up.
         if (commands == nullptr) continue;

@@ -1,6 +1,7 @@
 #include "player/view/session_screen.h"
 
 #include "console/text_console.h"
+#include "player/view/info_rows.h"
 #include "player/view/song_text.h"
 
 #include <algorithm>
@@ -61,9 +62,23 @@ void updateMeters(SessionView& session) {
 void followSong(SessionView& session) {
     if (session.songNumber == session.song.songNumber || !session.song.info) return;
     session.songNumber = session.song.songNumber;
-    session.textRows = firstTextRows(*session.song.info);
+    session.textRows = textRowsForSong(session.textRows, *session.song.info);
+    session.list.playing = session.song.playingEntry;
+    setEntryFacts(session.list, session.song.playingEntry, songFacts(*session.song.info));
     session.view.levels.assign(session.song.levels.size(), 0.0f);
     session.shown.reset();
+}
+
+TextRowsShown textRowsNow(SessionView& session) {
+    switch (session.textRows.pane) {
+    case RowsPane::list:
+        return listRowsOf(session.list, listRowCount, textRowWidth);
+    case RowsPane::info:
+        if (!session.song.info) return {};
+        return infoRowsOf(*session.song.info, textRowCount, textRowWidth);
+    default:
+        return textRowsOf(session.textRows, session.song, textRowCount, textRowWidth);
+    }
 }
 
 void updateView(SessionView& session) {
@@ -71,9 +86,12 @@ void updateView(SessionView& session) {
     const EngineSnapshot& song = session.song;
     NowPlaying& view = session.view;
     std::vector<std::string> notice = noticeOf(session);
+    std::vector<std::string> paneKeys;
+    if (session.textRows.pane == RowsPane::list) paneKeys = listKeyLines(session.list);
     if (view.shownName != song.shownName || view.hostPath != song.hostPath ||
-        view.skipped != song.skipped || view.notice != notice)
+        view.skipped != song.skipped || view.notice != notice || view.paneKeys != paneKeys)
         session.shown.reset(); // rows that only a whole drawing changes
+    view.paneKeys = std::move(paneKeys);
     view.shownName = song.shownName;
     view.hostPath = song.hostPath;
     view.skipped = song.skipped;
@@ -82,7 +100,7 @@ void updateView(SessionView& session) {
     view.position = song.position;
     view.subsong = subsongLabel(song.subsong, song.subsongCount);
     view.muted = song.muted;
-    TextRowsShown text = textRowsOf(session.textRows, song, textRowCount, textRowWidth);
+    TextRowsShown text = textRowsNow(session);
     view.textTitle = std::move(text.title);
     view.textRows = std::move(text.rows);
     view.markedTextRow = text.markedRow;

@@ -4,6 +4,7 @@
 // and writes it.
 
 #include "player/engine/song_snapshot.h"
+#include "player/view/list_view.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/text_rows.h"
 
@@ -19,6 +20,8 @@ struct SessionView {
     EngineSnapshot song; // as the engine (or the WAV writer) published it last
     NowPlaying view;
     TextRows textRows;
+    ListView list;       // the play list's entries as the engine published them
+    bool listed = false; // there is a play list (not the one song alone)
     std::uint64_t songNumber = 0;      // the song the text rows were chosen for
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     std::chrono::steady_clock::time_point nextDraw{};

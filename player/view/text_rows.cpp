@@ -27,6 +27,40 @@ std::string placeOf(const SongTextPage& page, int rows) {
            std::to_string(page.lastScroll / rows + (page.lastScroll % rows != 0) + 1);
 }
 
+// A pane's key: that pane, or the words again when it is shown.
+void togglePane(TextRows& shown, RowsPane pane) {
+    shown.pane = shown.pane == pane ? RowsPane::words : pane;
+}
+
+void showWords(TextRows& shown, std::optional<SongText> text) {
+    shown.pane = RowsPane::words;
+    shown.text = text;
+    shown.scroll = 0;
+}
+
+// Tab: through the words the module has, then the list and the info, then the words again.
+void nextPane(TextRows& shown, const SongInfo& info, bool listed) {
+    const std::vector<SongText> texts = songTextsOf(info);
+    const bool lastWords = !shown.text || *shown.text == texts.back();
+    switch (shown.pane) {
+    case RowsPane::pattern:
+        showWords(shown, shown.text ? std::optional(nextSongText(info, *shown.text)) : std::nullopt);
+        return;
+    case RowsPane::words:
+        if (!lastWords)
+            showWords(shown, nextSongText(info, *shown.text));
+        else
+            shown.pane = listed ? RowsPane::list : RowsPane::info;
+        return;
+    case RowsPane::list:
+        shown.pane = RowsPane::info;
+        return;
+    case RowsPane::info:
+        showWords(shown, shown.text ? std::optional(texts.front()) : std::nullopt);
+        return;
+    }
+}
+
 } // namespace
 
 TextRows firstTextRows(const SongInfo& info) {
@@ -36,14 +70,20 @@ TextRows firstTextRows(const SongInfo& info) {
     return shown;
 }
 
-bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows) {
+TextRows textRowsForSong(const TextRows& shown, const SongInfo& info) {
+    TextRows rows = firstTextRows(info);
+    if (shown.pane == RowsPane::list || shown.pane == RowsPane::info) rows.pane = shown.pane;
+    return rows;
+}
+
+bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& key, int rows,
+                     bool listed) {
     if (key == "v" || key == "V") {
-        shown.pattern = !shown.pattern;
+        togglePane(shown, RowsPane::pattern);
+    } else if ((key == "e" || key == "E") && listed) {
+        togglePane(shown, RowsPane::list);
     } else if (key == "\t") {
-        if (!shown.text) return true;
-        shown.text = nextSongText(info, *shown.text);
-        shown.scroll = 0;
-        shown.pattern = false;
+        nextPane(shown, info, listed);
     } else if (key == "[") {
         --shown.firstChannel;
     } else if (key == "]") {
@@ -61,14 +101,14 @@ bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& k
 }
 
 bool showsPattern(const TextRows& shown) {
-    return shown.pattern;
+    return shown.pane == RowsPane::pattern;
 }
 
 TextRowsShown textRowsOf(TextRows& shown, const EngineSnapshot& song, int rows, int width) {
     TextRowsShown text;
     if (!song.info) return text;
     const SongInfo& info = *song.info;
-    if (shown.pattern) {
+    if (shown.pane == RowsPane::pattern) {
         const PatternView view =
             patternView(song.pattern, info.channels, shown.firstChannel, width);
         shown.firstChannel = view.firstChannel;

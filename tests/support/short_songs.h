@@ -54,4 +54,12 @@ inline bool onlySilenceFrom(const std::string& pcm, std::size_t at) {
     return pcm.find_first_not_of('\0', at) == std::string::npos;
 }
 
+// Whether pcm holds some of the render before (not none), then the render after whole, then
+// silence alone: one song left for another, which played to its end.
+inline bool switchedTo(const std::string& pcm, const std::string& before, const std::string& after) {
+    const std::size_t at = pcm.find(after);
+    return at != std::string::npos && at > 0 && pcm.compare(0, at, before, 0, at) == 0 &&
+           onlySilenceFrom(pcm, at + after.size());
+}
+
 } // namespace testing_support
