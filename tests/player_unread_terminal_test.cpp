@@ -112,6 +112,12 @@ struct UnreadTerminal : ::testing::Test {
                 std::this_thread::sleep_for(20ms);
             }
         }
+        // The reader counts a second from its first read: one that began just before the 15 s
+        // ended gets the moment it needs, the terminal still unread.
+        const auto grace = std::chrono::steady_clock::now() + 2s;
+        while (device.secondsSoFar().size() < firstSecond + 15 &&
+               std::chrono::steady_clock::now() < grace)
+            std::this_thread::sleep_for(10ms);
         testing_support::resizeTerminal(session, 25, 80);
         // Still unread: the pause stands the screen still for the comparison.
         testing_support::sendBytes(session, " ");
