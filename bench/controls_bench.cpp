@@ -1,13 +1,18 @@
 // What the play controls and the session bus cost: the decoder's processor time per minute of
 // sound at tempo 1.5 and with filter 1 against the defaults; on a private session bus, the time
 // from an MPRIS call to its command in the player's queue, and how often the bus's thread
-// wakes while a player publishes its position as it plays.
+// wakes while a player publishes its position as it plays; and vorn itself on that bus, the
+// time from an MPRIS PlayPause's return to the last sound at its device (a FIFO taken at a
+// card's pace, whose pipe holds a page).
 
 #include "bench/median.h"
 #include "player/bus/mpris_service.h"
 #include "player/engine/song.h"
+#include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
+#include "tests/support/device_fifo.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/scratch_directory.h"
 #include "tools/module_writer.h"
 
 #include <systemd/sd-bus.h>
@@ -144,6 +149,67 @@ std::vector<double> callToQueueMs(const std::string& address, player::BusCommand
     return times;
 }
 
+// Milliseconds from each PlayPause that pauses vorn (a call that has returned) to the last
+// sound its device took, over 20 pauses, each followed by a PlayPause that plays on.
+std::vector<double> pauseToSilenceMs(const std::string& address, sd_bus* client) {
+    std::vector<double> times;
+    const testing_support::ScratchDirectory scratch;
+    const std::filesystem::path module = scratch.path / "DRIFT.MOD";
+    testing_support::writeBytes(module, tools::moduleBytes(testing_support::longTune(
+                                            testing_support::tuneNamed("DRIFT.MOD"))));
+    testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
+    testing_support::DeviceFifo device(scratch.path / "device.fifo", testing_support::cardRate,
+                                       4096);
+    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+    program.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR",
+                           "HOME=" + scratch.path.string(), "VORN_PLAYER"};
+    testing_support::PtySession vorn(program);
+    const auto playPause = [&] {
+        return sd_bus_call_method(client, "org.mpris.MediaPlayer2.vorn", "/org/mpris/MediaPlayer2",
+                                  "org.mpris.MediaPlayer2.Player", "PlayPause", nullptr, nullptr,
+                                  "") >= 0;
+    };
+    testing_support::pumpUntil(vorn, [&](const auto&) {
+        return device.bytesRead > testing_support::cardRate;
+    });
+    for (int round = 0; round < 20 && device.bytesRead > testing_support::cardRate; ++round) {
+        if (!playPause()) break;
+        const auto paused = Clock::now();
+        testing_support::pumpFor(vorn, 300ms);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(device.lastSoundRead() - paused).count());
+        if (!playPause()) break;
+        testing_support::pumpFor(vorn, 300ms);
+    }
+    testing_support::sendBytes(vorn, "q");
+    testing_support::waitForExit(vorn);
+    return times;
+}
+
+// On a bus of its own: a player on the bus before it would own vorn's name.
+void pauseFigures() {
+    const testing_support::PrivateBus bus;
+    if (bus.address.empty()) return;
+    const std::string& address = bus.address;
+    sd_bus* client = nullptr;
+    if (sd_bus_new(&client) < 0) return;
+    sd_bus_set_address(client, address.c_str());
+    sd_bus_set_bus_client(client, 1);
+    if (sd_bus_start(client) < 0) {
+        sd_bus_unref(client);
+        return;
+    }
+    std::vector<double> times = pauseToSilenceMs(address, client);
+    sd_bus_flush_close_unref(client);
+    if (times.empty()) {
+        std::printf("vorn on the bus: no sound at the device, no figures\n");
+        return;
+    }
+    std::printf("MPRIS PlayPause's return to silence at vorn's device (%zu pauses): median "
+                "%.1f ms, worst %.1f ms\n",
+                times.size(), bench::median(times), *std::max_element(times.begin(), times.end()));
+}
+
 void busFigures() {
     const testing_support::PrivateBus bus;
     if (bus.address.empty()) {
@@ -181,5 +247,6 @@ void busFigures() {
 int main() {
     renderFigures();
     busFigures();
+    pauseFigures();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "player/bus/mpris_values.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
+#include "tests/support/device_fifo.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -319,6 +320,52 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
     EXPECT_EQ(testing_support::waitForExit(vorn), 0);
     EXPECT_TRUE(testing_support::modeAsFound(vorn));
+}
+
+// Pause over the bus silences the device at once, Play sounds it again: the device is a FIFO
+// taken at a card's pace whose pipe holds a page (about 10 ms), so that what it still brings
+// after the call is what vorn sent after it.
+TEST_F(Mpris, PauseSilencesTheDeviceWithinATenthOfASecondAndPlayGoesOn) {
+    testing_support::ScratchDirectory scratch;
+    const std::filesystem::path module = scratch.path / "DRIFT.MOD";
+    testing_support::writeBytes(
+        module, tools::moduleBytes(testing_support::longTune(testing_support::tuneNamed("DRIFT.MOD"))));
+    testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
+    testing_support::DeviceFifo device(scratch.path / "device.fifo", testing_support::cardRate,
+                                       4096);
+    PtyProgram program = programOn(VORN_PATH, {module.string()}, bus->address);
+    program.columns = 80;
+    program.environment.push_back("HOME=" + scratch.path.string());
+    program.environment.push_back("VORN_PLAYER");
+    PtySession vorn(program);
+    ASSERT_TRUE(testing_support::pumpUntil(vorn, [&](const auto& s) {
+        return testing_support::screenContains(s, "Playing") &&
+               device.bytesRead > testing_support::cardRate;
+    })) << testing_support::dump(vorn.screen);
+    std::string status;
+    for (int tries = 0; tries < 100 && status != "Playing"; ++tries) {
+        testing_support::pumpFor(vorn, 20ms);
+        status = playerctl("-p vorn status");
+    }
+    ASSERT_EQ(status, "Playing");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        playerctl("-p vorn pause");
+        const auto paused = std::chrono::steady_clock::now();
+        testing_support::pumpFor(vorn, 400ms);
+        const auto lastSound = device.lastSoundRead();
+        EXPECT_LT(lastSound - paused, 100ms)
+            << std::chrono::duration<double, std::milli>(lastSound - paused).count() << " ms";
+        EXPECT_TRUE(testing_support::screenContains(vorn.screen, "Paused"));
+        playerctl("-p vorn play");
+        const auto played = std::chrono::steady_clock::now();
+        EXPECT_TRUE(testing_support::pumpUntil(
+            vorn, [&](const auto&) { return device.lastSoundRead() > played; }, 2s))
+            << "the sound goes on at Play";
+        testing_support::pumpFor(vorn, 300ms);
+    }
+    testing_support::sendBytes(vorn, "q");
+    EXPECT_EQ(testing_support::waitForExit(vorn), 0);
 }
 
 // The bus's commands as the engine takes them, the song as its snapshot says.

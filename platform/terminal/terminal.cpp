@@ -162,15 +162,17 @@ void present(Terminal& terminal, const ScreenView& view) {
     if (terminal.stale) terminal.shown.known = false;
     std::string out;
     renderDifferences(terminal.shown, terminal.traits, view, out);
-    const std::size_t sent = writeWithoutWaiting(terminal.fd, out);
-    terminal.stale = sent < out.size();
-    if (terminal.stale) terminal.unsent = out.substr(sent);
     terminal.lastCells.assign(view.cells.begin(), view.cells.end());
     terminal.cursorRow = view.cursorRow;
     terminal.cursorColumn = view.cursorColumn;
     terminal.cursorVisible = view.cursorVisible;
     terminal.cursorShape = view.cursorShape;
+    // A signal's end restores to the plan of the frame going out, even when it comes the
+    // moment the frame is written: the cursor goes where that frame's layout puts it.
     preparePlan(terminal);
+    const std::size_t sent = writeWithoutWaiting(terminal.fd, out);
+    terminal.stale = sent < out.size();
+    if (terminal.stale) terminal.unsent = out.substr(sent);
 }
 
 // After a resize or a resume the terminal shows something else: size again, and draw

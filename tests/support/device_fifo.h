@@ -23,7 +23,9 @@ namespace testing_support {
 // reader otherwise). Without a rate it reads 8 KB every 20 ms, a little faster than 48 kHz
 // stereo floats, as a device takes them; with one (cardRate for 48 kHz stereo floats) it
 // takes no more than that rate allows since its first byte, as a sound card does, and counts
-// what each second since then brought.
+// what each second since then brought. A pipe size (a page, say) in place of the 64 KB a
+// pipe holds by default (about 170 ms at cardRate) leaves the writer little room ahead of the
+// reader, so that what arrives shows when the writer stopped sending.
 inline constexpr std::size_t cardRate = 384000;
 
 struct DeviceFifo {
@@ -33,13 +35,17 @@ struct DeviceFifo {
     std::mutex lock;
     std::string bytes; // what was read, under lock
     std::vector<std::size_t> perSecond; // bytes read in each second since the first, under lock
+    std::chrono::steady_clock::time_point lastSound{}; // when a byte not zero came, under lock
     std::jthread reader;
 
-    explicit DeviceFifo(const std::filesystem::path& path, std::size_t bytesPerSecond = 0) {
+    explicit DeviceFifo(const std::filesystem::path& path, std::size_t bytesPerSecond = 0,
+                        int pipeBytes = 0) {
         using namespace std::chrono_literals;
         if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw std::runtime_error("cannot open the FIFO");
+        if (pipeBytes != 0 && ::fcntl(fd, F_SETPIPE_SZ, pipeBytes) < 0)
+            throw std::runtime_error("cannot size the FIFO's pipe");
         reader = std::jthread([this, bytesPerSecond](std::stop_token stop) {
             char buffer[8192];
             std::chrono::steady_clock::time_point first{};
@@ -64,6 +70,8 @@ struct DeviceFifo {
                     bytesRead += static_cast<std::size_t>(count);
                     std::lock_guard held(lock);
                     bytes.append(buffer, static_cast<std::size_t>(count));
+                    if (std::any_of(buffer, buffer + count, [](char c) { return c != 0; }))
+                        lastSound = std::chrono::steady_clock::now();
                     const auto second =
                         static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                      std::chrono::steady_clock::now() - first)
@@ -93,6 +101,12 @@ struct DeviceFifo {
     std::vector<std::size_t> secondsSoFar() {
         std::lock_guard held(lock);
         return perSecond;
+    }
+
+    // When the last sound (a byte not zero) was read, so far.
+    std::chrono::steady_clock::time_point lastSoundRead() {
+        std::lock_guard held(lock);
+        return lastSound;
     }
 
     // Everything the writer wrote, once it has closed its end (or after the limit).

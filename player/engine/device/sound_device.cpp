@@ -106,7 +106,13 @@ Room waitForRoom(SoundDevice& device, int interruptFd) {
 WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
                      int interruptFd) {
     while (frames > 0 && device.pcm) {
-        snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, samples, frames);
+        // A period at a time, and no further once interruptFd is readable: a device whose
+        // writes block (a plugin writing into a pipe or a file) would otherwise play out the
+        // whole hand-over after a pause or a seek.
+        pollfd interrupt{interruptFd, POLLIN, 0};
+        if (::poll(&interrupt, 1, 0) > 0) return WriteEnd::interrupted;
+        snd_pcm_sframes_t written =
+            snd_pcm_writei(device.pcm, samples, std::min(frames, periodFrames));
         if (written == -EAGAIN) {
             const Room room = waitForRoom(device, interruptFd);
             if (room == Room::interrupted) return WriteEnd::interrupted;
@@ -141,6 +147,10 @@ std::size_t bufferedFrames(SoundDevice& device) {
 
 void silenceDevice(SoundDevice& device) {
     if (!device.pcm) return;
+    // Taken back first: a plugin that passes its buffer on at a drop (ALSA's file plugin
+    // writes it out) would otherwise still send the buffer's 256 ms after the pause.
+    const snd_pcm_sframes_t unplayed = snd_pcm_rewindable(device.pcm);
+    if (unplayed > 0) snd_pcm_rewind(device.pcm, static_cast<snd_pcm_uframes_t>(unplayed));
     snd_pcm_drop(device.pcm);
     snd_pcm_prepare(device.pcm);
 }
