@@ -86,6 +86,8 @@ const ProgramOptions vornOptions{
     "                     and lists hold in the index (~/.cache/vorn/index.sqlite),\n"
     "                     reading only what it does not hold as it is now\n"
     "  --verbose          with --index, name every file that could not be read\n"
+    "  --loudness         with --index, measure every song's loudness for --level\n"
+    "                     and L too (slower), and those the index holds without one\n"
     "  --level            level every song to one loudness (-18 LUFS, its peaks kept\n"
     "                     under -1 dBFS), as L does; with --output each song is\n"
     "                     measured before it is written\n"
@@ -126,7 +128,7 @@ const ProgramOptions vornOptions{
     "player's own status. See vorn(1).\n",
     {"--output", "--subsong", "--tempo", "--pitch", "--stereo", "--filter"},
     true,
-    {"--all", "-a", "--index", "--verbose", "--level", "--resume"},
+    {"--all", "-a", "--index", "--verbose", "--loudness", "--level", "--resume"},
     {{"--tempo", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--pitch", 0.25, 4, false, {}, "a factor from 0.25 to 4"},
      {"--stereo", 0, 200, true, {}, "a percentage from 0 to 200"},

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     // Before the console: the index is filled with plain lines, the terminal left as it is.
     if (options::flagGiven(reading, "--index"))
         return player::indexTrees({reading.operands, options::flagGiven(reading, "--verbose"),
+                                   options::flagGiven(reading, "--loudness"),
                                    std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")});
     // Messages may come first, where the loader left the cursor; the screen only once a song
     // plays.

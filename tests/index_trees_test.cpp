@@ -1,12 +1,15 @@
 // vorn --index over a tree with a subfolder, an archive, a file that is no module and a play
 // list: every fact as the decoder tells it, a line for each tenth without a terminal and a
-// bar on one, the summary's counts, and a rerun that reads only what changed.
+// bar on one, the summary's counts, and a rerun that reads only what changed; with
+// --loudness every song's loudness measured as the levelling measures it.
 
+#include "player/engine/loudness.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/files.h"
 #include "tests/support/index_files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wave_loudness.h"
 #include "tools/module_writer.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +125,56 @@ TEST_F(IndexedTree, ARerunReadsOnlyWhatChangedAndVerboseNamesWhatCouldNotBeRead)
     EXPECT_EQ(entryOf("tree/pack.zip/inner/one.mod")->facts.title, tools::demoTunes()[3].title)
         << "the archive changed: its members are read again";
     EXPECT_EQ(entryOf("tree/DRIFT.MOD")->facts.title, "marked");
+}
+
+// The summary's counts up to " in": its time left out.
+std::string countsOf(const std::string& output) {
+    const std::string last = linesOf(output).empty() ? "" : linesOf(output).back();
+    return last.substr(0, last.rfind(", in "));
+}
+
+// An index filled without loudness, then with: the entries it holds are measured, and so is
+// the one it did not hold; each figure is the loudness of the song rendered at 0 dB, and a
+// levelled render takes it from the index. A rerun measures nothing again.
+TEST_F(IndexedTree, LoudnessMeasuresEverySongOnceAndLevellingTakesTheFigure) {
+    routeSoundToMissingCard(scratch.path);
+    int status = -1;
+    EXPECT_EQ(countsOf(index("tree", status)), "5 files: 4 new, 0 changed, 0 unchanged, 1 broken");
+    EXPECT_FALSE(entryOf("tree/DRIFT.MOD")->facts.loudness) << "measured only with --loudness";
+    EXPECT_EQ(countsOf(index("--loudness tree list.m3u", status)),
+              "6 files: 1 new, 0 changed, 4 unchanged, 1 broken, 5 measured");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(countsOf(index("--loudness tree list.m3u", status)),
+              "6 files: 0 new, 0 changed, 5 unchanged, 1 broken, 0 measured");
+
+    const auto render = [&](const std::string& arguments) {
+        fs::remove(scratch.path / "out.wav");
+        const std::string command = "cd '" + scratch.path.string() + "' && HOME=\"$PWD\" VORN_PLAYER= " +
+                                    "timeout 60 setsid '" + VORN_PATH + "' " + arguments +
+                                    " --output out.wav </dev/null >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << arguments;
+        const auto wave = readWave(fileBytes(scratch.path / "out.wav"));
+        return wave ? waveLoudness(*wave) : WaveLoudness{};
+    };
+    // The archive's member rendered from the file it was packed from.
+    for (const auto& [path, source] : std::map<std::string, std::string>{
+             {"tree/DRIFT.MOD", "tree/DRIFT.MOD"},
+             {"tree/sub/night run.mod", "tree/sub/night run.mod"},
+             {"tree/pack.zip/inner/one.mod", "packed/inner/one.mod"},
+             {"outside/listed.mod", "outside/listed.mod"}}) {
+        SCOPED_TRACE(path);
+        const auto entry = entryOf(path);
+        ASSERT_TRUE(entry && entry->facts.loudness && entry->facts.peak);
+        const WaveLoudness plain = render("'" + source + "'");
+        EXPECT_NEAR(*entry->facts.loudness, plain.lufs, 0.1);
+        EXPECT_NEAR(*entry->facts.peak, plain.peakDb, 0.1);
+    }
+    // Marked 6 dB softer: a render levelled by the index's figures comes out 6 dB louder.
+    ASSERT_TRUE(RawDatabase(indexPath).run("UPDATE songs SET loudness = loudness - 6, peak = peak - 6"));
+    const WaveLoudness levelled = render("--level tree/DRIFT.MOD");
+    const double gain = player::levelGainMillibel({*entryOf("tree/DRIFT.MOD")->facts.loudness,
+                                                   *entryOf("tree/DRIFT.MOD")->facts.peak}) / 100.0;
+    EXPECT_NEAR(levelled.lufs, render("tree/DRIFT.MOD").lufs + gain, 0.1);
 }
 
 TEST_F(IndexedTree, OnATerminalOneRowShowsTheBarAndTheSummaryFollows) {

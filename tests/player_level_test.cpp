@@ -165,6 +165,26 @@ TEST_F(Levelling, ASongWhosePeaksWouldPassTheCeilingIsLevelledOnlyUpToIt) {
     EXPECT_NEAR(levelled.lufs - unlevelled.lufs, levelled.peakDb - unlevelled.peakDb, 0.05);
 }
 
+// Levelled as it plays: the song playing and the next one are measured in the background, and
+// their figures are in the index while the first still plays, not only once each starts.
+TEST_F(Levelling, FiguresMeasuredInTheBackgroundGoIntoTheIndexAtOnce) {
+    fs::create_directories(scratch.path / "mods");
+    for (int i = 0; i < 2; ++i)
+        testing_support::writeBytes(scratch.path / "mods" / ("SONG" + std::to_string(i) + ".MOD"),
+                                    tools::moduleBytes(testing_support::longTune(testing_support::shortTune(i))));
+    const fs::path indexPath = scratch.path / ".cache/vorn/index.sqlite";
+    const auto measured = [&](const char* name) {
+        const auto entry = testing_support::indexedEntry(indexPath, scratch.path / "mods" / name);
+        return entry && entry->facts.loudness && entry->facts.peak;
+    };
+    testing_support::PtySession session(vorn({"--level", "--all", "mods/SONG0.MOD"}));
+    EXPECT_TRUE(testing_support::pumpUntil(
+        session, [&](const auto&) { return measured("SONG0.MOD") && measured("SONG1.MOD"); }, 10s));
+    EXPECT_TRUE(screenContains(session.screen, "SONG0.MOD")) << testing_support::dump(session.screen);
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session), 0);
+}
+
 // L turns the levelling on: the song playing is not measured yet and plays at 0 dB, the
 // next is measured meanwhile and plays levelled. The next run starts levelled; --level
 // alone is for its run and is not remembered.

@@ -266,6 +266,7 @@ void runEngine(Engine& engine) {
             state.timeline.clear(); // the blocks of the song before go unseen
         }
         followTimeline(state);
+        keepMeasuredLoudness(state);
         // Not before the device is full: at the start its first period would wait for it.
         if (timeout != 0 && !state.ending &&
             (silent(state) || state.framesHanded >= deviceFullFrames))

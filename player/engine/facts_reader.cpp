@@ -27,7 +27,7 @@ std::optional<song_index::Facts> factsOf(const PlayListEntry& entry, song_index:
         if (std::optional<song_index::Entry> held = song_index::lookUp(index, key);
             held && song_index::holds(held->stamp, song_index::stampOf(status)))
             return std::move(held->facts);
-    IndexReading reading = readForIndex(entry, key);
+    IndexReading reading = readForIndex(entry, key, false);
     if (!reading.entry) return std::nullopt;
     if (indexed) song_index::store(index, *reading.entry);
     return std::move(reading.entry->facts);

@@ -10,9 +10,9 @@ namespace {
 
 // The index keeps figures of songs as they play by default, every subsong in turn: those of
 // other play controls are the run's own.
-bool indexKept(const EngineState& engine, int subsong) {
+bool indexKept(const EngineState& engine, int subsong, const PlayControls& controls) {
     return engine.index && song_index::isOpen(*engine.index) && subsong == allSubsongs &&
-           engine.song.controls == PlayControls{};
+           controls == PlayControls{};
 }
 
 // The index's entry of the song, while its file is as the entry was read.
@@ -56,13 +56,14 @@ void levelSong(EngineState& engine) {
         const int subsong = engine.song.subsong;
         const std::string key = loudnessKey(entry, subsong);
         KnownLoudness known = knownLoudness(*engine.loudness, key);
-        if (!known.measured && indexKept(engine, subsong)) {
+        if (!known.measured && indexKept(engine, subsong, engine.song.controls)) {
             known = indexedLoudness(engine, entry, known);
             if (known.loudness) rememberLoudness(*engine.loudness, key, *known.loudness);
         }
         if (!known.measured && engine.measureFirst)
             known = measureLoudnessNow(*engine.loudness, entry, subsong, engine.song.controls);
-        if (known.loudness && indexKept(engine, subsong)) indexedLoudness(engine, entry, known);
+        if (known.loudness && indexKept(engine, subsong, engine.song.controls))
+            indexedLoudness(engine, entry, known);
         engine.levelMeasured = known.measured;
         if (known.loudness) gain = levelGainMillibel(*known.loudness);
         if (!known.measured) askLoudness(*engine.loudness, entry, subsong, engine.song.controls);
@@ -74,6 +75,13 @@ void askUpcomingLoudness(EngineState& engine) {
     if (!engine.level || !engine.loudness || engine.measureFirst || !engine.upcoming) return;
     askLoudness(*engine.loudness, engine.list->entries[engine.list->order[engine.upcoming->at]],
                 allSubsongs, engine.song.controls);
+}
+
+void keepMeasuredLoudness(EngineState& engine) {
+    if (!engine.loudness) return;
+    for (const auto& [job, loudness] : takeMeasured(*engine.loudness))
+        if (indexKept(engine, job.subsong, job.controls))
+            indexedLoudness(engine, job.entry, {true, loudness});
 }
 
 void toggleLevel(EngineState& engine) {

@@ -12,6 +12,10 @@ namespace player {
 void levelSong(EngineState& engine);
 void askUpcomingLoudness(EngineState& engine);
 
+// The songs measured in the background kept in the index as soon as they are measured (those
+// measured as they play by default, as levelSong keeps them), not only when they next start.
+void keepMeasuredLoudness(EngineState& engine);
+
 // The L key: levelling off or on, from now on.
 void toggleLevel(EngineState& engine);
 

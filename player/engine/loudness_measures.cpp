@@ -34,6 +34,7 @@ void runMeasures(LoudnessMeasures& measures) {
         if (measures.stopping) return;
         measures.jobs.pop_front();
         measures.known[job.key] = loudness;
+        if (loudness) measures.untaken.emplace_back(job, *loudness);
     }
 }
 
@@ -68,6 +69,11 @@ KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key) 
     const auto found = measures.known.find(key);
     if (found == measures.known.end()) return {};
     return {true, found->second};
+}
+
+std::vector<std::pair<LoudnessMeasures::Job, Loudness>> takeMeasured(LoudnessMeasures& measures) {
+    std::lock_guard held(measures.lock);
+    return std::exchange(measures.untaken, {});
 }
 
 void rememberLoudness(LoudnessMeasures& measures, const std::string& key, const Loudness& loudness) {

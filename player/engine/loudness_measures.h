@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace player {
 
@@ -29,6 +31,8 @@ struct LoudnessMeasures {
     std::deque<Job> jobs;
     // Every song measured, by loudnessKey; none for a song silent throughout or unreadable.
     std::map<std::string, std::optional<Loudness>> known;
+    // Measured on the thread and not yet taken for the index, with their loudness.
+    std::vector<std::pair<Job, Loudness>> untaken;
     std::atomic<bool> stopping = false; // what is being measured is left unfinished
     std::thread thread; // started by the first song asked for
 
@@ -50,6 +54,9 @@ struct KnownLoudness {
     std::optional<Loudness> loudness;
 };
 KnownLoudness knownLoudness(LoudnessMeasures& measures, const std::string& key);
+
+// The songs the thread has measured since the last call, for the engine to keep in the index.
+std::vector<std::pair<LoudnessMeasures::Job, Loudness>> takeMeasured(LoudnessMeasures& measures);
 
 // A figure known from elsewhere (the index).
 void rememberLoudness(LoudnessMeasures& measures, const std::string& key, const Loudness& loudness);

@@ -66,7 +66,12 @@ struct IndexCounts {
     std::size_t unchanged = 0; // held by the index as it is, not read
     std::atomic<std::size_t> fresh{0};   // read for the first time
     std::atomic<std::size_t> changed{0}; // read again: the size or time was not the index's
+    std::atomic<std::size_t> measured{0}; // a loudness found, with --loudness
 };
+
+// Why an entry is read: the index does not hold it, holds it no longer, or holds it without
+// the loudness asked for.
+enum class ReadReason { fresh, changed, unmeasured };
 
 // What the workers have read and not yet written, under its lock.
 struct Readings {
@@ -79,14 +84,16 @@ struct Readings {
     std::atomic<bool> stopWanted{false}; // the index could not be written
 };
 
-void readEntry(const PlayListEntry& entry, const std::string& key, bool held, Readings& readings,
-               IndexCounts& counts) {
-    IndexReading reading = readForIndex(entry, key);
+void readEntry(const PlayListEntry& entry, const std::string& key, ReadReason reason,
+               bool loudness, Readings& readings, IndexCounts& counts) {
+    IndexReading reading = readForIndex(entry, key, loudness);
     {
         const std::lock_guard lock(readings.mutex);
         if (reading.entry) {
+            if (reading.entry->facts.loudness) ++counts.measured;
             readings.read.push_back(std::move(*reading.entry));
-            ++(held ? counts.changed : counts.fresh);
+            if (reason != ReadReason::unmeasured)
+                ++(reason == ReadReason::changed ? counts.changed : counts.fresh);
         } else {
             readings.broken.push_back(displayHostText(entryPath(entry)) + ": " + reading.why);
         }
@@ -136,11 +143,17 @@ int indexTrees(const IndexTreesRequest& request) {
     IndexCounts counts;
     counts.files = entries.size();
     std::vector<std::size_t> toRead;
+    std::vector<ReadReason> reasons(entries.size(), ReadReason::fresh);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (held[i] && song_index::holds(held[i]->stamp, stamps[i]))
+        if (held[i] && song_index::holds(held[i]->stamp, stamps[i])) {
             ++counts.unchanged;
-        else
-            toRead.push_back(i);
+            const song_index::Facts& facts = held[i]->facts;
+            if (!request.loudness || (facts.loudness && facts.peak)) continue;
+            reasons[i] = ReadReason::unmeasured;
+        } else if (held[i]) {
+            reasons[i] = ReadReason::changed;
+        }
+        toRead.push_back(i);
     }
 
     Readings readings;
@@ -152,8 +165,8 @@ int indexTrees(const IndexTreesRequest& request) {
     for (std::size_t w = 0; w < workers && !toRead.empty(); ++w)
         threads.emplace_back([&] {
             for (std::size_t i = next++; i < toRead.size() && !readings.stopWanted; i = next++)
-                readEntry(entries[toRead[i]], keys[toRead[i]], held[toRead[i]].has_value(),
-                          readings, counts);
+                readEntry(entries[toRead[i]], keys[toRead[i]], reasons[toRead[i]],
+                          request.loudness, readings, counts);
         });
     std::size_t tenthsSaid = 0;
     std::vector<std::string> broken;
@@ -209,7 +222,8 @@ int indexTrees(const IndexTreesRequest& request) {
     std::snprintf(took, sizeof took, "%.1f s", seconds);
     say(std::to_string(counts.files) + " files: " + std::to_string(counts.fresh) + " new, " +
         std::to_string(counts.changed) + " changed, " + std::to_string(counts.unchanged) +
-        " unchanged, " + std::to_string(broken.size()) + " broken, in " +
+        " unchanged, " + std::to_string(broken.size()) + " broken, " +
+        (request.loudness ? std::to_string(counts.measured.load()) + " measured, " : "") + "in " +
         (seconds < 60 ? std::string(took) : clockText(seconds)) +
         ".\n");
     return 0;

@@ -2,7 +2,7 @@
 // vorn --index: the index filled for whole trees, walked as vorn plays them (folders with
 // their archives, archives, play lists). Only the files the index does not hold as they are
 // now are read, on every core, one decoder a worker; a rerun on an unchanged tree reads no
-// module. On a terminal a progress bar (files done of all, rate, time left), else a plain line
+// module. With loudness, each song read is also measured, in the same workers. On a terminal a progress bar (files done of all, rate, time left), else a plain line
 // for each tenth, and a summary at the end.
 
 #include <cstddef>
@@ -14,6 +14,9 @@ namespace player {
 struct IndexTreesRequest {
     std::vector<std::string> paths;
     bool verbose = false; // the summary names every file that could not be read
+    // Every song's loudness measured too, as the levelling measures it; an entry that holds
+    // without one is measured then.
+    bool loudness = false;
     const char* xdgCacheHome = nullptr;
     const char* home = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "index/index_path.h"
 #include "platform/file_system/dos_names.h"
 #include "player/display_text.h"
+#include "player/engine/loudness.h"
 
 namespace player {
 
@@ -21,13 +22,21 @@ void recordSong(song_index::IndexFile& index, const std::string& hostPath,
     song_index::store(index, {key, stamp, songFacts(song.info)});
 }
 
-IndexReading readForIndex(const PlayListEntry& entry, const std::string& key) {
+IndexReading readForIndex(const PlayListEntry& entry, const std::string& key, bool loudness) {
     const EntryBytes loaded = loadEntryBytes(entry);
     if (loaded.refused) return {std::nullopt, unplayableMessage(*loaded.refused, loaded.names).brief};
-    const SongLoad load = loadSong(loaded.bytes);
+    SongLoad load = loadSong(loaded.bytes);
     if (!load.song.module)
         return {std::nullopt, load.why.empty() ? "not a module" : displayHostText(load.why)};
-    return {song_index::Entry{key, loaded.stamp, songFacts(load.song.info)}, {}};
+    song_index::Entry read{key, loaded.stamp, songFacts(load.song.info)};
+    if (loudness) {
+        setPlayControls(load.song, PlayControls{});
+        if (const std::optional<Loudness> measured = measureLoudness(load.song)) {
+            read.facts.loudness = measured->lufs;
+            read.facts.peak = measured->peakDb;
+        }
+    }
+    return {std::move(read), {}};
 }
 
 std::vector<std::string> indexNotice(const song_index::IndexFile& index) {

@@ -27,7 +27,9 @@ struct IndexReading {
     std::string why;                        // a few words, where entry is none
 };
 
-IndexReading readForIndex(const PlayListEntry& entry, const std::string& key);
+// With loudness, the song's loudness and sample peak are measured too, at the default play
+// controls, as the levelling keeps them in the index (none for a song silent throughout).
+IndexReading readForIndex(const PlayListEntry& entry, const std::string& key, bool loudness);
 
 // The lines that tell why vorn plays without its index (code page 437); none while it is
 // well.
