@@ -1,5 +1,6 @@
 #include "platform/file_system/whole_file.h"
 
+#include "platform/terminal/file_in_place.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/write_all.h"
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -59,8 +61,7 @@ int openTemporary(WholeFile& file, const std::string& target, TemporaryName name
         const HeldEndingSignals held;
         if (name == TemporaryName::part && ::unlink(path.c_str()) != 0 && errno != ENOENT)
             return errno;
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = openNewTemporary(path.c_str());
         if (fd >= 0) {
             file.target = target;
             file.temporary = path;
@@ -142,11 +143,10 @@ int createWholeFile(WholeFile& file, const std::string& target, TemporaryName na
 }
 
 int placeWholeFile(WholeFile& file) {
-    // Every byte and the size are on the disk before the old file is given up. A file system
-    // that cannot sync says EINVAL; a write error it kept back then shows at the close.
-    if (::fsync(file.file.fd) != 0 && errno != EINVAL) return errno;
-    if (const int error = closeDescriptor(file.file); error != 0) return error;
-    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) return errno;
+    if (const int error = renameIntoPlace(std::exchange(file.file.fd, -1), file.temporary.c_str(),
+                                          file.target.c_str());
+        error != 0)
+        return error;
     file.placed = true;
     setSignalRemovedFile(nullptr);
     // The rename itself survives a crash once the folder is synced; the file is in place

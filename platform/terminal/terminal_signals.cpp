@@ -21,6 +21,7 @@
 
 #include "platform/terminal/terminal_signals.h"
 
+#include "platform/terminal/file_in_place.h"
 #include "platform/terminal/write_all.h"
 
 #include <atomic>
@@ -100,19 +101,14 @@ void endChild(int signal) {
 // The file written whole at a signal's end, with system calls that a handler may make.
 void writeFromHandler(const SignalWrittenFile& file) {
     ::unlink(file.temporary);
-    const int fd =
-        ::open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = openNewTemporary(file.temporary);
     if (fd < 0) return;
-    std::size_t written = 0;
-    while (written < file.size) {
-        const ssize_t count = ::write(fd, file.content + written, file.size - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        written += static_cast<std::size_t>(count);
+    if (writeAll(fd, {file.content, file.size}) != 0) {
+        ::close(fd);
+        ::unlink(file.temporary);
+        return;
     }
-    const bool whole = written == file.size && ::fsync(fd) == 0;
-    if (::close(fd) == 0 && whole && ::rename(file.temporary, file.target) == 0) return;
-    ::unlink(file.temporary);
+    if (renameIntoPlace(fd, file.temporary, file.target) != 0) ::unlink(file.temporary);
 }
 
 void onEndingSignal(int signal) {
