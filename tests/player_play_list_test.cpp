@@ -4,6 +4,8 @@
 // FIFO (the tests' own ALSA configuration); each song's expected samples are its own render
 // by the decoder alone.
 
+#include "player/engine/engine.h"
+#include "player/engine/list_steps.h"
 #include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/browser_session.h"
@@ -151,6 +153,125 @@ TEST_F(FolderOfSongs, RepeatTheListPlaysTheFirstAgainAfterTheLast) {
         ASSERT_GE(order.size(), 7u);
         EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
                   (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
+    }
+}
+
+// Repeat the list shuffled as it is heard: the song started on first, then round after round
+// each entry once with no gap, what cannot play passed over, the song that ended not first of
+// the next round, and the rounds not all in one order (six random rounds of four songs).
+TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEachRoundWholeInOrdersOfItsOwn) {
+    writeSongs(4);
+    fs::create_directories(mods / "SONG1B.MOD");
+    writeState(scratch.path, "song_end=repeat_list_shuffled\n");
+    constexpr std::size_t rounds = 6;
+    std::size_t round = 0;
+    for (const std::string& render : renders) round += render.size();
+    // A song of the folder's listing, and the folder itself as a collection (walked first).
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        fs::remove(pcm);
+        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            std::error_code none;
+            return testing_support::rowText(s, 17).ends_with("At the end: Repeat list shuffled") &&
+                   fs::file_size(pcm, none) > rounds * round;
+        }, 30s)) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+        std::size_t end = 0;
+        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        ASSERT_GE(order.size(), rounds * 4);
+        EXPECT_EQ(order.front(), 0u);
+        std::set<std::vector<std::size_t>> orders;
+        for (std::size_t at = 0; at < rounds * 4; at += 4) {
+            const auto first = order.begin() + static_cast<std::ptrdiff_t>(at);
+            const std::vector<std::size_t> played(first, first + 4);
+            EXPECT_EQ(std::set<std::size_t>(played.begin(), played.end()).size(), 4u);
+            if (at > 0) {
+                EXPECT_NE(*first, *(first - 1)) << "the song that ended began the round";
+            }
+            orders.insert(played);
+        }
+        EXPECT_GT(orders.size(), 1u);
+    }
+}
+
+// The songs SONG0.MOD... of a list, titled by their names, and one that cannot play last.
+player::PlayList listOfSongs(const fs::path& mods, std::size_t songs) {
+    player::PlayList list;
+    for (std::size_t i = 0; i < songs; ++i) {
+        tools::DemoTune tune = shortTune(static_cast<int>(i));
+        tune.title = "SONG" + std::to_string(i);
+        const fs::path path = mods / (tune.title + ".MOD");
+        testing_support::writeBytes(path, tools::moduleBytes(tune));
+        list.entries.push_back({"", path.string()});
+        list.order.push_back(i);
+    }
+    const fs::path broken = mods / "BROKEN.MOD";
+    testing_support::writeBytes(broken, "not a module at all");
+    list.entries.push_back({"", broken.string()});
+    list.order.push_back(songs);
+    return list;
+}
+
+// Repeat the list shuffled, the engine's own steps from song to song (no device, no thread):
+// every playable entry once a round, the one that cannot play passed over wherever the round
+// puts it, each round in an order of its own, the song that ended never first in the next
+// while another can (so that two songs keep the order they began in, and one plays on alone);
+// the list names the song playing (by its title) while the next one is loaded ahead across
+// the turn of a round, and once it plays. P at the start of a round goes back to the end of
+// the order in use, drawn anew for nothing.
+TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEveryEntryOnceARoundInANewOrder) {
+    const struct {
+        std::size_t songs, rounds, orders;
+    } cases[] = {{6, 6, 6}, {2, 16, 1}, {1, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.songs);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        player::PlayList list = listOfSongs(mods, c.songs);
+        list.at = 0;
+        list.random.seed(20270101);
+        player::EngineState engine;
+        engine.song = player::loadSong(testing_support::fileBytes(list.entries[0].hostPath)).song;
+        player::prepareEngineState(engine, "SONG0.MOD", list.entries[0].hostPath, "", &list,
+                                   player::SongEnd::repeatListShuffled);
+        const auto playingPath = [&] { return list.entries[list.order[list.at]].hostPath; };
+        const auto songPath = [&] { return (mods / (engine.song.info.title + ".MOD")).string(); };
+        std::vector<std::string> played{songPath()};
+        EXPECT_EQ(played.front(), playingPath()) << "the song started on first";
+        while (played.size() < c.songs * c.rounds) {
+            player::prepareUpcoming(engine);
+            ASSERT_TRUE(engine.upcoming);
+            EXPECT_EQ(playingPath(), songPath()) << "the song playing while the next is loaded";
+            ASSERT_TRUE(player::songGoesOn(engine));
+            EXPECT_EQ(playingPath(), songPath()) << "the song playing once it plays";
+            EXPECT_EQ(engine.hostPath, songPath());
+            played.push_back(songPath());
+        }
+        std::set<std::vector<std::string>> orders;
+        for (std::size_t round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(round);
+            const auto first = played.begin() + static_cast<std::ptrdiff_t>(round * c.songs);
+            const std::vector<std::string> order(first, first + static_cast<std::ptrdiff_t>(c.songs));
+            EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), c.songs);
+            if (round > 0 && c.songs > 1) {
+                EXPECT_NE(*first, *(first - 1)) << "the song that ended began the round";
+            }
+            orders.insert(order);
+        }
+        EXPECT_EQ(orders.size(), c.orders) << "a new order each round";
+        // The last song of the rounds has ended: the next round begins.
+        player::prepareUpcoming(engine);
+        ASSERT_TRUE(player::songGoesOn(engine));
+        ASSERT_EQ(list.at, list.order.front() == c.songs ? 1u : 0u);
+        const std::vector<std::size_t> order = list.order;
+        ASSERT_TRUE(player::goToListSong(engine, -1));
+        EXPECT_EQ(list.order, order);
+        EXPECT_EQ(list.at, order.size() - (order.back() == c.songs ? 2 : 1));
+        EXPECT_EQ(playingPath(), songPath());
     }
 }
 

@@ -16,7 +16,7 @@ void switchTo(EngineState& engine, ListSong next) {
     engine.song = std::move(next.song);
     setGain(engine.song, gain);
     setPlayControls(engine.song, controls);
-    engine.list->at = next.at;
+    startListSong(*engine.list, next);
     const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
     engine.shownName = shownName(entry);
     engine.hostPath = entryPath(entry);
