@@ -198,31 +198,44 @@ TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEachRoundWholeInOrdersOfItsOwn) 
     }
 }
 
-// The songs SONG0.MOD... of a list, titled by their names, and one that cannot play last.
-player::PlayList listOfSongs(const fs::path& mods, std::size_t songs) {
+// The engine's own steps through a play list, with no device and no thread: songs
+// SONG0.MOD... titled by their names, one that cannot play last, the first song playing.
+struct EngineOnList {
     player::PlayList list;
-    for (std::size_t i = 0; i < songs; ++i) {
-        tools::DemoTune tune = shortTune(static_cast<int>(i));
-        tune.title = "SONG" + std::to_string(i);
-        const fs::path path = mods / (tune.title + ".MOD");
-        testing_support::writeBytes(path, tools::moduleBytes(tune));
-        list.entries.push_back({"", path.string()});
-        list.order.push_back(i);
-    }
-    const fs::path broken = mods / "BROKEN.MOD";
-    testing_support::writeBytes(broken, "not a module at all");
-    list.entries.push_back({"", broken.string()});
-    list.order.push_back(songs);
-    return list;
-}
+    player::EngineState engine;
 
-// Repeat the list shuffled, the engine's own steps from song to song (no device, no thread):
-// every playable entry once a round, the one that cannot play passed over wherever the round
-// puts it, each round in an order of its own, the song that ended never first in the next
-// while another can (so that two songs keep the order they began in, and one plays on alone);
-// the list names the song playing (by its title) while the next one is loaded ahead across
-// the turn of a round, and once it plays. P at the start of a round goes back to the end of
-// the order in use, drawn anew for nothing.
+    EngineOnList(const fs::path& mods, std::size_t songs, player::SongEnd songEnd) {
+        for (std::size_t i = 0; i < songs; ++i) {
+            tools::DemoTune tune = shortTune(static_cast<int>(i));
+            tune.title = "SONG" + std::to_string(i);
+            const fs::path path = mods / (tune.title + ".MOD");
+            testing_support::writeBytes(path, tools::moduleBytes(tune));
+            list.entries.push_back({"", path.string()});
+            list.order.push_back(i);
+        }
+        const fs::path broken = mods / "BROKEN.MOD";
+        testing_support::writeBytes(broken, "not a module at all");
+        list.entries.push_back({"", broken.string()});
+        list.order.push_back(songs);
+        list.random.seed(20270101);
+        engine.song = player::loadSong(testing_support::fileBytes(list.entries[0].hostPath)).song;
+        player::prepareEngineState(engine, "SONG0.MOD", list.entries[0].hostPath, "", &list, songEnd);
+    }
+
+    // The entry the list says is playing, and the song that is (by its title).
+    std::string listed() const { return list.entries[list.order[list.at]].hostPath; }
+    std::string playing() const {
+        const std::string& path = list.entries.front().hostPath;
+        return path.substr(0, path.rfind('/') + 1) + engine.song.info.title + ".MOD";
+    }
+};
+
+// Repeat the list shuffled: every playable entry once a round, the one that cannot play passed
+// over wherever the round puts it, each round in an order of its own, the song that ended
+// never first in the next while another can (so that two songs keep the order they began in,
+// and one plays on alone); the list names the song playing while the next one is loaded
+// ahead across the turn of a round, and once it plays. P at the start of a round goes back to
+// the end of the order in use, drawn anew for nothing.
 TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEveryEntryOnceARoundInANewOrder) {
     const struct {
         std::size_t songs, rounds, orders;
@@ -231,25 +244,17 @@ TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEveryEntryOnceARoundInANewOrder)
         SCOPED_TRACE(c.songs);
         fs::remove_all(mods);
         fs::create_directories(mods);
-        player::PlayList list = listOfSongs(mods, c.songs);
-        list.at = 0;
-        list.random.seed(20270101);
-        player::EngineState engine;
-        engine.song = player::loadSong(testing_support::fileBytes(list.entries[0].hostPath)).song;
-        player::prepareEngineState(engine, "SONG0.MOD", list.entries[0].hostPath, "", &list,
-                                   player::SongEnd::repeatListShuffled);
-        const auto playingPath = [&] { return list.entries[list.order[list.at]].hostPath; };
-        const auto songPath = [&] { return (mods / (engine.song.info.title + ".MOD")).string(); };
-        std::vector<std::string> played{songPath()};
-        EXPECT_EQ(played.front(), playingPath()) << "the song started on first";
+        EngineOnList on(mods, c.songs, player::SongEnd::repeatListShuffled);
+        std::vector<std::string> played{on.playing()};
+        EXPECT_EQ(played.front(), on.list.entries.front().hostPath) << "the song started on first";
         while (played.size() < c.songs * c.rounds) {
-            player::prepareUpcoming(engine);
-            ASSERT_TRUE(engine.upcoming);
-            EXPECT_EQ(playingPath(), songPath()) << "the song playing while the next is loaded";
-            ASSERT_TRUE(player::songGoesOn(engine));
-            EXPECT_EQ(playingPath(), songPath()) << "the song playing once it plays";
-            EXPECT_EQ(engine.hostPath, songPath());
-            played.push_back(songPath());
+            player::prepareUpcoming(on.engine);
+            ASSERT_TRUE(on.engine.upcoming);
+            EXPECT_EQ(on.listed(), on.playing()) << "the song playing while the next is loaded";
+            ASSERT_TRUE(player::songGoesOn(on.engine));
+            EXPECT_EQ(on.listed(), on.playing()) << "the song playing once it plays";
+            EXPECT_EQ(on.engine.hostPath, on.playing());
+            played.push_back(on.playing());
         }
         std::set<std::vector<std::string>> orders;
         for (std::size_t round = 0; round < c.rounds; ++round) {
@@ -264,15 +269,39 @@ TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEveryEntryOnceARoundInANewOrder)
         }
         EXPECT_EQ(orders.size(), c.orders) << "a new order each round";
         // The last song of the rounds has ended: the next round begins.
-        player::prepareUpcoming(engine);
-        ASSERT_TRUE(player::songGoesOn(engine));
-        ASSERT_EQ(list.at, list.order.front() == c.songs ? 1u : 0u);
-        const std::vector<std::size_t> order = list.order;
-        ASSERT_TRUE(player::goToListSong(engine, -1));
-        EXPECT_EQ(list.order, order);
-        EXPECT_EQ(list.at, order.size() - (order.back() == c.songs ? 2 : 1));
-        EXPECT_EQ(playingPath(), songPath());
+        player::prepareUpcoming(on.engine);
+        ASSERT_TRUE(player::songGoesOn(on.engine));
+        const std::vector<std::size_t> order = on.list.order;
+        ASSERT_EQ(on.list.at, order.front() == c.songs ? 1u : 0u);
+        ASSERT_TRUE(player::goToListSong(on.engine, -1));
+        EXPECT_EQ(on.list.order, order);
+        EXPECT_EQ(on.list.at, order.size() - (order.back() == c.songs ? 2 : 1));
+        EXPECT_EQ(on.listed(), on.playing());
     }
+}
+
+// Shuffle while the walk still adds entries: those it finds after the next song was loaded
+// ahead go to random places after that song, so that the list names each song as it plays
+// and every entry plays once.
+TEST_F(FolderOfSongs, ShufflePutsWalkedEntriesAfterTheSongLoadedAhead) {
+    constexpr std::size_t songs = 30;
+    EngineOnList on(mods, songs, player::SongEnd::shuffle);
+    // The list began with two entries; the walk has found the rest since.
+    auto walk = std::make_unique<player::CollectionWalk>();
+    walk->found.assign(on.list.entries.begin() + 2, on.list.entries.end());
+    walk->done = true;
+    on.list.entries.resize(2);
+    on.list.order = {0, 1};
+    player::prepareUpcoming(on.engine);
+    ASSERT_TRUE(on.engine.upcoming);
+    on.list.walk = std::move(walk);
+    player::takeWalked(on.list); // as the engine does when it publishes the entries
+    std::set<std::string> played{on.playing()};
+    while (player::songGoesOn(on.engine)) {
+        EXPECT_EQ(on.listed(), on.playing());
+        EXPECT_TRUE(played.insert(on.playing()).second) << on.playing() << " again";
+    }
+    EXPECT_EQ(played.size(), songs);
 }
 
 // N and P as the song plays on a device that takes samples at its pace: what was played of

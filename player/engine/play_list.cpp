@@ -61,7 +61,9 @@ bool takeWalked(PlayList& list) {
         const std::size_t index = list.entries.size();
         list.entries.push_back(std::move(entry));
         if (list.shuffled && !list.order.empty()) {
-            std::uniform_int_distribution<std::size_t> place(list.at + 1, list.order.size());
+            // Not before the song loaded ahead, whose place in the order would move.
+            const std::size_t after = std::max(list.at, list.loadedAhead);
+            std::uniform_int_distribution<std::size_t> place(after + 1, list.order.size());
             list.order.insert(list.order.begin() + static_cast<std::ptrdiff_t>(place(list.random)),
                               index);
         } else {
@@ -92,6 +94,7 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     } else {
         list.at = playing;
     }
+    list.loadedAhead = list.at;
     list.repeated = songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled;
 }
 
@@ -104,6 +107,7 @@ void startListSong(PlayList& list, ListSong& song) {
     if (!song.order.empty()) list.order = std::move(song.order);
     song.order.clear();
     list.at = song.at;
+    list.loadedAhead = list.at;
 }
 
 std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,

@@ -26,10 +26,11 @@ struct PlayList {
     std::vector<PlayListEntry> entries; // in the listing's order
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
+    std::size_t loadedAhead = 0; // where in order the next song, loaded ahead, is; at for none
     bool repeated = false;              // after the last of the order the first again
     std::mt19937 random{std::random_device{}()};
-    // Entries the walk adds go to random places after at; a repeated order is drawn anew for
-    // each round.
+    // Entries the walk adds go to random places after at and the song loaded ahead; a
+    // repeated order is drawn anew for each round.
     bool shuffled = false;
     std::unique_ptr<CollectionWalk> walk; // still adding entries; none once they are all in
     song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
@@ -73,7 +74,7 @@ struct ListSong {
 const PlayListEntry& listSongEntry(const PlayList& list, const ListSong& song);
 
 // The song found is the one playing from now on: the list stands at it, in a new round's
-// order where it begins one.
+// order where it begins one, and has none loaded ahead.
 void startListSong(PlayList& list, ListSong& song);
 
 // "Skipped NAME: the reason", the line that says an entry did not play.
