@@ -10,6 +10,7 @@
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/device_fifo.h"
+#include "tests/support/files.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -349,10 +350,18 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
     EXPECT_TRUE(shows("NIGHTRUN.MOD")) << testing_support::dump(vorn.screen);
     testing_support::pumpFor(vorn, 100ms);
     EXPECT_EQ(playerctl("-p vorn metadata xesam:title"), "tune NIGHTRUN.MOD");
+    // Left while an opened file plays, the list is kept at its own song nearest it.
+    playerctl("-p vorn open 'file://" + opened.string() + "'");
+    EXPECT_TRUE(shows("OPENED.MOD")) << testing_support::dump(vorn.screen);
     run(bus->address, "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.vorn "
                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
     EXPECT_EQ(testing_support::waitForExit(vorn), 0);
     EXPECT_TRUE(testing_support::modeAsFound(vorn));
+    const std::string state = testing_support::fileBytes(scratch.path / ".local/state/vorn/state");
+    EXPECT_NE(state.find("resume_song=" + (mods / "NIGHTRUN.MOD").string() + "\n"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("resume_seconds=0"), std::string::npos) << state;
 }
 
 // Pause over the bus silences the device at once, Play sounds it again: the device is a FIFO

@@ -99,7 +99,7 @@ bool playNewEntry(EngineState& engine, const std::string& path) {
     if (engine.list == nullptr) return false;
     PlayList& list = *engine.list;
     takeWalked(list); // the walk's entries go on after this one
-    const PlayListEntry entry{{}, path};
+    const PlayListEntry entry{{}, path, {}, true};
     ListSong next{list.at + 1, {}, {}};
     if (const std::optional<UnplayableMessage> why = loadEntrySong(entry, next.song, list.index)) {
         engine.skipped = skippedLine(entry, *why);
