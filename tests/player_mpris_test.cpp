@@ -450,6 +450,31 @@ TEST(MprisEngineLink, CommandsBecomeTheEnginesSteps) {
     EXPECT_EQ(open[0].path, "/mods/two words.mod");
 }
 
+// The desktop is told of every jump of the position within a song, however short, and of
+// none while the song only plays on or another starts.
+TEST(MprisEngineLink, EverySeekIsAJumpAndPlayingOnIsNone) {
+    const auto start = std::chrono::steady_clock::now();
+    player::EngineSnapshot song;
+    song.songNumber = 1;
+    song.position.seconds = 10;
+    const player::PlayerSnapshot first = player::playerSnapshotOf(song, {}, start);
+    song.position.seconds = 10.1; // played on for a tenth of a second
+    const player::PlayerSnapshot played =
+        player::playerSnapshotOf(song, first, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(played.jumps, first.jumps);
+    song.position.seconds = 10.3; // a seek of a fifth of a second
+    ++song.seeks;
+    const player::PlayerSnapshot sought =
+        player::playerSnapshotOf(song, played, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(sought.jumps, played.jumps + 1);
+    song.position.seconds = 0; // the next song
+    ++song.songNumber;
+    ++song.seeks;
+    const player::PlayerSnapshot next =
+        player::playerSnapshotOf(song, sought, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(next.jumps, sought.jumps);
+}
+
 // LoopStatus and Shuffle as the desktop sets them, from each end mode: the end mode that
 // shows what was asked and keeps what was not.
 TEST(MprisEngineLink, LoopAndShuffleBecomeTheEndMode) {

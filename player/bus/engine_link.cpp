@@ -11,7 +11,7 @@ namespace player {
 namespace {
 
 // How far the position may stray from the clock between two snapshots before it counts as a
-// jump: more than a frame or a block late, less than the shortest seek.
+// jump that the player did not make: more than a frame or a block late.
 constexpr double jumpSeconds = 0.5;
 
 // The end mode the desktop asks for, from the one in use.
@@ -61,9 +61,13 @@ PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot
     snapshot.canGoPrevious = true;
     snapshot.positionSeconds = song.position.seconds;
     snapshot.takenAt = now;
+    snapshot.seeks = song.seeks;
     snapshot.jumps = before.jumps;
+    // A seek of any length, or the position gone astray from the clock (vorn stopped and
+    // continued, the device late).
     if (before.track == snapshot.track &&
-        std::abs(positionNow(before, now) - snapshot.positionSeconds) > jumpSeconds)
+        (snapshot.seeks != before.seeks ||
+         std::abs(positionNow(before, now) - snapshot.positionSeconds) > jumpSeconds))
         ++snapshot.jumps;
     return snapshot;
 }

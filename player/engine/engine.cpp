@@ -76,18 +76,22 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         break;
     case CommandKind::seekBy:
         seekSeconds(song, songPosition(song).seconds + command.amount / 1000.0);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::seekTo:
         seekSeconds(song, command.amount / 1000.0);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::seekOrders:
         seekOrders(song, command.amount);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::stepSubsong:
         goToSubsong(song, currentSubsong(song) + command.amount);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::stepListSong:
@@ -329,6 +333,7 @@ void prepareEngineState(EngineState& state, std::string shownName, std::string h
 void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     takeSongFigures(snapshot, state.song, state.patternLines);
     snapshot.songNumber = state.songNumber;
+    snapshot.seeks = state.seeks;
     snapshot.info = state.info;
     snapshot.shownName = state.shownName;
     snapshot.hostPath = state.hostPath;

@@ -75,6 +75,7 @@ bool songGoesOn(EngineState& engine) {
     if (engine.list == nullptr) return false;
     if (engine.songEnd == SongEnd::repeat) {
         seekSeconds(engine.song, 0);
+        ++engine.seeks;
         levelSong(engine); // measured while it played, it is levelled from now on
         return true;
     }
