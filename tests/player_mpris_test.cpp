@@ -364,6 +364,63 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
     EXPECT_NE(state.find("resume_seconds=0"), std::string::npos) << state;
 }
 
+// Two vorns at once, each on its own name and steered alone; the bus killed under them, both
+// play on and end as they would have.
+TEST_F(Mpris, TwoVornsAtOnceAndTheBusKilledUnderThem) {
+    testing_support::ScratchDirectory scratch;
+    const std::filesystem::path module = scratch.path / "DRIFT.MOD";
+    testing_support::writeBytes(module, tools::moduleBytes(testing_support::longTune(
+                                            testing_support::tuneNamed("DRIFT.MOD"))));
+    testing_support::routeSoundToMissingCard(scratch.path);
+    PtyProgram program = programOn(VORN_PATH, {module.string()}, bus->address);
+    program.columns = 80;
+    program.environment.push_back("HOME=" + scratch.path.string());
+    program.environment.push_back("VORN_PLAYER");
+    PtySession first(program);
+    const auto shows = [](PtySession& vorn, const std::string& text) {
+        return testing_support::pumpUntil(
+            vorn, [&](const auto& s) { return testing_support::screenContains(s, text); });
+    };
+    ASSERT_TRUE(shows(first, "Playing")) << testing_support::dump(first.screen);
+    for (int tries = 0; tries < 100 && playerctl("-p vorn status") != "Playing"; ++tries)
+        testing_support::pumpFor(first, 20ms);
+    PtySession second(program);
+    ASSERT_TRUE(shows(second, "Playing")) << testing_support::dump(second.screen);
+    const std::string instance = "vorn.instance" + std::to_string(second.child);
+    for (int tries = 0; tries < 100 && playerctl("-p " + instance + " status") != "Playing"; ++tries)
+        testing_support::pumpFor(second, 20ms);
+    playerctl("-p " + instance + " pause");
+    EXPECT_TRUE(shows(second, "Paused")) << testing_support::dump(second.screen);
+    testing_support::pumpFor(first, 200ms);
+    EXPECT_TRUE(testing_support::screenContains(first.screen, "Playing"))
+        << testing_support::dump(first.screen);
+    EXPECT_EQ(playerctl("-p vorn status"), "Playing");
+
+    testing_support::signalProgram(*bus->daemon, SIGKILL);
+    ASSERT_EQ(testing_support::waitForExit(*bus->daemon), 128 + SIGKILL);
+    // The first goes on playing, the second takes its keys, and nothing is said of the bus.
+    const auto timeShown = [](const testing_support::VtermScreen& screen) {
+        for (int row = 0; row < 25; ++row)
+            if (const std::string text = testing_support::rowText(screen, row);
+                text.find(" / 0:23") != std::string::npos)
+                return text.substr(0, text.find(" / "));
+        return std::string();
+    };
+    const std::string before = timeShown(first.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        first, [&](const auto& s) { return timeShown(s) != before; }))
+        << testing_support::dump(first.screen);
+    testing_support::sendBytes(second, " ");
+    EXPECT_TRUE(shows(second, "Playing")) << testing_support::dump(second.screen);
+    for (PtySession* vorn : {&first, &second}) {
+        EXPECT_FALSE(testing_support::screenContains(vorn->screen, "bus"))
+            << testing_support::dump(vorn->screen);
+        testing_support::sendBytes(*vorn, "\x1b");
+        EXPECT_EQ(testing_support::waitForExit(*vorn), 0);
+        EXPECT_TRUE(testing_support::modeAsFound(*vorn));
+    }
+}
+
 // Pause over the bus silences the device at once, Play sounds it again: the device is a FIFO
 // taken at a card's pace whose pipe holds a page (about 10 ms), so that what it still brings
 // after the call is what vorn sent after it.
