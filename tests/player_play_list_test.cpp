@@ -1,8 +1,9 @@
 // vorn going through the folder's listing: N and P, the end modes (play on across entries
-// with no gap, shuffle), the entries that cannot be played skipped, and the volume and mode
-// kept between runs. What is played goes through the real ALSA library into a file or a
-// FIFO (the tests' own ALSA configuration); each song's expected samples are its own render
-// by the decoder alone.
+// with no gap, shuffle, the list repeated in order or shuffled anew each round), the entries
+// that cannot be played skipped, and the volume and mode kept between runs. What is played
+// goes through the real ALSA library into a file or a FIFO (the tests' own ALSA
+// configuration); each song's expected samples are its own render by the decoder alone. The
+// engine's steps through a list are also driven on their own, with no device and no thread.
 
 #include "player/engine/engine.h"
 #include "player/engine/list_steps.h"
@@ -65,6 +66,25 @@ struct FolderOfSongs : ::testing::Test {
 
     int runVorn(const std::string& arguments) const {
         return testing_support::runVornIn(scratch.path, "--all " + arguments);
+    }
+
+    // The songs played, in turn, by vorn run in a terminal on named until the screen says the
+    // end mode and more than bytes were played, and Q then pressed.
+    std::vector<std::size_t> playedUntil(const char* named, const std::string& songEnd,
+                                         std::size_t bytes) const {
+        fs::remove(pcm);
+        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            std::error_code none;
+            return testing_support::rowText(s, 17).ends_with("At the end: " + songEnd) &&
+                   fs::file_size(pcm, none) > bytes;
+        }, 30s)) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+        std::size_t end = 0;
+        return songsIn(testing_support::fileBytes(pcm), renders, end);
     }
 };
 
@@ -137,19 +157,8 @@ TEST_F(FolderOfSongs, RepeatTheListPlaysTheFirstAgainAfterTheLast) {
     // A song of the folder's listing, and the folder itself as a collection (walked first).
     for (const char* named : {"mods/SONG0.MOD", "mods"}) {
         SCOPED_TRACE(named);
-        fs::remove(pcm);
-        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        testing_support::PtySession session(program);
-        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-            std::error_code none;
-            return screenContains(s, "At the end: Repeat the list") &&
-                   fs::file_size(pcm, none) > 2 * round + renders[0].size();
-        }, 30s)) << testing_support::dump(session.screen);
-        testing_support::sendBytes(session, "q");
-        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
-        std::size_t end = 0;
-        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        const std::vector<std::size_t> order =
+            playedUntil(named, "Repeat the list", 2 * round + renders[0].size());
         ASSERT_GE(order.size(), 7u);
         EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
                   (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
@@ -169,19 +178,7 @@ TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEachRoundWholeInOrdersOfItsOwn) 
     // A song of the folder's listing, and the folder itself as a collection (walked first).
     for (const char* named : {"mods/SONG0.MOD", "mods"}) {
         SCOPED_TRACE(named);
-        fs::remove(pcm);
-        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        testing_support::PtySession session(program);
-        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-            std::error_code none;
-            return testing_support::rowText(s, 17).ends_with("At the end: Repeat list shuffled") &&
-                   fs::file_size(pcm, none) > rounds * round;
-        }, 30s)) << testing_support::dump(session.screen);
-        testing_support::sendBytes(session, "q");
-        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
-        std::size_t end = 0;
-        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        const std::vector<std::size_t> order = playedUntil(named, "Repeat list shuffled", rounds * round);
         ASSERT_GE(order.size(), rounds * 4);
         EXPECT_EQ(order.front(), 0u);
         std::set<std::vector<std::size_t>> orders;
