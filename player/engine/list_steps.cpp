@@ -16,7 +16,7 @@ void switchTo(EngineState& engine, ListSong next) {
     engine.song = std::move(next.song);
     setGain(engine.song, gain);
     setPlayControls(engine.song, controls);
-    engine.list->at = next.at;
+    startListSong(*engine.list, next);
     const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
     engine.shownName = shownName(entry);
     engine.hostPath = entryPath(entry);
@@ -35,6 +35,7 @@ void prepareUpcoming(EngineState& engine) {
     engine.upcomingWanted = false;
     std::string skipped;
     engine.upcoming = songAfter(*engine.list, engine.list->at, 1, skipped);
+    if (engine.upcoming) engine.list->loadedAhead = engine.upcoming->at;
     // At the end of what is walked so far: looked for again once the walk has found more.
     if (!engine.upcoming && listGrowing(*engine.list)) engine.upcomingWanted = true;
     askUpcomingLoudness(engine);
