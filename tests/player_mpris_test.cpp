@@ -562,10 +562,39 @@ TEST(MprisEngineLink, LoopAndShuffleBecomeTheEndMode) {
         {shuffleOn, SongEnd::playOn, SongEnd::shuffle},
         {shuffleOff, SongEnd::shuffle, SongEnd::playOn},
         {shuffleOff, SongEnd::repeat, SongEnd::repeat},
+        // The list repeated, shuffled or not, with the other switch kept.
+        {shuffleOn, SongEnd::repeatList, SongEnd::repeatListShuffled},
+        {list, SongEnd::shuffle, SongEnd::repeatListShuffled},
+        {shuffleOff, SongEnd::repeatListShuffled, SongEnd::repeatList},
+        {none, SongEnd::repeatListShuffled, SongEnd::shuffle},
+        {track, SongEnd::repeatListShuffled, SongEnd::repeat},
+        {list, SongEnd::repeatListShuffled, SongEnd::repeatListShuffled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(player::songEndName(c.now) + " -> " + player::songEndName(c.wanted));
         EXPECT_EQ(endModeFor(c.command, c.now), c.wanted);
+    }
+    // And each end mode as the desktop is told it.
+    const struct {
+        SongEnd songEnd;
+        LoopStatus loop;
+        bool shuffle;
+    } told[] = {
+        {SongEnd::backToList, LoopStatus::none, false},
+        {SongEnd::playOn, LoopStatus::none, false},
+        {SongEnd::repeat, LoopStatus::track, false},
+        {SongEnd::shuffle, LoopStatus::none, true},
+        {SongEnd::repeatList, LoopStatus::playlist, false},
+        {SongEnd::repeatListShuffled, LoopStatus::playlist, true},
+    };
+    for (const auto& t : told) {
+        SCOPED_TRACE(player::songEndName(t.songEnd));
+        player::EngineSnapshot song;
+        song.songEnd = t.songEnd;
+        const player::PlayerSnapshot shown =
+            player::playerSnapshotOf(song, {}, std::chrono::steady_clock::now());
+        EXPECT_EQ(shown.loop, t.loop);
+        EXPECT_EQ(shown.shuffle, t.shuffle);
     }
 }
 

@@ -8,22 +8,38 @@
 
 namespace player {
 
+LoopStatus loopStatusOf(SongEnd songEnd) {
+    if (songEnd == SongEnd::repeat) return LoopStatus::track;
+    if (songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled)
+        return LoopStatus::playlist;
+    return LoopStatus::none;
+}
+
 namespace {
 
 // How far the position may stray from the clock between two snapshots before it counts as a
 // jump that the player did not make: more than a frame or a block late.
 constexpr double jumpSeconds = 0.5;
 
-// The end mode the desktop asks for, from the one in use.
+bool shuffled(SongEnd songEnd) {
+    return songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
+}
+
+// The end mode the desktop asks for, from the one in use: what is not asked stays as it is
+// (the list repeated, shuffled or not), and the song repeated is not shuffled.
 SongEnd wantedLoop(SongEnd now, LoopStatus loop) {
     if (loop == LoopStatus::track) return SongEnd::repeat;
-    if (loop == LoopStatus::playlist) return SongEnd::repeatList;
+    if (loop == LoopStatus::playlist)
+        return shuffled(now) ? SongEnd::repeatListShuffled : SongEnd::repeatList;
+    if (now == SongEnd::repeatListShuffled) return SongEnd::shuffle;
     return now == SongEnd::repeat || now == SongEnd::repeatList ? SongEnd::playOn : now;
 }
 
 SongEnd wantedShuffle(SongEnd now, bool shuffle) {
-    if (shuffle) return SongEnd::shuffle;
-    return now == SongEnd::shuffle ? SongEnd::playOn : now;
+    const bool listRepeated = loopStatusOf(now) == LoopStatus::playlist;
+    if (shuffle) return listRepeated ? SongEnd::repeatListShuffled : SongEnd::shuffle;
+    if (!shuffled(now)) return now;
+    return listRepeated ? SongEnd::repeatList : SongEnd::playOn;
 }
 
 // A client's offset may be anything an int64 of microseconds holds; the song's seeks stop at
@@ -35,18 +51,13 @@ int milliseconds(double seconds) {
 
 } // namespace
 
-LoopStatus loopStatusOf(SongEnd songEnd) {
-    if (songEnd == SongEnd::repeat) return LoopStatus::track;
-    if (songEnd == SongEnd::repeatList) return LoopStatus::playlist;
-    return LoopStatus::none;
-}
 
 PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot& before,
                                 std::chrono::steady_clock::time_point now) {
     PlayerSnapshot snapshot;
     snapshot.status = song.paused ? PlaybackStatus::paused : PlaybackStatus::playing;
     snapshot.loop = loopStatusOf(song.songEnd);
-    snapshot.shuffle = song.songEnd == SongEnd::shuffle;
+    snapshot.shuffle = shuffled(song.songEnd);
     snapshot.track = song.songNumber;
     if (song.info) {
         snapshot.title = song.info->title;

@@ -13,7 +13,8 @@
 namespace player {
 
 // The end mode as the desktop knows it: none (back to the list, play on, shuffle), the song
-// again, the list again; shuffle for shuffle.
+// again, the list again (shuffled or not); Shuffle is on for shuffle and the list repeated
+// shuffled.
 LoopStatus loopStatusOf(SongEnd songEnd);
 
 // The engine's snapshot now, after before (the one published last): a position that moves
