@@ -402,8 +402,10 @@ int vornMain(const VornRequest& request, const PlayerEnvironment& environment,
     const StateKeeping keeping = keepingOf(kept, runStart);
     play.keeping = &keeping;
     const int status = runBuiltInPlayer(console, load.song, play, sound);
-    // The loader opens the page of the last song played.
-    platform::answerParent(list.entries[list.order[list.at]].listingName);
+    // The loader opens the page of the last song played (of its listing: a file the desktop
+    // opened is not on it).
+    const std::size_t last = list.order[list.at];
+    platform::answerParent(list.entries[ownEntryNear(list, last).value_or(last)].listingName);
     return keepState(kept, state, runStart, status);
 }
 

@@ -110,6 +110,16 @@ void startListSong(PlayList& list, ListSong& song) {
     list.loadedAhead = list.at;
 }
 
+std::optional<std::size_t> ownEntryNear(const PlayList& list, std::size_t entry) {
+    const auto own = [&](std::size_t index) { return !list.entries[index].opened; };
+    const auto place = std::find(list.order.begin(), list.order.end(), entry);
+    if (const auto after = std::find_if(place, list.order.end(), own); after != list.order.end())
+        return *after;
+    const auto before = std::find_if(std::make_reverse_iterator(place), list.order.rend(), own);
+    if (before != list.order.rend()) return *before;
+    return std::nullopt;
+}
+
 std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
                                                song_index::IndexFile* index) {
     EntryBytes loaded = loadEntryBytes(entry);

@@ -60,6 +60,11 @@ void waitForWalk(PlayList& list, std::chrono::milliseconds most);
 // repeat the list, shuffled or not.
 void orderFor(PlayList& list, SongEnd songEnd);
 
+// The list's own entry nearest entry (one a file opened from outside put in) in the order it
+// plays: entry itself when it is the list's own, else the first of its own after it, or the
+// last before it when none comes after; none when the list holds nothing of its own.
+std::optional<std::size_t> ownEntryNear(const PlayList& list, std::size_t entry);
+
 // A song of the list, loaded.
 struct ListSong {
     std::size_t at = 0; // where in the order

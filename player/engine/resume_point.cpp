@@ -17,22 +17,6 @@ std::string resumePath(const std::string& path) {
     return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
-namespace {
-
-// The list's own entry nearest an opened one in the order it plays: the first after it, or
-// the last before it when none comes after.
-std::optional<std::size_t> ownEntryNear(const PlayList& list, std::size_t entry) {
-    const auto place = std::find(list.order.begin(), list.order.end(), entry);
-    const auto own = [&](std::size_t index) { return !list.entries[index].opened; };
-    if (const auto after = std::find_if(place, list.order.end(), own); after != list.order.end())
-        return *after;
-    const auto before = std::find_if(std::make_reverse_iterator(place), list.order.rend(), own);
-    if (before != list.order.rend()) return *before;
-    return std::nullopt;
-}
-
-} // namespace
-
 void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state) {
     if (!point || !state.list || state.list->order.empty()) return;
     const PlayList& list = *state.list;
