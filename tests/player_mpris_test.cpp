@@ -10,6 +10,7 @@
 #include "tests/support/alsa_home.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/device_fifo.h"
+#include "tests/support/files.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -135,6 +136,10 @@ TEST_F(Mpris, PlayerctlReadsStatusMetadataAndPosition) {
 // Every call becomes one command record, in the player's units; a position for another track
 // is ignored, as the interface says.
 TEST_F(Mpris, CallsBecomeCommandsInTheQueue) {
+    const testing_support::ScratchDirectory scratch;
+    const std::filesystem::path module = scratch.path / "two words.mod";
+    testing_support::writeBytes(module, tools::moduleBytes(testing_support::tuneNamed("DRIFT.MOD")));
+    testing_support::writeBytes(scratch.path / "notes.txt", "not a module at all\n");
     PtySession session(probe());
     untilConnected(session);
     tell(session, "track 3");
@@ -156,7 +161,8 @@ TEST_F(Mpris, CallsBecomeCommandsInTheQueue) {
         {"volume 0", "command setVolume " + std::to_string(player::silentGainMillibel)},
         {"loop Track", "command setLoop Track"},
         {"shuffle On", "command setShuffle 1"},
-        {"open 'file:///music/two%20words.mod'", "command openFile /music/two words.mod"},
+        {"open 'file://" + scratch.path.string() + "/two%20words.mod'",
+         "command openFile " + module.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -170,9 +176,17 @@ TEST_F(Mpris, CallsBecomeCommandsInTheQueue) {
                       "--dest=org.mpris.MediaPlayer2.vorn /org/mpris/MediaPlayer2 "
                       "org.mpris.MediaPlayer2.Player.SetPosition objpath:/org/vorn/track/2 "
                       "int64:1000000");
+    // Files that are no modules, or not there, are refused while the caller waits.
+    for (const std::string& uri : {"file://" + scratch.path.string() + "/notes.txt",
+                                  "file://" + scratch.path.string() + "/gone.mod",
+                                  "file://" + scratch.path.string()})
+        run(bus->address, "dbus-send --session --type=method_call --print-reply "
+                          "--dest=org.mpris.MediaPlayer2.vorn /org/mpris/MediaPlayer2 "
+                          "org.mpris.MediaPlayer2.Player.OpenUri string:'" + uri + "'");
     playerctl("-p vorn next");
     EXPECT_TRUE(outputHolds(session, "command next\r\n"));
     EXPECT_EQ(session.output.find("seekTo"), std::string::npos) << session.output;
+    EXPECT_EQ(session.output.find("openFile"), std::string::npos) << session.output;
 }
 
 // A monitor on the bus sees PropertiesChanged for each change published and Seeked for a
@@ -281,6 +295,12 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
         tune.title = std::string("tune ") + name;
         testing_support::writeBytes(mods / name, tools::moduleBytes(tune));
     }
+    const std::filesystem::path opened = scratch.path / "elsewhere" / "OPENED.MOD";
+    std::filesystem::create_directories(opened.parent_path());
+    tools::DemoTune openedTune = testing_support::longTune(testing_support::tuneNamed("DRIFT.MOD"));
+    openedTune.title = "tune OPENED.MOD";
+    testing_support::writeBytes(opened, tools::moduleBytes(openedTune));
+    testing_support::writeBytes(scratch.path / "notes.txt", "not a module\n");
     testing_support::routeSoundToMissingCard(scratch.path);
     PtyProgram program = programOn(VORN_PATH, {"--all", (mods / "DRIFT.MOD").string()}, bus->address);
     program.columns = 80;
@@ -312,14 +332,93 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
     EXPECT_TRUE(shows("Volume -6.0 dB")) << testing_support::dump(vorn.screen);
     playerctl("-p vorn loop Playlist");
     EXPECT_TRUE(shows("At the end: Repeat the list")) << testing_support::dump(vorn.screen);
+    // A position asked for lands there, not on a whole second (paused, so that it stays).
+    playerctl("-p vorn pause");
+    EXPECT_TRUE(shows("Paused")) << testing_support::dump(vorn.screen);
+    playerctl("-p vorn position 6.3");
+    EXPECT_TRUE(shows("0:06 /")) << testing_support::dump(vorn.screen);
+    EXPECT_NEAR(std::stod(playerctl("-p vorn position")), 6.3, 0.15);
+    playerctl("-p vorn play");
+    // A file opened from elsewhere plays now, and the list goes on after it where it was.
+    playerctl("-p vorn open 'file://" + opened.string() + "'");
+    EXPECT_TRUE(shows("OPENED.MOD")) << testing_support::dump(vorn.screen);
+    testing_support::pumpFor(vorn, 100ms);
+    EXPECT_EQ(playerctl("-p vorn metadata --format '{{xesam:title}}|{{xesam:url}}'"),
+              "tune OPENED.MOD|file://" + opened.string());
+    playerctl("-p vorn open 'file://" + (scratch.path / "notes.txt").string() + "'");
     playerctl("-p vorn next");
     EXPECT_TRUE(shows("NIGHTRUN.MOD")) << testing_support::dump(vorn.screen);
     testing_support::pumpFor(vorn, 100ms);
     EXPECT_EQ(playerctl("-p vorn metadata xesam:title"), "tune NIGHTRUN.MOD");
+    // Left while an opened file plays, the list is kept at its own song nearest it.
+    playerctl("-p vorn open 'file://" + opened.string() + "'");
+    EXPECT_TRUE(shows("OPENED.MOD")) << testing_support::dump(vorn.screen);
     run(bus->address, "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.vorn "
                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit");
     EXPECT_EQ(testing_support::waitForExit(vorn), 0);
     EXPECT_TRUE(testing_support::modeAsFound(vorn));
+    const std::string state = testing_support::fileBytes(scratch.path / ".local/state/vorn/state");
+    EXPECT_NE(state.find("resume_song=" + (mods / "NIGHTRUN.MOD").string() + "\n"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("resume_seconds=0"), std::string::npos) << state;
+}
+
+// Two vorns at once, each on its own name and steered alone; the bus killed under them, both
+// play on and end as they would have.
+TEST_F(Mpris, TwoVornsAtOnceAndTheBusKilledUnderThem) {
+    testing_support::ScratchDirectory scratch;
+    const std::filesystem::path module = scratch.path / "DRIFT.MOD";
+    testing_support::writeBytes(module, tools::moduleBytes(testing_support::longTune(
+                                            testing_support::tuneNamed("DRIFT.MOD"))));
+    testing_support::routeSoundToMissingCard(scratch.path);
+    PtyProgram program = programOn(VORN_PATH, {module.string()}, bus->address);
+    program.columns = 80;
+    program.environment.push_back("HOME=" + scratch.path.string());
+    program.environment.push_back("VORN_PLAYER");
+    PtySession first(program);
+    const auto shows = [](PtySession& vorn, const std::string& text) {
+        return testing_support::pumpUntil(
+            vorn, [&](const auto& s) { return testing_support::screenContains(s, text); });
+    };
+    ASSERT_TRUE(shows(first, "Playing")) << testing_support::dump(first.screen);
+    for (int tries = 0; tries < 100 && playerctl("-p vorn status") != "Playing"; ++tries)
+        testing_support::pumpFor(first, 20ms);
+    PtySession second(program);
+    ASSERT_TRUE(shows(second, "Playing")) << testing_support::dump(second.screen);
+    const std::string instance = "vorn.instance" + std::to_string(second.child);
+    for (int tries = 0; tries < 100 && playerctl("-p " + instance + " status") != "Playing"; ++tries)
+        testing_support::pumpFor(second, 20ms);
+    playerctl("-p " + instance + " pause");
+    EXPECT_TRUE(shows(second, "Paused")) << testing_support::dump(second.screen);
+    testing_support::pumpFor(first, 200ms);
+    EXPECT_TRUE(testing_support::screenContains(first.screen, "Playing"))
+        << testing_support::dump(first.screen);
+    EXPECT_EQ(playerctl("-p vorn status"), "Playing");
+
+    testing_support::signalProgram(*bus->daemon, SIGKILL);
+    ASSERT_EQ(testing_support::waitForExit(*bus->daemon), 128 + SIGKILL);
+    // The first goes on playing, the second takes its keys, and nothing is said of the bus.
+    const auto timeShown = [](const testing_support::VtermScreen& screen) {
+        for (int row = 0; row < 25; ++row)
+            if (const std::string text = testing_support::rowText(screen, row);
+                text.find(" / 0:23") != std::string::npos)
+                return text.substr(0, text.find(" / "));
+        return std::string();
+    };
+    const std::string before = timeShown(first.screen);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        first, [&](const auto& s) { return timeShown(s) != before; }))
+        << testing_support::dump(first.screen);
+    testing_support::sendBytes(second, " ");
+    EXPECT_TRUE(shows(second, "Playing")) << testing_support::dump(second.screen);
+    for (PtySession* vorn : {&first, &second}) {
+        EXPECT_FALSE(testing_support::screenContains(vorn->screen, "bus"))
+            << testing_support::dump(vorn->screen);
+        testing_support::sendBytes(*vorn, "\x1b");
+        EXPECT_EQ(testing_support::waitForExit(*vorn), 0);
+        EXPECT_TRUE(testing_support::modeAsFound(*vorn));
+    }
 }
 
 // Pause over the bus silences the device at once, Play sounds it again: the device is a FIFO
@@ -368,47 +467,134 @@ TEST_F(Mpris, PauseSilencesTheDeviceWithinATenthOfASecondAndPlayGoesOn) {
     EXPECT_EQ(testing_support::waitForExit(vorn), 0);
 }
 
-// The bus's commands as the engine takes them, the song as its snapshot says.
+// The bus's commands as the engine takes them: what is asked, as it is asked, whatever the
+// keys did meanwhile.
 TEST(MprisEngineLink, CommandsBecomeTheEnginesSteps) {
     using player::BusCommandKind;
     using player::CommandKind;
-    player::EngineSnapshot playing;
-    playing.gainMillibel = -200;
-    playing.songEnd = player::SongEnd::backToList;
-    player::EngineSnapshot paused = playing;
-    paused.paused = true;
-    const auto kinds = [](const std::vector<player::EngineCommand>& commands) {
-        std::vector<std::pair<CommandKind, int>> all;
-        for (const player::EngineCommand& command : commands) all.emplace_back(command.kind, command.amount);
+    using Steps = std::vector<std::pair<CommandKind, int>>;
+    const auto steps = [](const player::BusCommand& command) {
+        Steps all;
+        for (const player::EngineCommand& step :
+             player::engineCommandsOf(command, player::SongEnd::backToList))
+            all.emplace_back(step.kind, step.amount);
         return all;
     };
-    using Steps = std::vector<std::pair<CommandKind, int>>;
     const struct {
         player::BusCommand command;
-        const player::EngineSnapshot& song;
         Steps steps;
     } cases[] = {
-        {{BusCommandKind::play}, playing, {}},
-        {{BusCommandKind::play}, paused, {{CommandKind::togglePause, 0}}},
-        {{BusCommandKind::pause}, playing, {{CommandKind::togglePause, 0}}},
-        {{BusCommandKind::pause}, paused, {}},
-        {{BusCommandKind::playPause}, paused, {{CommandKind::togglePause, 0}}},
-        {{BusCommandKind::stop}, playing, {{CommandKind::togglePause, 0}, {CommandKind::seekToStart, 0}}},
-        {{BusCommandKind::next}, playing, {{CommandKind::stepListSong, 1}}},
-        {{BusCommandKind::previous}, playing, {{CommandKind::stepListSong, -1}}},
-        {{BusCommandKind::seekBy, -5}, playing, {{CommandKind::seekSeconds, -5}}},
-        {{BusCommandKind::seekTo, 12}, playing, {{CommandKind::seekToStart, 0}, {CommandKind::seekSeconds, 12}}},
-        {{BusCommandKind::setVolume, 0, {}, {}, false, -600}, playing, {{CommandKind::stepGain, -400}}},
-        // M's turn from back to the list: play on, repeat, shuffle, repeat the list.
-        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::playlist}, playing,
-         Steps(4, {CommandKind::nextSongEnd, 0})},
-        {{BusCommandKind::setShuffle, 0, {}, {}, true}, playing, Steps(3, {CommandKind::nextSongEnd, 0})},
-        {{BusCommandKind::setLoop, 0, {}, player::LoopStatus::none}, playing, {}},
-        {{BusCommandKind::openFile, 0, "/x.mod"}, playing, {}},
+        {{BusCommandKind::play}, {{CommandKind::setPaused, 0}}},
+        {{BusCommandKind::pause}, {{CommandKind::setPaused, 1}}},
+        {{BusCommandKind::playPause}, {{CommandKind::togglePause, 0}}},
+        {{BusCommandKind::stop}, {{CommandKind::setPaused, 1}, {CommandKind::seekTo, 0}}},
+        {{BusCommandKind::next}, {{CommandKind::stepListSong, 1}}},
+        {{BusCommandKind::previous}, {{CommandKind::stepListSong, -1}}},
+        {{BusCommandKind::seekBy, -2.5}, {{CommandKind::seekBy, -2500}}},
+        {{BusCommandKind::seekBy, 9.2e12}, {{CommandKind::seekBy, 1'000'000'000}}},
+        {{BusCommandKind::seekTo, 12.345}, {{CommandKind::seekTo, 12345}}},
+        {{BusCommandKind::setVolume, 0, {}, {}, false, -600}, {{CommandKind::setGain, -600}}},
+        {{BusCommandKind::quit}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.command.kind));
-        EXPECT_EQ(kinds(player::engineCommandsOf(c.command, c.song)), c.steps);
+        EXPECT_EQ(steps(c.command), c.steps);
+    }
+    const std::vector<player::EngineCommand> open = player::engineCommandsOf(
+        {BusCommandKind::openFile, 0, "/mods/two words.mod"}, player::SongEnd::playOn);
+    ASSERT_EQ(open.size(), 1U);
+    EXPECT_EQ(open[0].kind, CommandKind::playFile);
+    EXPECT_EQ(open[0].path, "/mods/two words.mod");
+}
+
+// The desktop is told of every jump of the position within a song, however short, and of
+// none while the song only plays on or another starts.
+TEST(MprisEngineLink, EverySeekIsAJumpAndPlayingOnIsNone) {
+    const auto start = std::chrono::steady_clock::now();
+    player::EngineSnapshot song;
+    song.songNumber = 1;
+    song.position.seconds = 10;
+    const player::PlayerSnapshot first = player::playerSnapshotOf(song, {}, start);
+    song.position.seconds = 10.1; // played on for a tenth of a second
+    const player::PlayerSnapshot played =
+        player::playerSnapshotOf(song, first, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(played.jumps, first.jumps);
+    song.position.seconds = 10.3; // a seek of a fifth of a second
+    ++song.seeks;
+    const player::PlayerSnapshot sought =
+        player::playerSnapshotOf(song, played, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(sought.jumps, played.jumps + 1);
+    song.position.seconds = 0; // the next song
+    ++song.songNumber;
+    ++song.seeks;
+    const player::PlayerSnapshot next =
+        player::playerSnapshotOf(song, sought, start + std::chrono::milliseconds(100));
+    EXPECT_EQ(next.jumps, sought.jumps);
+}
+
+// LoopStatus and Shuffle as the desktop sets them, from each end mode: the end mode that
+// shows what was asked and keeps what was not.
+TEST(MprisEngineLink, LoopAndShuffleBecomeTheEndMode) {
+    using player::BusCommandKind;
+    using player::LoopStatus;
+    using player::SongEnd;
+    const auto endModeFor = [](const player::BusCommand& command, SongEnd now) {
+        const std::vector<player::EngineCommand> steps = player::engineCommandsOf(command, now);
+        EXPECT_EQ(steps.size(), 1U);
+        EXPECT_EQ(steps.at(0).kind, player::CommandKind::setSongEnd);
+        return static_cast<SongEnd>(steps.at(0).amount);
+    };
+    const player::BusCommand track{BusCommandKind::setLoop, 0, {}, LoopStatus::track};
+    const player::BusCommand list{BusCommandKind::setLoop, 0, {}, LoopStatus::playlist};
+    const player::BusCommand none{BusCommandKind::setLoop, 0, {}, LoopStatus::none};
+    const player::BusCommand shuffleOn{BusCommandKind::setShuffle, 0, {}, {}, true};
+    const player::BusCommand shuffleOff{BusCommandKind::setShuffle, 0, {}, {}, false};
+    const struct {
+        const player::BusCommand& command;
+        SongEnd now;
+        SongEnd wanted;
+    } cases[] = {
+        {track, SongEnd::backToList, SongEnd::repeat},
+        {list, SongEnd::playOn, SongEnd::repeatList},
+        {none, SongEnd::repeatList, SongEnd::playOn},
+        {none, SongEnd::backToList, SongEnd::backToList},
+        {none, SongEnd::shuffle, SongEnd::shuffle},
+        {shuffleOn, SongEnd::playOn, SongEnd::shuffle},
+        {shuffleOff, SongEnd::shuffle, SongEnd::playOn},
+        {shuffleOff, SongEnd::repeat, SongEnd::repeat},
+        // The list repeated, shuffled or not, with the other switch kept.
+        {shuffleOn, SongEnd::repeatList, SongEnd::repeatListShuffled},
+        {list, SongEnd::shuffle, SongEnd::repeatListShuffled},
+        {shuffleOff, SongEnd::repeatListShuffled, SongEnd::repeatList},
+        {none, SongEnd::repeatListShuffled, SongEnd::shuffle},
+        {track, SongEnd::repeatListShuffled, SongEnd::repeat},
+        {list, SongEnd::repeatListShuffled, SongEnd::repeatListShuffled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(player::songEndName(c.now) + " -> " + player::songEndName(c.wanted));
+        EXPECT_EQ(endModeFor(c.command, c.now), c.wanted);
+    }
+    // And each end mode as the desktop is told it.
+    const struct {
+        SongEnd songEnd;
+        LoopStatus loop;
+        bool shuffle;
+    } told[] = {
+        {SongEnd::backToList, LoopStatus::none, false},
+        {SongEnd::playOn, LoopStatus::none, false},
+        {SongEnd::repeat, LoopStatus::track, false},
+        {SongEnd::shuffle, LoopStatus::none, true},
+        {SongEnd::repeatList, LoopStatus::playlist, false},
+        {SongEnd::repeatListShuffled, LoopStatus::playlist, true},
+    };
+    for (const auto& t : told) {
+        SCOPED_TRACE(player::songEndName(t.songEnd));
+        player::EngineSnapshot song;
+        song.songEnd = t.songEnd;
+        const player::PlayerSnapshot shown =
+            player::playerSnapshotOf(song, {}, std::chrono::steady_clock::now());
+        EXPECT_EQ(shown.loop, t.loop);
+        EXPECT_EQ(shown.shuffle, t.shuffle);
     }
 }
 

@@ -2,6 +2,8 @@
 // case, and read back cell by cell.
 
 #include "console/text_console.h"
+#include "player/engine/song.h"
+#include "player/files/player_state.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/text_rows.h"
 #include "tests/support/console_rows.h"
@@ -64,6 +66,30 @@ TEST(NowPlayingScreen, ChannelsBeyondThirtyTwoFoldOntoTheMeters) {
     EXPECT_EQ(testing_support::rowCodes(console, 18).substr(10, 10),
               "02" + std::string(7, static_cast<char>(176)) + " ");
     EXPECT_EQ(testing_support::rowCodes(console, 21).substr(70, 2), "32");
+}
+
+// The state row at its widest (paused, the lowest volume, a song not measured yet) keeps every
+// end mode's words whole at its right, a blank between them and the state.
+TEST(NowPlayingScreen, EveryEndModeFitsBesideTheWidestState) {
+    player::SongInfo info;
+    console::TextConsole console;
+    player::NowPlaying view;
+    view.info = &info;
+    view.paused = true;
+    view.gainMillibel = player::lowestGainMillibel;
+    view.level = {true, false, 0};
+    const std::string state = "Paused    Volume -30.0 dB  Level: unmeasured";
+    player::SongEnd end = player::SongEnd::backToList;
+    do {
+        SCOPED_TRACE(player::songEndName(end));
+        view.songEnd = end;
+        player::drawNowPlaying(console, view);
+        const std::string row = testing_support::rowCodes(console, 17);
+        const std::string words = "At the end: " + player::songEndName(end);
+        EXPECT_TRUE(row.starts_with(state + " ")) << row;
+        EXPECT_TRUE(row.ends_with(" " + words)) << row;
+        end = player::nextSongEnd(end);
+    } while (end != player::SongEnd::backToList);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // vorn going through the folder's listing: N and P, the end modes (play on across entries
-// with no gap, shuffle), the entries that cannot be played skipped, and the volume and mode
-// kept between runs. What is played goes through the real ALSA library into a file or a
-// FIFO (the tests' own ALSA configuration); each song's expected samples are its own render
-// by the decoder alone.
+// with no gap, shuffle, the list repeated in order or shuffled anew each round), the entries
+// that cannot be played skipped, and the volume and mode kept between runs. What is played
+// goes through the real ALSA library into a file or a FIFO (the tests' own ALSA
+// configuration); each song's expected samples are its own render by the decoder alone. The
+// engine's steps through a list are also driven on their own, with no device and no thread.
 
+#include "player/engine/engine.h"
+#include "player/engine/list_steps.h"
 #include "player/engine/song.h"
 #include "tests/support/alsa_home.h"
 #include "tests/support/browser_session.h"
@@ -63,6 +66,25 @@ struct FolderOfSongs : ::testing::Test {
 
     int runVorn(const std::string& arguments) const {
         return testing_support::runVornIn(scratch.path, "--all " + arguments);
+    }
+
+    // The songs played, in turn, by vorn run in a terminal on named until the screen says the
+    // end mode and more than bytes were played, and Q then pressed.
+    std::vector<std::size_t> playedUntil(const char* named, const std::string& songEnd,
+                                         std::size_t bytes) const {
+        fs::remove(pcm);
+        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        testing_support::PtySession session(program);
+        EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
+            std::error_code none;
+            return testing_support::rowText(s, 17).ends_with("At the end: " + songEnd) &&
+                   fs::file_size(pcm, none) > bytes;
+        }, 30s)) << testing_support::dump(session.screen);
+        testing_support::sendBytes(session, "q");
+        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
+        std::size_t end = 0;
+        return songsIn(testing_support::fileBytes(pcm), renders, end);
     }
 };
 
@@ -135,23 +157,148 @@ TEST_F(FolderOfSongs, RepeatTheListPlaysTheFirstAgainAfterTheLast) {
     // A song of the folder's listing, and the folder itself as a collection (walked first).
     for (const char* named : {"mods/SONG0.MOD", "mods"}) {
         SCOPED_TRACE(named);
-        fs::remove(pcm);
-        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        testing_support::PtySession session(program);
-        ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
-            std::error_code none;
-            return screenContains(s, "At the end: Repeat the list") &&
-                   fs::file_size(pcm, none) > 2 * round + renders[0].size();
-        }, 30s)) << testing_support::dump(session.screen);
-        testing_support::sendBytes(session, "q");
-        EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
-        std::size_t end = 0;
-        const std::vector<std::size_t> order = songsIn(testing_support::fileBytes(pcm), renders, end);
+        const std::vector<std::size_t> order =
+            playedUntil(named, "Repeat the list", 2 * round + renders[0].size());
         ASSERT_GE(order.size(), 7u);
         EXPECT_EQ(std::vector<std::size_t>(order.begin(), order.begin() + 7),
                   (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0}));
     }
+}
+
+// Repeat the list shuffled as it is heard: the song started on first, then round after round
+// each entry once with no gap, what cannot play passed over, the song that ended not first of
+// the next round, and the rounds not all in one order (six random rounds of four songs).
+TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEachRoundWholeInOrdersOfItsOwn) {
+    writeSongs(4);
+    fs::create_directories(mods / "SONG1B.MOD");
+    writeState(scratch.path, "song_end=repeat_list_shuffled\n");
+    constexpr std::size_t rounds = 6;
+    std::size_t round = 0;
+    for (const std::string& render : renders) round += render.size();
+    // A song of the folder's listing, and the folder itself as a collection (walked first).
+    for (const char* named : {"mods/SONG0.MOD", "mods"}) {
+        SCOPED_TRACE(named);
+        const std::vector<std::size_t> order = playedUntil(named, "Repeat list shuffled", rounds * round);
+        ASSERT_GE(order.size(), rounds * 4);
+        EXPECT_EQ(order.front(), 0u);
+        std::set<std::vector<std::size_t>> orders;
+        for (std::size_t at = 0; at < rounds * 4; at += 4) {
+            const auto first = order.begin() + static_cast<std::ptrdiff_t>(at);
+            const std::vector<std::size_t> played(first, first + 4);
+            EXPECT_EQ(std::set<std::size_t>(played.begin(), played.end()).size(), 4u);
+            if (at > 0) {
+                EXPECT_NE(*first, *(first - 1)) << "the song that ended began the round";
+            }
+            orders.insert(played);
+        }
+        EXPECT_GT(orders.size(), 1u);
+    }
+}
+
+// The engine's own steps through a play list, with no device and no thread: songs
+// SONG0.MOD... titled by their names, one that cannot play last, the first song playing.
+struct EngineOnList {
+    player::PlayList list;
+    player::EngineState engine;
+
+    EngineOnList(const fs::path& mods, std::size_t songs, player::SongEnd songEnd) {
+        for (std::size_t i = 0; i < songs; ++i) {
+            tools::DemoTune tune = shortTune(static_cast<int>(i));
+            tune.title = "SONG" + std::to_string(i);
+            const fs::path path = mods / (tune.title + ".MOD");
+            testing_support::writeBytes(path, tools::moduleBytes(tune));
+            list.entries.push_back({"", path.string()});
+            list.order.push_back(i);
+        }
+        const fs::path broken = mods / "BROKEN.MOD";
+        testing_support::writeBytes(broken, "not a module at all");
+        list.entries.push_back({"", broken.string()});
+        list.order.push_back(songs);
+        list.random.seed(20270101);
+        engine.song = player::loadSong(testing_support::fileBytes(list.entries[0].hostPath)).song;
+        player::prepareEngineState(engine, "SONG0.MOD", list.entries[0].hostPath, "", &list, songEnd);
+    }
+
+    // The entry the list says is playing, and the song that is (by its title).
+    std::string listed() const { return list.entries[list.order[list.at]].hostPath; }
+    std::string playing() const {
+        const std::string& path = list.entries.front().hostPath;
+        return path.substr(0, path.rfind('/') + 1) + engine.song.info.title + ".MOD";
+    }
+};
+
+// Repeat the list shuffled: every playable entry once a round, the one that cannot play passed
+// over wherever the round puts it, each round in an order of its own, the song that ended
+// never first in the next while another can (so that two songs keep the order they began in,
+// and one plays on alone); the list names the song playing while the next one is loaded
+// ahead across the turn of a round, and once it plays. P at the start of a round goes back to
+// the end of the order in use, drawn anew for nothing.
+TEST_F(FolderOfSongs, RepeatTheListShuffledPlaysEveryEntryOnceARoundInANewOrder) {
+    const struct {
+        std::size_t songs, rounds, orders;
+    } cases[] = {{6, 6, 6}, {2, 16, 1}, {1, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.songs);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        EngineOnList on(mods, c.songs, player::SongEnd::repeatListShuffled);
+        std::vector<std::string> played{on.playing()};
+        EXPECT_EQ(played.front(), on.list.entries.front().hostPath) << "the song started on first";
+        while (played.size() < c.songs * c.rounds) {
+            player::prepareUpcoming(on.engine);
+            ASSERT_TRUE(on.engine.upcoming);
+            EXPECT_EQ(on.listed(), on.playing()) << "the song playing while the next is loaded";
+            ASSERT_TRUE(player::songGoesOn(on.engine));
+            EXPECT_EQ(on.listed(), on.playing()) << "the song playing once it plays";
+            EXPECT_EQ(on.engine.hostPath, on.playing());
+            played.push_back(on.playing());
+        }
+        std::set<std::vector<std::string>> orders;
+        for (std::size_t round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(round);
+            const auto first = played.begin() + static_cast<std::ptrdiff_t>(round * c.songs);
+            const std::vector<std::string> order(first, first + static_cast<std::ptrdiff_t>(c.songs));
+            EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), c.songs);
+            if (round > 0 && c.songs > 1) {
+                EXPECT_NE(*first, *(first - 1)) << "the song that ended began the round";
+            }
+            orders.insert(order);
+        }
+        EXPECT_EQ(orders.size(), c.orders) << "a new order each round";
+        // The last song of the rounds has ended: the next round begins.
+        player::prepareUpcoming(on.engine);
+        ASSERT_TRUE(player::songGoesOn(on.engine));
+        const std::vector<std::size_t> order = on.list.order;
+        ASSERT_EQ(on.list.at, order.front() == c.songs ? 1u : 0u);
+        ASSERT_TRUE(player::goToListSong(on.engine, -1));
+        EXPECT_EQ(on.list.order, order);
+        EXPECT_EQ(on.list.at, order.size() - (order.back() == c.songs ? 2 : 1));
+        EXPECT_EQ(on.listed(), on.playing());
+    }
+}
+
+// Shuffle while the walk still adds entries: those it finds after the next song was loaded
+// ahead go to random places after that song, so that the list names each song as it plays
+// and every entry plays once.
+TEST_F(FolderOfSongs, ShufflePutsWalkedEntriesAfterTheSongLoadedAhead) {
+    constexpr std::size_t songs = 30;
+    EngineOnList on(mods, songs, player::SongEnd::shuffle);
+    // The list began with two entries; the walk has found the rest since.
+    auto walk = std::make_unique<player::CollectionWalk>();
+    walk->found.assign(on.list.entries.begin() + 2, on.list.entries.end());
+    walk->done = true;
+    on.list.entries.resize(2);
+    on.list.order = {0, 1};
+    player::prepareUpcoming(on.engine);
+    ASSERT_TRUE(on.engine.upcoming);
+    on.list.walk = std::move(walk);
+    player::takeWalked(on.list); // as the engine does when it publishes the entries
+    std::set<std::string> played{on.playing()};
+    while (player::songGoesOn(on.engine)) {
+        EXPECT_EQ(on.listed(), on.playing());
+        EXPECT_TRUE(played.insert(on.playing()).second) << on.playing() << " again";
+    }
+    EXPECT_EQ(played.size(), songs);
 }
 
 // N and P as the song plays on a device that takes samples at its pace: what was played of

@@ -52,6 +52,7 @@ TEST(StateFile, WhatIsWrittenIsReadBackAndNoOtherFileStaysBehind) {
     const player::ResumePoint listing{{{}, "/mods/", true}, 0, "/mods/SONG.MOD", 2, 0.5};
     for (const PlayerState& state : {PlayerState{-250, SongEnd::shuffle, true},
                                      PlayerState{300, SongEnd::repeatList},
+                                     PlayerState{-50, SongEnd::repeatListShuffled, true},
                                      PlayerState{1200, SongEnd::repeat},
                                      PlayerState{-3000, SongEnd::playOn}, PlayerState{},
                                      PlayerState{0, SongEnd::playOn, false, 50, 1, named},
@@ -84,6 +85,7 @@ TEST(StateFile, ABrokenFileGivesTheDefaultsForWhatItDoesNotSayRightly) {
              Case{"song_end=repeat\nvolume_millibel=\n", {0, SongEnd::repeat}},
              Case{"other=1\nvolume_millibel=400\nsong_end=play_on\n", {400, SongEnd::playOn}},
              Case{"song_end=repeat_list\n", {0, SongEnd::repeatList}},
+             Case{"song_end=repeat_list_shuffled\n", {0, SongEnd::repeatListShuffled}},
              Case{std::string(2'000'000, 'x') + "\nsong_end=shuffle\n", {}},
              // A resume point needs its list and its song; a relative path is no list.
              Case{"resume_entry=2\nresume_seconds=7\n", {}},
@@ -180,15 +182,16 @@ TEST(StateFile, AnotherUsersLinkInASharedFolderIsSaidAndNotWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(shared / "state"));
 }
 
-TEST(StateFile, MTurnsThroughTheFiveEndsWithTheirNames) {
+TEST(StateFile, MTurnsThroughTheSixEndsWithTheirNames) {
     std::vector<std::string> names;
     SongEnd end = SongEnd::backToList;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         names.push_back(player::songEndName(end));
         end = player::nextSongEnd(end);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Back to the list", "Play on", "Repeat", "Shuffle",
-                                               "Repeat the list", "Back to the list"}));
+                                               "Repeat the list", "Repeat list shuffled",
+                                               "Back to the list"}));
 }
 
 } // namespace

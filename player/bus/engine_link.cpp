@@ -2,53 +2,62 @@
 
 #include "player/bus/mpris_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 namespace player {
 
+LoopStatus loopStatusOf(SongEnd songEnd) {
+    if (songEnd == SongEnd::repeat) return LoopStatus::track;
+    if (songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled)
+        return LoopStatus::playlist;
+    return LoopStatus::none;
+}
+
 namespace {
 
 // How far the position may stray from the clock between two snapshots before it counts as a
-// jump: more than a frame or a block late, less than the shortest seek.
+// jump that the player did not make: more than a frame or a block late.
 constexpr double jumpSeconds = 0.5;
 
-// The end mode the desktop asks for, from the one in use.
+bool shuffled(SongEnd songEnd) {
+    return songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
+}
+
+// The end mode the desktop asks for, from the one in use: what is not asked stays as it is
+// (the list repeated, shuffled or not), and the song repeated is not shuffled.
 SongEnd wantedLoop(SongEnd now, LoopStatus loop) {
     if (loop == LoopStatus::track) return SongEnd::repeat;
-    if (loop == LoopStatus::playlist) return SongEnd::repeatList;
+    if (loop == LoopStatus::playlist)
+        return shuffled(now) ? SongEnd::repeatListShuffled : SongEnd::repeatList;
+    if (now == SongEnd::repeatListShuffled) return SongEnd::shuffle;
     return now == SongEnd::repeat || now == SongEnd::repeatList ? SongEnd::playOn : now;
 }
 
 SongEnd wantedShuffle(SongEnd now, bool shuffle) {
-    if (shuffle) return SongEnd::shuffle;
-    return now == SongEnd::shuffle ? SongEnd::playOn : now;
+    const bool listRepeated = loopStatusOf(now) == LoopStatus::playlist;
+    if (shuffle) return listRepeated ? SongEnd::repeatListShuffled : SongEnd::shuffle;
+    if (!shuffled(now)) return now;
+    return listRepeated ? SongEnd::repeatList : SongEnd::playOn;
 }
 
-// M's steps from one end mode to another.
-void stepSongEndTo(std::vector<EngineCommand>& commands, SongEnd now, SongEnd wanted) {
-    for (SongEnd at = now; at != wanted; at = nextSongEnd(at))
-        commands.push_back({CommandKind::nextSongEnd, 0});
-}
-
-int wholeSeconds(double seconds) {
-    return static_cast<int>(std::lround(seconds));
+// A client's offset may be anything an int64 of microseconds holds; the song's seeks stop at
+// its ends anyway.
+int milliseconds(double seconds) {
+    constexpr double farthest = 1e9; // milliseconds, about 12 days
+    return static_cast<int>(std::lround(std::clamp(seconds * 1000, -farthest, farthest)));
 }
 
 } // namespace
 
-LoopStatus loopStatusOf(SongEnd songEnd) {
-    if (songEnd == SongEnd::repeat) return LoopStatus::track;
-    if (songEnd == SongEnd::repeatList) return LoopStatus::playlist;
-    return LoopStatus::none;
-}
 
 PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot& before,
                                 std::chrono::steady_clock::time_point now) {
     PlayerSnapshot snapshot;
     snapshot.status = song.paused ? PlaybackStatus::paused : PlaybackStatus::playing;
     snapshot.loop = loopStatusOf(song.songEnd);
-    snapshot.shuffle = song.songEnd == SongEnd::shuffle;
+    snapshot.shuffle = shuffled(song.songEnd);
     snapshot.track = song.songNumber;
     if (song.info) {
         snapshot.title = song.info->title;
@@ -63,60 +72,49 @@ PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot
     snapshot.canGoPrevious = true;
     snapshot.positionSeconds = song.position.seconds;
     snapshot.takenAt = now;
+    snapshot.seeks = song.seeks;
     snapshot.jumps = before.jumps;
+    // A seek of any length, or the position gone astray from the clock (vorn stopped and
+    // continued, the device late).
     if (before.track == snapshot.track &&
-        std::abs(positionNow(before, now) - snapshot.positionSeconds) > jumpSeconds)
+        (snapshot.seeks != before.seeks ||
+         std::abs(positionNow(before, now) - snapshot.positionSeconds) > jumpSeconds))
         ++snapshot.jumps;
     return snapshot;
 }
 
-std::vector<EngineCommand> engineCommandsOf(const BusCommand& command, const EngineSnapshot& song) {
-    std::vector<EngineCommand> commands;
-    const EngineCommand togglePause{CommandKind::togglePause, 0};
+std::vector<EngineCommand> engineCommandsOf(const BusCommand& command, SongEnd songEnd) {
     switch (command.kind) {
     case BusCommandKind::play:
-        if (song.paused) commands.push_back(togglePause);
-        break;
+        return {{CommandKind::setPaused, 0}};
     case BusCommandKind::pause:
-        if (!song.paused) commands.push_back(togglePause);
-        break;
+        return {{CommandKind::setPaused, 1}};
     case BusCommandKind::playPause:
-        commands.push_back(togglePause);
-        break;
+        return {{CommandKind::togglePause, 0}};
     case BusCommandKind::stop:
-        if (!song.paused) commands.push_back(togglePause);
-        commands.push_back({CommandKind::seekToStart, 0});
-        break;
+        return {{CommandKind::setPaused, 1}, {CommandKind::seekTo, 0}};
     case BusCommandKind::next:
-        commands.push_back({CommandKind::stepListSong, 1});
-        break;
+        return {{CommandKind::stepListSong, 1}};
     case BusCommandKind::previous:
-        commands.push_back({CommandKind::stepListSong, -1});
-        break;
+        return {{CommandKind::stepListSong, -1}};
     case BusCommandKind::seekBy:
-        if (wholeSeconds(command.seconds) != 0)
-            commands.push_back({CommandKind::seekSeconds, wholeSeconds(command.seconds)});
-        break;
+        return {{CommandKind::seekBy, milliseconds(command.seconds)}};
     case BusCommandKind::seekTo:
-        commands.push_back({CommandKind::seekToStart, 0});
-        if (wholeSeconds(command.seconds) != 0)
-            commands.push_back({CommandKind::seekSeconds, wholeSeconds(command.seconds)});
-        break;
+        return {{CommandKind::seekTo, milliseconds(command.seconds)}};
     case BusCommandKind::setVolume:
-        if (command.gainMillibel != song.gainMillibel)
-            commands.push_back({CommandKind::stepGain, command.gainMillibel - song.gainMillibel});
-        break;
+        return {{CommandKind::setGain, command.gainMillibel}};
     case BusCommandKind::setLoop:
-        stepSongEndTo(commands, song.songEnd, wantedLoop(song.songEnd, command.loop));
-        break;
+        return {{CommandKind::setSongEnd,
+                 static_cast<int>(wantedLoop(songEnd, command.loop))}};
     case BusCommandKind::setShuffle:
-        stepSongEndTo(commands, song.songEnd, wantedShuffle(song.songEnd, command.shuffle));
-        break;
+        return {{CommandKind::setSongEnd,
+                 static_cast<int>(wantedShuffle(songEnd, command.shuffle))}};
     case BusCommandKind::openFile:
+        return {{CommandKind::playFile, 0, {}, command.path}};
     case BusCommandKind::quit:
         break;
     }
-    return commands;
+    return {};
 }
 
 } // namespace player

@@ -13,7 +13,8 @@
 namespace player {
 
 // The end mode as the desktop knows it: none (back to the list, play on, shuffle), the song
-// again, the list again; shuffle for shuffle.
+// again, the list again (shuffled or not); Shuffle is on for shuffle and the list repeated
+// shuffled.
 LoopStatus loopStatusOf(SongEnd songEnd);
 
 // The engine's snapshot now, after before (the one published last): a position that moves
@@ -21,10 +22,10 @@ LoopStatus loopStatusOf(SongEnd songEnd);
 PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot& before,
                                 std::chrono::steady_clock::time_point now);
 
-// What the engine is to do for a command of the bus, the song being as the snapshot says:
-// Play of a song that plays is nothing, Stop pauses at the start, a loop status or shuffle
-// wanted steps the end mode round to it; a file to open is not taken (the engine plays its
-// list). Quit is the view's own (it leaves), none for the engine.
-std::vector<EngineCommand> engineCommandsOf(const BusCommand& command, const EngineSnapshot& song);
+// What the engine is to do for a command of the bus, in the end mode songEnd:
+// the state, time, volume and end mode asked for as they are (never as steps from what the
+// snapshot shows, which keys may have changed since), Stop a pause at the start, a file to
+// open played next. Quit is the view's own (it leaves), none for the engine.
+std::vector<EngineCommand> engineCommandsOf(const BusCommand& command, SongEnd songEnd);
 
 } // namespace player

@@ -1,6 +1,7 @@
 #include "player/bus/mpris_objects.h"
 
 #include "player/bus/mpris_values.h"
+#include "player/engine/module_file.h"
 
 #include <systemd/sd-bus.h>
 
@@ -154,6 +155,10 @@ int callOpenUri(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     if (r < 0) return r;
     const std::optional<std::string> path = pathOfUri(uri);
     if (!path) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "only file:// URIs open");
+    // Told now, while the caller waits for the answer; the song's own faults are found as it
+    // loads, as for a song of the list.
+    if (!startsAsModule(*path))
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "not a module file");
     push(sideOf(userdata), {BusCommandKind::openFile, 0, *path, {}, false, 0});
     return reply(call);
 }

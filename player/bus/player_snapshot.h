@@ -33,6 +33,7 @@ struct PlayerSnapshot {
     // Counts the jumps of the position (a seek, a song started again), for the desktop to be
     // told of each.
     std::uint64_t jumps = 0;
+    std::uint64_t seeks = 0; // the player's own count of the jumps it made
 };
 
 // Whether b differs from a in more than where the song has got to as it plays.

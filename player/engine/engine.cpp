@@ -69,20 +69,29 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         engine.paused = !engine.paused;
         jumped(engine);
         break;
-    case CommandKind::seekSeconds:
-        seekSeconds(song, songPosition(song).seconds + command.amount);
+    case CommandKind::setPaused:
+        if (engine.paused == (command.amount != 0)) break;
+        engine.paused = command.amount != 0;
         jumped(engine);
         break;
-    case CommandKind::seekToStart:
-        seekSeconds(song, 0);
+    case CommandKind::seekBy:
+        seekSeconds(song, songPosition(song).seconds + command.amount / 1000.0);
+        ++engine.seeks;
+        jumped(engine);
+        break;
+    case CommandKind::seekTo:
+        seekSeconds(song, command.amount / 1000.0);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::seekOrders:
         seekOrders(song, command.amount);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::stepSubsong:
         goToSubsong(song, currentSubsong(song) + command.amount);
+        ++engine.seeks;
         jumped(engine);
         break;
     case CommandKind::stepListSong:
@@ -95,6 +104,9 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
     case CommandKind::stepGain:
         setGain(song, song.gainMillibel + command.amount);
         break;
+    case CommandKind::setGain:
+        setGain(song, command.amount);
+        break;
     case CommandKind::toggleMute:
         toggleChannelMute(song, command.amount);
         break;
@@ -102,7 +114,13 @@ void takeCommand(EngineState& engine, const EngineCommand& command) {
         unmuteAllChannels(song);
         break;
     case CommandKind::nextSongEnd:
-        stepSongEnd(engine);
+        setSongEnd(engine, nextSongEnd(engine.songEnd));
+        break;
+    case CommandKind::setSongEnd:
+        setSongEnd(engine, static_cast<SongEnd>(command.amount));
+        break;
+    case CommandKind::playFile:
+        if (playNewEntry(engine, command.path)) jumped(engine);
         break;
     case CommandKind::showPattern:
         engine.patternLines = std::max(command.amount, 0);
@@ -315,6 +333,7 @@ void prepareEngineState(EngineState& state, std::string shownName, std::string h
 void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     takeSongFigures(snapshot, state.song, state.patternLines);
     snapshot.songNumber = state.songNumber;
+    snapshot.seeks = state.seeks;
     snapshot.info = state.info;
     snapshot.shownName = state.shownName;
     snapshot.hostPath = state.hostPath;

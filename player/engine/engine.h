@@ -37,6 +37,7 @@ struct EngineState {
     std::string skipped; // "Skipped NAME: the reason" of entries passed over; empty for none
     std::shared_ptr<const SongInfo> info; // the song's, as published
     std::uint64_t songNumber = 1;
+    std::uint64_t seeks = 0; // jumps of the position within a song: a seek, or the song again
     bool paused = false;
     bool ending = false; // the song has ended; what the device holds plays out
     DeviceStatus device = DeviceStatus::playing;

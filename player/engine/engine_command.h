@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace player {
 
@@ -22,19 +23,23 @@ enum class DecoderControl : std::uint8_t {
 
 enum class CommandKind : std::uint8_t {
     togglePause,
-    seekSeconds, // amount seconds from where the song is (negative: back)
-    seekToStart,
+    setPaused,   // paused when amount is 1, playing when 0
+    seekBy,      // amount milliseconds from where the song is (negative: back)
+    seekTo,      // to amount milliseconds from the song's start
     seekOrders,   // amount whole orders from the current one
     stepSubsong,  // amount subsongs from the one playing
     stepListSong, // amount songs of the play list (1 the next, -1 the previous)
     playEntry,    // the play list's entry amount (its place in the listing, from 0)
     stepGain,     // amount millibel
+    setGain,      // to amount millibel
     toggleMute,   // channel amount, from 0
     unmuteAll,
     nextSongEnd, // the end mode after the one in use
+    setSongEnd,  // the end mode amount (a SongEnd)
     showPattern, // amount rows of the pattern around the playing row in each snapshot, 0 none
     setControl,  // control to amount
     toggleLevel, // every song levelled to one loudness, or not
+    playFile,    // path, a module file, into the list after the song playing, and played
     stop,        // the session ends: the device is silenced at once
 };
 
@@ -42,6 +47,7 @@ struct EngineCommand {
     CommandKind kind = CommandKind::togglePause;
     int amount = 0;
     DecoderControl control = DecoderControl::tempoPercent;
+    std::string path = {};
 };
 
 // Pushed from any thread; the engine is woken through wakeFd.

@@ -73,8 +73,8 @@ void levelSong(EngineState& engine) {
 
 void askUpcomingLoudness(EngineState& engine) {
     if (!engine.level || !engine.loudness || engine.measureFirst || !engine.upcoming) return;
-    askLoudness(*engine.loudness, engine.list->entries[engine.list->order[engine.upcoming->at]],
-                allSubsongs, engine.song.controls);
+    askLoudness(*engine.loudness, listSongEntry(*engine.list, *engine.upcoming), allSubsongs,
+                engine.song.controls);
 }
 
 void keepMeasuredLoudness(EngineState& engine) {

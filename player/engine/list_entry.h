@@ -16,6 +16,9 @@ struct PlayListEntry {
     // The module's path inside the archive at hostPath; empty for a file of its own. An
     // archive entry without one stands for an archive that holds nothing playable.
     std::string member = {};
+    // Put into the list from outside it (a file the desktop opened): no part of what the list
+    // is made from, and so not where it is resumed.
+    bool opened = false;
 };
 
 // The entry as a path: the host file's, or the archive's followed by "/" and the member's

@@ -16,7 +16,7 @@ void switchTo(EngineState& engine, ListSong next) {
     engine.song = std::move(next.song);
     setGain(engine.song, gain);
     setPlayControls(engine.song, controls);
-    engine.list->at = next.at;
+    startListSong(*engine.list, next);
     const PlayListEntry& entry = engine.list->entries[engine.list->order[next.at]];
     engine.shownName = shownName(entry);
     engine.hostPath = entryPath(entry);
@@ -35,6 +35,7 @@ void prepareUpcoming(EngineState& engine) {
     engine.upcomingWanted = false;
     std::string skipped;
     engine.upcoming = songAfter(*engine.list, engine.list->at, 1, skipped);
+    if (engine.upcoming) engine.list->loadedAhead = engine.upcoming->at;
     // At the end of what is walked so far: looked for again once the walk has found more.
     if (!engine.upcoming && listGrowing(*engine.list)) engine.upcomingWanted = true;
     askUpcomingLoudness(engine);
@@ -75,6 +76,7 @@ bool songGoesOn(EngineState& engine) {
     if (engine.list == nullptr) return false;
     if (engine.songEnd == SongEnd::repeat) {
         seekSeconds(engine.song, 0);
+        ++engine.seeks;
         levelSong(engine); // measured while it played, it is levelled from now on
         return true;
     }
@@ -87,12 +89,29 @@ bool songGoesOn(EngineState& engine) {
     return true;
 }
 
-void stepSongEnd(EngineState& engine) {
+void setSongEnd(EngineState& engine, SongEnd songEnd) {
     if (engine.list == nullptr) return;
-    engine.songEnd = nextSongEnd(engine.songEnd);
+    engine.songEnd = songEnd;
     orderFor(*engine.list, engine.songEnd);
     engine.upcoming.reset();
     engine.upcomingWanted = true;
+}
+
+bool playNewEntry(EngineState& engine, const std::string& path) {
+    if (engine.list == nullptr) return false;
+    PlayList& list = *engine.list;
+    takeWalked(list); // the walk's entries go on after this one
+    const PlayListEntry entry{{}, path, {}, true};
+    ListSong next{list.at + 1, {}, {}};
+    if (const std::optional<UnplayableMessage> why = loadEntrySong(entry, next.song, list.index)) {
+        engine.skipped = skippedLine(entry, *why);
+        return false;
+    }
+    list.entries.push_back(entry);
+    list.order.insert(list.order.begin() + static_cast<std::ptrdiff_t>(next.at),
+                      list.entries.size() - 1);
+    switchTo(engine, std::move(next));
+    return true;
 }
 
 } // namespace player

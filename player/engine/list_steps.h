@@ -20,7 +20,12 @@ bool goToListEntry(EngineState& engine, std::size_t entry);
 // At the song's end, what the end mode says: true when a song plays on.
 bool songGoesOn(EngineState& engine);
 
-// M: the end mode after the one in use, and the order it plays the list in.
-void stepSongEnd(EngineState& engine);
+// The end mode songEnd from now on, and the order it plays the list in.
+void setSongEnd(EngineState& engine, SongEnd songEnd);
+
+// A module file that the list did not hold, put into it after the song playing (at the end
+// of the listing's order) and played; false, with the reason said, when it does not play:
+// the list is then as it was.
+bool playNewEntry(EngineState& engine, const std::string& path);
 
 } // namespace player

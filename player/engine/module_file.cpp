@@ -2,9 +2,14 @@
 
 #include "index/index_entries.h"
 
+#include "platform/file_system/file_descriptor.h"
+
+#include <libopenmpt/libopenmpt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +51,24 @@ ModuleFile readModuleFile(const std::string& path) {
     }
     ::close(fd);
     return file;
+}
+
+bool startsAsModule(const std::string& path) {
+    const platform::FileDescriptor file{
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > moduleReadLimit)
+        return false;
+    std::vector<char> head(openmpt_probe_file_header_get_recommended_size());
+    const ssize_t count = ::pread(file.fd, head.data(), head.size(), 0);
+    if (count < 0) return false;
+    const int probed = openmpt_probe_file_header(
+        OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), static_cast<std::size_t>(count),
+        static_cast<std::uint64_t>(info.st_size), openmpt_log_func_silent, nullptr,
+        openmpt_error_func_ignore, nullptr, nullptr, nullptr);
+    return probed == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS ||
+           probed == OPENMPT_PROBE_FILE_HEADER_RESULT_WANTMOREDATA;
 }
 
 } // namespace player

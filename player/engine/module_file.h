@@ -23,4 +23,8 @@ struct ModuleFile {
 
 ModuleFile readModuleFile(const std::string& path);
 
+// Whether the regular file at path starts as a module the decoder may open, from its first
+// bytes alone (a header that cannot tell from those counts as one: loading it tells).
+bool startsAsModule(const std::string& path);
+
 } // namespace player

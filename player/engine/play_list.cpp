@@ -61,7 +61,9 @@ bool takeWalked(PlayList& list) {
         const std::size_t index = list.entries.size();
         list.entries.push_back(std::move(entry));
         if (list.shuffled && !list.order.empty()) {
-            std::uniform_int_distribution<std::size_t> place(list.at + 1, list.order.size());
+            // Not before the song loaded ahead, whose place in the order would move.
+            const std::size_t after = std::max(list.at, list.loadedAhead);
+            std::uniform_int_distribution<std::size_t> place(after + 1, list.order.size());
             list.order.insert(list.order.begin() + static_cast<std::ptrdiff_t>(place(list.random)),
                               index);
         } else {
@@ -84,7 +86,7 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     takeWalked(list);
     const std::size_t playing = list.order[list.at];
     std::iota(list.order.begin(), list.order.end(), std::size_t{0});
-    list.shuffled = songEnd == SongEnd::shuffle;
+    list.shuffled = songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
     if (list.shuffled) {
         std::swap(list.order[0], list.order[playing]);
         std::shuffle(list.order.begin() + 1, list.order.end(), list.random);
@@ -92,7 +94,20 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     } else {
         list.at = playing;
     }
-    list.repeated = songEnd == SongEnd::repeatList;
+    list.loadedAhead = list.at;
+    list.repeated = songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled;
+}
+
+const PlayListEntry& listSongEntry(const PlayList& list, const ListSong& song) {
+    const std::vector<std::size_t>& order = song.order.empty() ? list.order : song.order;
+    return list.entries[order[song.at]];
+}
+
+void startListSong(PlayList& list, ListSong& song) {
+    if (!song.order.empty()) list.order = std::move(song.order);
+    song.order.clear();
+    list.at = song.at;
+    list.loadedAhead = list.at;
 }
 
 std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song& song,
@@ -113,19 +128,32 @@ std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped) {
     takeWalked(list);
     const std::size_t count = list.order.size();
+    std::vector<std::size_t> round; // a new round's order once a shuffled one wraps forward
     for (std::size_t next = at, tried = 0; tried < count; ++tried) {
         const bool atEnd = step < 0 ? next == 0 : next + 1 >= count;
         // A list still walked has no last entry yet.
         if (atEnd && (!list.repeated || listGrowing(list))) return std::nullopt;
+        if (atEnd && step > 0 && list.shuffled && round.empty()) {
+            round = list.order;
+            std::shuffle(round.begin(), round.end(), list.random);
+            tried = 0; // the whole new round is tried, the song at at too
+        }
         if (atEnd)
             next = step < 0 ? count - 1 : 0;
         else
             next = step < 0 ? next - 1 : next + 1;
-        const PlayListEntry& entry = list.entries[list.order[next]];
+        // The song that has just played does not begin the new round while another may: it
+        // goes to a random place further on.
+        if (!round.empty() && round[next] == list.order[at] && next + 1 < count) {
+            std::uniform_int_distribution<std::size_t> place(next + 1, count - 1);
+            std::swap(round[next], round[place(list.random)]);
+        }
+        const PlayListEntry& entry = list.entries[(round.empty() ? list.order : round)[next]];
         ListSong found{next, {}, {}};
         const std::optional<UnplayableMessage> why = loadEntrySong(entry, found.song, list.index);
         if (!why) {
             found.skipped = skipped;
+            found.order = std::move(round);
             return found;
         }
         skipped = skippedLine(entry, *why);

@@ -26,9 +26,12 @@ struct PlayList {
     std::vector<PlayListEntry> entries; // in the listing's order
     std::vector<std::size_t> order;     // the entries in the order they play
     std::size_t at = 0;                 // where in order the song playing is
+    std::size_t loadedAhead = 0; // where in order the next song, loaded ahead, is; at for none
     bool repeated = false;              // after the last of the order the first again
     std::mt19937 random{std::random_device{}()};
-    bool shuffled = false; // entries the walk adds go to random places after at
+    // Entries the walk adds go to random places after at and the song loaded ahead; a
+    // repeated order is drawn anew for each round.
+    bool shuffled = false;
     std::unique_ptr<CollectionWalk> walk; // still adding entries; none once they are all in
     song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
 };
@@ -52,8 +55,9 @@ bool listGrowing(const PlayList& list);
 // Until the walk finds more or ends, at most for the time given.
 void waitForWalk(PlayList& list, std::chrono::milliseconds most);
 
-// The order for an end mode: a new random one for shuffle, the song playing first (it has
-// had its turn), else the listing's; repeated round and round for repeat the list.
+// The order for an end mode: a new random one for shuffle and repeat the list shuffled, the
+// song playing first (it has had its turn), else the listing's; repeated round and round for
+// repeat the list, shuffled or not.
 void orderFor(PlayList& list, SongEnd songEnd);
 
 // A song of the list, loaded.
@@ -61,7 +65,17 @@ struct ListSong {
     std::size_t at = 0; // where in the order
     Song song;
     std::string skipped; // "Skipped NAME: the reason" of the last entry passed over, if any
+    // The order of a new round that the song begins, the list's from the moment it plays (the
+    // list's order names the song playing until then); empty: the list's order as it is.
+    std::vector<std::size_t> order = {};
 };
+
+// The entry of a song found in the list, in the order it plays in.
+const PlayListEntry& listSongEntry(const PlayList& list, const ListSong& song);
+
+// The song found is the one playing from now on: the list stands at it, in a new round's
+// order where it begins one, and has none loaded ahead.
+void startListSong(PlayList& list, ListSong& song);
 
 // "Skipped NAME: the reason", the line that says an entry did not play.
 std::string skippedLine(const PlayListEntry& entry, const UnplayableMessage& why);
@@ -73,7 +87,9 @@ std::optional<UnplayableMessage> loadEntrySong(const PlayListEntry& entry, Song&
 // The first entry from the one step away from at (1 forward, -1 back) on that plays; none
 // when the order ends before one is found (skipped says the last one passed over). What the
 // walk has found since is taken in first; it is not waited for. A repeated order goes on
-// from its other end once the walk is done, and ends only when no entry plays.
+// from its other end once the walk is done, and ends only when no entry plays; a shuffled
+// one going forward goes on in a new random order, which the song found carries until it
+// plays; the song at at is not the first of it to play while another can.
 std::optional<ListSong> songAfter(PlayList& list, std::size_t at, int step,
                                   std::string& skipped);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace player {
@@ -15,6 +16,22 @@ std::string resumePath(const std::string& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
+
+namespace {
+
+// The list's own entry nearest an opened one in the order it plays: the first after it, or
+// the last before it when none comes after.
+std::optional<std::size_t> ownEntryNear(const PlayList& list, std::size_t entry) {
+    const auto place = std::find(list.order.begin(), list.order.end(), entry);
+    const auto own = [&](std::size_t index) { return !list.entries[index].opened; };
+    if (const auto after = std::find_if(place, list.order.end(), own); after != list.order.end())
+        return *after;
+    const auto before = std::find_if(std::make_reverse_iterator(place), list.order.rend(), own);
+    if (before != list.order.rend()) return *before;
+    return std::nullopt;
+}
+
+} // namespace
 
 void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state) {
     if (!point || !state.list || state.list->order.empty()) return;
@@ -28,6 +45,16 @@ void takeStopPoint(std::optional<ResumePoint>& point, const EngineState& state) 
             point.reset();
             return;
         }
+        point->subsong = allSubsongs;
+        point->seconds = 0;
+    }
+    if (list.entries[entry].opened) {
+        const std::optional<std::size_t> own = ownEntryNear(list, entry);
+        if (!own) {
+            point.reset();
+            return;
+        }
+        entry = *own;
         point->subsong = allSubsongs;
         point->seconds = 0;
     }

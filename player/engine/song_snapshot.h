@@ -72,6 +72,7 @@ struct EngineSnapshot {
     std::uint64_t heardFrame = 0;
     std::chrono::steady_clock::time_point heardAt{};
     bool ended = false;        // the song (and the list) ended: the session is over
+    std::uint64_t seeks = 0;   // counts the jumps of the position within a song
     std::size_t playingEntry = 0; // the play list's entry playing (its place in the listing)
 };
 

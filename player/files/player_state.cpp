@@ -38,12 +38,15 @@ struct SongEndWord {
     std::string_view name; // on the screen
 };
 
-constexpr std::array<SongEndWord, 5> songEndWords = {{
+constexpr std::array<SongEndWord, 6> songEndWords = {{
     {SongEnd::backToList, "back_to_list", "Back to the list"},
     {SongEnd::playOn, "play_on", "Play on"},
     {SongEnd::repeat, "repeat", "Repeat"},
     {SongEnd::shuffle, "shuffle", "Shuffle"},
     {SongEnd::repeatList, "repeat_list", "Repeat the list"},
+    // Shorter than "repeat the list shuffled": with the longest volume and level at its left,
+    // the state row of 80 columns keeps a gap between them.
+    {SongEnd::repeatListShuffled, "repeat_list_shuffled", "Repeat list shuffled"},
 }};
 
 const SongEndWord& wordsOf(SongEnd songEnd) {

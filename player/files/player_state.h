@@ -20,6 +20,7 @@ enum class SongEnd {
     repeat,     // the same song again
     shuffle,    // every entry once in a random order, then back to the list
     repeatList, // the next entry of the listing; after the last, the first again
+    repeatListShuffled, // every entry once in a random order, then again in a new one
 };
 
 // The play list a run was started on, as it is made again: the things named, as absolute
@@ -90,11 +91,12 @@ std::string playerStateText(const PlayerState& state);
 // empty when there is none.
 std::string stateLinkRefusal(const std::filesystem::path& path);
 
-// M's turn: back to the list, play on, repeat, shuffle, repeat the list, and round again.
+// M's turn: back to the list, play on, repeat, shuffle, repeat the list, repeat the list
+// shuffled, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);
 
 // The words the screen shows for it: "Back to the list", "Play on", "Repeat", "Shuffle",
-// "Repeat the list".
+// "Repeat the list", "Repeat list shuffled".
 std::string songEndName(SongEnd songEnd);
 
 } // namespace player

@@ -45,7 +45,7 @@ int followEngine(console::TextConsole& console, SessionView& session, Engine& en
         bool quit = false;
         for (const BusCommand& command : takeBusCommands(busCommands)) {
             quit = quit || command.kind == BusCommandKind::quit;
-            for (const EngineCommand& step : engineCommandsOf(command, session.song))
+            for (const EngineCommand& step : engineCommandsOf(command, session.song.songEnd))
                 pushCommand(engine.commands, step);
         }
         if (quit) break;

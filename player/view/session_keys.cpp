@@ -10,10 +10,11 @@ namespace player {
 
 namespace {
 
-// Left and Right seek 5 s; the comma and the full stop 1 s, Ctrl with Left and Right 30 s.
-constexpr int seekSecondsStep = 5;
-constexpr int fineSeekSeconds = 1;
-constexpr int longSeekSeconds = 30;
+// Left and Right seek 5 s; the comma and the full stop 1 s, Ctrl with Left and Right 30 s
+// (in milliseconds, as the engine seeks).
+constexpr int seekStep = 5000;
+constexpr int fineSeekStep = 1000;
+constexpr int longSeekStep = 30000;
 constexpr int gainStep = 100; // millibel
 
 // What a key asks of the song, if anything.
@@ -25,7 +26,7 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
         return EngineCommand{CommandKind::toggleMute, key[0] == '0' ? 9 : key[0] - '1'};
     if (key == "*") return EngineCommand{CommandKind::unmuteAll};
     if (key == "," || key == ".")
-        return EngineCommand{CommandKind::seekSeconds, key == "," ? -fineSeekSeconds : fineSeekSeconds};
+        return EngineCommand{CommandKind::seekBy, key == "," ? -fineSeekStep : fineSeekStep};
     if (key == " ") return EngineCommand{CommandKind::togglePause};
     if (key == "+" || key == "=") return EngineCommand{CommandKind::stepGain, gainStep};
     if (key == "-" || key == "_") return EngineCommand{CommandKind::stepGain, -gainStep};
@@ -41,19 +42,19 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
     if (key.size() != 2 || key[0] != '\0') return std::nullopt;
     switch (static_cast<std::uint8_t>(key[1])) {
     case platform::scanLeft:
-        return EngineCommand{CommandKind::seekSeconds, -seekSecondsStep};
+        return EngineCommand{CommandKind::seekBy, -seekStep};
     case platform::scanRight:
-        return EngineCommand{CommandKind::seekSeconds, seekSecondsStep};
+        return EngineCommand{CommandKind::seekBy, seekStep};
     case platform::scanCtrlLeft:
-        return EngineCommand{CommandKind::seekSeconds, -longSeekSeconds};
+        return EngineCommand{CommandKind::seekBy, -longSeekStep};
     case platform::scanCtrlRight:
-        return EngineCommand{CommandKind::seekSeconds, longSeekSeconds};
+        return EngineCommand{CommandKind::seekBy, longSeekStep};
     case platform::scanUp:
         return EngineCommand{CommandKind::seekOrders, 1};
     case platform::scanDown:
         return EngineCommand{CommandKind::seekOrders, -1};
     case platform::scanHome:
-        return EngineCommand{CommandKind::seekToStart};
+        return EngineCommand{CommandKind::seekTo, 0};
     default:
         return std::nullopt;
     }
