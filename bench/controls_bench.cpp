@@ -3,7 +3,8 @@
 // from an MPRIS call to its command in the player's queue, and how often the bus's thread
 // wakes while a player publishes its position as it plays; and vorn itself on that bus, the
 // time from an MPRIS PlayPause's return to the last sound at its device (a FIFO taken at a
-// card's pace, whose pipe holds a page).
+// card's pace, whose pipe holds a page), median and worst, beside the vorn of another build
+// when the first argument names one.
 
 #include "bench/median.h"
 #include "player/bus/mpris_service.h"
