@@ -3,7 +3,8 @@
 // from an MPRIS call to its command in the player's queue, and how often the bus's thread
 // wakes while a player publishes its position as it plays; and vorn itself on that bus, the
 // time from an MPRIS PlayPause's return to the last sound at its device (a FIFO taken at a
-// card's pace, whose pipe holds a page).
+// card's pace, whose pipe holds a page), median and worst, beside the vorn of another build
+// when the first argument names one.
 
 #include "bench/median.h"
 #include "player/bus/mpris_service.h"
@@ -33,6 +34,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// The pipe of the device's FIFO: a page, so that what the device takes shows when vorn stopped
+// sending.
+constexpr int pipeBytes = 4096;
 
 double processorSeconds() {
     timespec now{};
@@ -149,9 +154,10 @@ std::vector<double> callToQueueMs(const std::string& address, player::BusCommand
     return times;
 }
 
-// Milliseconds from each PlayPause that pauses vorn (a call that has returned) to the last
-// sound its device took, over 20 pauses, each followed by a PlayPause that plays on.
-std::vector<double> pauseToSilenceMs(const std::string& address, sd_bus* client) {
+// Milliseconds from each PlayPause that pauses the vorn at vornPath (a call that has returned)
+// to the last sound its device took, over 20 pauses, each followed by a PlayPause that plays on.
+std::vector<double> pauseToSilenceMs(const std::string& address, sd_bus* client,
+                                     const std::string& vornPath) {
     std::vector<double> times;
     const testing_support::ScratchDirectory scratch;
     const std::filesystem::path module = scratch.path / "DRIFT.MOD";
@@ -159,8 +165,8 @@ std::vector<double> pauseToSilenceMs(const std::string& address, sd_bus* client)
                                             testing_support::tuneNamed("DRIFT.MOD"))));
     testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
     testing_support::DeviceFifo device(scratch.path / "device.fifo", testing_support::cardRate,
-                                       4096);
-    testing_support::PtyProgram program{VORN_PATH, {module.string()}, {}, {}, 25, 80};
+                                       pipeBytes);
+    testing_support::PtyProgram program{vornPath, {module.string()}, {}, {}, 25, 80};
     program.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR",
                            "HOME=" + scratch.path.string(), "VORN_PLAYER"};
     testing_support::PtySession vorn(program);
@@ -187,7 +193,7 @@ std::vector<double> pauseToSilenceMs(const std::string& address, sd_bus* client)
 }
 
 // On a bus of its own: a player on the bus before it would own vorn's name.
-void pauseFigures() {
+void pauseFigures(const std::string& vornPath, const char* name) {
     const testing_support::PrivateBus bus;
     if (bus.address.empty()) return;
     const std::string& address = bus.address;
@@ -199,15 +205,14 @@ void pauseFigures() {
         sd_bus_unref(client);
         return;
     }
-    std::vector<double> times = pauseToSilenceMs(address, client);
+    std::vector<double> times = pauseToSilenceMs(address, client, vornPath);
     sd_bus_flush_close_unref(client);
     if (times.empty()) {
-        std::printf("vorn on the bus: no sound at the device, no figures\n");
+        std::printf("  %-12s no sound at the device, no figures\n", name);
         return;
     }
-    std::printf("MPRIS PlayPause's return to silence at vorn's device (%zu pauses): median "
-                "%.1f ms, worst %.1f ms\n",
-                times.size(), bench::median(times), *std::max_element(times.begin(), times.end()));
+    std::printf("  %-12s median %.1f ms, worst %.1f ms (%zu pauses)\n", name, bench::median(times),
+                *std::max_element(times.begin(), times.end()), times.size());
 }
 
 void busFigures() {
@@ -244,9 +249,15 @@ void busFigures() {
 
 } // namespace
 
-int main() {
+// The first argument, when there is one, names the vorn of another build (an earlier
+// commit's), measured in the same run.
+int main(int argc, char** argv) {
     renderFigures();
     busFigures();
-    pauseFigures();
+    std::printf("MPRIS PlayPause's return to silence at vorn's device; of it, the device's pipe "
+                "alone holds %.1f ms at the card's pace:\n",
+                1e3 * pipeBytes / static_cast<double>(testing_support::cardRate));
+    pauseFigures(VORN_PATH, "vorn");
+    if (argc > 1) pauseFigures(argv[1], "vorn before");
     return 0;
 }

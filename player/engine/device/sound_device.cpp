@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <poll.h>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 // error codes say the same.
 // Far longer than the buffer lasts: a device that takes nothing for this long is gone.
 constexpr int deviceTimeoutMs = 2000;
+static_assert(writePieceFrames * outputChannels * sizeof(float) == PIPE_BUF,
+              "a piece is what a pipe takes in one write");
 
 void quietHandler(const char*, int, const char*, int, const char*, ...) {}
 
@@ -106,13 +109,13 @@ Room waitForRoom(SoundDevice& device, int interruptFd) {
 WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
                      int interruptFd) {
     while (frames > 0 && device.pcm) {
-        // A period at a time, and no further once interruptFd is readable: a device whose
+        // A piece at a time, and no further once interruptFd is readable: a device whose
         // writes block (a plugin writing into a pipe or a file) would otherwise play out the
         // whole hand-over after a pause or a seek.
         pollfd interrupt{interruptFd, POLLIN, 0};
         if (::poll(&interrupt, 1, 0) > 0) return WriteEnd::interrupted;
         snd_pcm_sframes_t written =
-            snd_pcm_writei(device.pcm, samples, std::min(frames, periodFrames));
+            snd_pcm_writei(device.pcm, samples, std::min(frames, writePieceFrames));
         if (written == -EAGAIN) {
             const Room room = waitForRoom(device, interruptFd);
             if (room == Room::interrupted) return WriteEnd::interrupted;
@@ -123,7 +126,7 @@ WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t fram
             continue;
         }
         if (written < 0) {
-            // An underrun (EPIPE) or a suspend (ESTRPIPE) is recovered and the period
+            // An underrun (EPIPE) or a suspend (ESTRPIPE) is recovered and the piece
             // written again; anything else means the device is gone.
             const int error = snd_pcm_recover(device.pcm, static_cast<int>(written), 1);
             if (error < 0) {

@@ -18,6 +18,11 @@ namespace player {
 inline constexpr std::size_t handOverFrames = 6144;
 inline constexpr std::size_t periodFrames = 2048; // 42.7 ms
 inline constexpr std::size_t bufferPeriods = 6;   // 256 ms
+// A hand-over is written in pieces of a page (4 KiB, 10.7 ms), what a pipe takes in one
+// write: a device whose writes block (ALSA's file plugin into a pipe or a FIFO) holds the
+// thread at most that long after a pause or a seek. On a card or a sound server the pieces
+// go in one after another in the same wake-up.
+inline constexpr std::size_t writePieceFrames = 512;
 inline constexpr const char* defaultDeviceName = "default";
 
 struct SoundDevice {
@@ -39,9 +44,10 @@ enum class WriteEnd {
     lost,        // the device is gone (failure set, the device closed)
 };
 
-// Writes frames (2 floats a frame), waiting while the buffer has no room for them, at most
-// until interruptFd becomes readable (a pause, a seek, the end: what is left of them belongs
-// to a place the song has left). An underrun or a suspend is recovered and the write goes on.
+// Writes frames (2 floats a frame) a piece at a time, waiting while the buffer has no room for
+// them, at most until interruptFd becomes readable (a pause, a seek, the end: what is left of
+// them belongs to a place the song has left). An underrun or a suspend is recovered and the
+// write goes on.
 WriteEnd writeFrames(SoundDevice& device, const float* samples, std::size_t frames,
                      int interruptFd);
 
