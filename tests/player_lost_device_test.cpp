@@ -120,7 +120,9 @@ TEST(StalledSoundDevice, NeitherAnOpenNorAWriteThatNeverEndsHoldsTheScreenOrTheK
         const auto escAt = std::chrono::steady_clock::now();
         testing_support::sendBytes(session, "\x1b");
         EXPECT_EQ(testing_support::waitForExit(session), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - escAt, 100ms);
+        // Waiting for the stalled device would take its 2 s limit; the bound leaves room for a
+        // slow build on a loaded machine (under ThreadSanitizer it has taken 130 ms).
+        EXPECT_LT(std::chrono::steady_clock::now() - escAt, 500ms);
         EXPECT_TRUE(testing_support::modeAsFound(session));
         EXPECT_TRUE(session.screen.cursorVisible);
         if (reader >= 0) ::close(reader);
