@@ -1,6 +1,7 @@
 #include "player/view/list_view.h"
 
 #include "index/index_entries.h"
+#include "platform/file_system/dos_names.h"
 #include "platform/terminal/scan_codes.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/song_text.h"
@@ -23,12 +24,6 @@ constexpr std::size_t lengthCells = 6;
 std::string lowered(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
@@ -154,7 +149,7 @@ std::string rowOf(const ListView& list, std::size_t entry, std::size_t width) {
     if (!list.read[entry]) return fitted(row + "...", width);
     if (!facts) return fitted(row + "(does not play)", width);
     row += fitted(list.titles[entry], titleCells) + ' ';
-    row += fitted(upperCase(cellText(facts->format)), formatCells) + ' ';
+    row += fitted(platform::upperCase(cellText(facts->format)), formatCells) + ' ';
     row += rightAligned(std::to_string(facts->channels), channelCells) + ' ';
     row += rightAligned(clockText(song_index::songSeconds(*facts)), lengthCells);
     return row;
