@@ -33,11 +33,6 @@ std::string ownName(const PlayListEntry& entry) {
     return shown.substr(shown.rfind('/') + 1);
 }
 
-std::string fitted(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
 std::string rightAligned(const std::string& text, std::size_t width) {
     return text.size() >= width ? text.substr(0, width)
                                 : std::string(width - text.size(), ' ') + text;
