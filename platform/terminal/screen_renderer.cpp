@@ -113,15 +113,8 @@ const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
 constexpr std::uint8_t erasedCode = 0;
 constexpr std::uint8_t spaceCode = 32;
 
-bool isBlank(std::uint8_t code) {
-    return code == 0 || code == spaceCode || code == 255;
-}
-
 int foregroundOf(int attribute) {
     return attribute & 0x0F;
-}
-int backgroundOf(int attribute) {
-    return (attribute >> 4) & 0x07;
 }
 bool blinks(int attribute) {
     return (attribute & 0x80) != 0;
