@@ -95,14 +95,13 @@ const std::array<std::string, 256>& glyphBytes() {
     return table;
 }
 
-// The bytes that show a code on a terminal of those traits: the glyph's, built once, unless
-// the terminal's font lacks it.
+// The bytes that show a code on a terminal of those traits, built once: the glyph's, or its
+// ASCII stand-in where the terminal's font lacks the glyph.
 const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
     static const std::array<std::string, 256> standIns = [] {
         std::array<std::string, 256> bytes;
         for (int c = 0; c < 256; ++c)
-            appendUtf8(bytes[static_cast<std::size_t>(c)],
-                       glyphShown(static_cast<std::uint8_t>(c), MissingGlyphs{}.set()));
+            bytes[static_cast<std::size_t>(c)] = asciiStandIn(static_cast<std::uint8_t>(c));
         return bytes;
     }();
     return traits.missingGlyphs[code] ? standIns[code] : glyphBytes()[code];
