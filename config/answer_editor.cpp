@@ -156,8 +156,8 @@ KeyEffect editExtendedKey(AnswerEditor& editor, std::uint8_t scan) {
 } // namespace
 
 KeyEffect editKey(AnswerEditor& editor, std::string_view key) {
-    if (key.size() == 2 && key[0] == '\0')
-        return editExtendedKey(editor, static_cast<std::uint8_t>(key[1]));
+    if (const std::optional<std::uint8_t> scan = platform::scanCodeOf(key))
+        return editExtendedKey(editor, *scan);
     if (key.size() != 1) return KeyEffect::none;
 
     const auto code = static_cast<std::uint8_t>(key[0]);

@@ -3,6 +3,8 @@
 // keyboard numbers them. The key decoder produces them; the programs compare against them.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -68,5 +70,11 @@ inline constexpr std::uint8_t scanCtrlF11 = 137;
 inline constexpr std::uint8_t scanCtrlF12 = 138;
 inline constexpr std::uint8_t scanAltF11 = 139;
 inline constexpr std::uint8_t scanAltF12 = 140;
+
+// The scan code of an extended key's text; none for any other key.
+inline std::optional<std::uint8_t> scanCodeOf(std::string_view key) {
+    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+    return static_cast<std::uint8_t>(key[1]);
+}
 
 } // namespace platform

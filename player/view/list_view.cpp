@@ -46,11 +46,6 @@ std::size_t entryAt(const ListView& list, std::size_t row) {
     return list.searching ? list.matches[row] : row;
 }
 
-std::optional<std::uint8_t> scanOf(const std::string& key) {
-    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
-    return static_cast<std::uint8_t>(key[1]);
-}
-
 // The cursor moved by a key of the moving ones; false for another key.
 bool moveCursor(ListView& list, std::uint8_t scan, int rows) {
     const std::size_t count = rowCount(list);
@@ -128,7 +123,7 @@ ListKeyTaken takeSearchKey(ListView& list, const std::string& key, int rows) {
         narrow(list, list.search + lowered(key));
         return {true, {}};
     }
-    if (const std::optional<std::uint8_t> scan = scanOf(key))
+    if (const std::optional<std::uint8_t> scan = platform::scanCodeOf(key))
         return {moveCursor(list, *scan, rows), {}};
     return {};
 }
@@ -214,7 +209,7 @@ ListKeyTaken takeListKey(ListView& list, const std::string& key, int rows) {
         if (list.names.empty()) return {true, {}};
         return {true, std::min(list.cursor, list.names.size() - 1)};
     }
-    if (const std::optional<std::uint8_t> scan = scanOf(key))
+    if (const std::optional<std::uint8_t> scan = platform::scanCodeOf(key))
         return {moveCursor(list, *scan, rows), {}};
     return {};
 }

@@ -39,8 +39,9 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
         if (letter == 'L') return EngineCommand{CommandKind::toggleLevel};
         return std::nullopt;
     }
-    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
-    switch (static_cast<std::uint8_t>(key[1])) {
+    const std::optional<std::uint8_t> scan = platform::scanCodeOf(key);
+    if (!scan) return std::nullopt;
+    switch (*scan) {
     case platform::scanLeft:
         return EngineCommand{CommandKind::seekBy, -seekStep};
     case platform::scanRight:
@@ -65,11 +66,12 @@ std::optional<EngineCommand> commandOf(const std::string& key) {
 // separation 10 % less and more (0 to 200 %), F9 the next interpolation filter (1, 2, 4, 8
 // taps and round again). controls is what the keys set so far.
 std::optional<EngineCommand> controlCommandOf(const std::string& key, PlayControls& controls) {
-    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+    const std::optional<std::uint8_t> scan = platform::scanCodeOf(key);
+    if (!scan) return std::nullopt;
     constexpr int farthest = 2 * factorStepsPerOctave;
     constexpr int stereoStep = 10;
     constexpr int widestStereo = 200;
-    const int function = static_cast<std::uint8_t>(key[1]) - platform::scanF1 + 1;
+    const int function = *scan - platform::scanF1 + 1;
     const int step = function % 2 == 0 ? 1 : -1;
     switch (function) {
     case 3:

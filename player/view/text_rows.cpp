@@ -88,11 +88,9 @@ bool takeTextRowsKey(TextRows& shown, const SongInfo& info, const std::string& k
         --shown.firstChannel;
     } else if (key == "]") {
         ++shown.firstChannel;
-    } else if (key.size() == 2 && key[0] == '\0' &&
-               static_cast<std::uint8_t>(key[1]) == platform::scanPageDown) {
+    } else if (platform::scanCodeOf(key) == platform::scanPageDown) {
         shown.scroll += rows;
-    } else if (key.size() == 2 && key[0] == '\0' &&
-               static_cast<std::uint8_t>(key[1]) == platform::scanPageUp) {
+    } else if (platform::scanCodeOf(key) == platform::scanPageUp) {
         shown.scroll -= rows;
     } else {
         return false;
