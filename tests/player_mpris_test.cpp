@@ -8,6 +8,7 @@
 #include "player/bus/engine_link.h"
 #include "player/bus/mpris_values.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/command_output.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/device_fifo.h"
 #include "tests/support/files.h"
@@ -18,9 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -48,13 +48,7 @@ PtyProgram programOn(const std::string& path, std::vector<std::string> arguments
 std::string run(const std::string& address, const std::string& command) {
     const std::string line = "DBUS_SESSION_BUS_ADDRESS='" + address + "' timeout 10 " + command +
                              " 2>/dev/null";
-    std::string out;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), count);
-    ::pclose(pipe);
+    std::string out = testing_support::commandOutput(line);
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

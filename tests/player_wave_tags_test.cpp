@@ -4,6 +4,7 @@
 #include "player/engine/song.h"
 #include "player/files/wave_file.h"
 #include "tests/support/alsa_home.h"
+#include "tests/support/command_output.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/song_pcm.h"
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
@@ -50,13 +49,7 @@ Tags ffprobeTags(const fs::path& file) {
     const std::string command = "timeout 30 ffprobe -v error -show_entries format_tags "
                                 "-of default=noprint_wrappers=1 '" + file.string() + "' 2>&1";
     Tags tags;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return tags;
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        text.append(buffer.data(), count);
-    ::pclose(pipe);
+    const std::string text = testing_support::commandOutput(command);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
