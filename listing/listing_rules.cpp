@@ -44,10 +44,7 @@ std::vector<platform::DirectoryEntry> entriesWhere(std::string_view modPath, Lis
 std::string lowerExtension(std::string_view hostName) {
     const std::size_t dot = hostName.rfind('.');
     if (dot == std::string_view::npos) return {};
-    std::string extension;
-    for (const char c : hostName.substr(dot + 1))
-        extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return extension;
+    return platform::lowerCase(hostName.substr(dot + 1));
 }
 
 std::string listingPattern(std::string_view modPath, ListingChoice choice) {

@@ -128,6 +128,13 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool isDosNameCharacter(unsigned char c) {
     return dosNameCharacters[c];
 }

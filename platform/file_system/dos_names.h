@@ -22,6 +22,9 @@ std::string codePageName(std::string_view hostName);
 // patterns and drive letters.
 char upperLetter(char c);
 std::string upperCase(std::string_view text);
+// A-Z as a-z, every other byte unchanged: host names' extensions and words compared in either
+// case.
+std::string lowerCase(std::string_view text);
 
 // A character a DOS name can hold: 33-255 but for 127 and " * + , . / : ; < = > ? [ \ ] |.
 bool isDosNameCharacter(unsigned char c);

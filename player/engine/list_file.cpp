@@ -1,5 +1,7 @@
 #include "player/engine/list_file.h"
 
+#include "platform/file_system/dos_names.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -48,9 +50,7 @@ std::string placed(std::string_view entry, std::string_view listFolder) {
 
 // The number of a pls key such as "File12"; -1 when the key is no File key.
 long fileNumber(std::string_view key) {
-    std::string lower;
-    for (char c : key)
-        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    const std::string lower = platform::lowerCase(key);
     if (!lower.starts_with("file") || lower.size() == 4) return -1;
     const std::string digits = lower.substr(4);
     if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;

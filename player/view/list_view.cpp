@@ -21,12 +21,6 @@ constexpr std::size_t formatCells = 4;
 constexpr std::size_t channelCells = 3;
 constexpr std::size_t lengthCells = 6;
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The last part of the shown name: an archive member's own file name, not its archive's.
 std::string ownName(const PlayListEntry& entry) {
     const std::string shown = withoutControls(shownName(entry));
@@ -120,7 +114,7 @@ ListKeyTaken takeSearchKey(ListView& list, const std::string& key, int rows) {
         return {true, {}};
     }
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && key[0] != 0x7f) {
-        narrow(list, list.search + lowered(key));
+        narrow(list, list.search + platform::lowerCase(key));
         return {true, {}};
     }
     if (const std::optional<std::uint8_t> scan = platform::scanCodeOf(key))
@@ -164,7 +158,7 @@ void addListEntries(ListView& list, const std::vector<PlayListEntry>& entries) {
         list.titles.emplace_back();
         list.facts.emplace_back();
         list.read.push_back(false);
-        list.searched.push_back(lowered(list.names.back()));
+        list.searched.push_back(platform::lowerCase(list.names.back()));
         ++list.unread;
     }
 }
@@ -177,7 +171,7 @@ void setEntryFacts(ListView& list, std::size_t entry, std::optional<song_index::
     list.read[entry] = true;
     if (facts) list.knownSeconds += song_index::songSeconds(*facts);
     list.titles[entry] = facts ? cellText(facts->title) : std::string();
-    list.searched[entry] = lowered(list.names[entry] + "\n" + list.titles[entry]);
+    list.searched[entry] = platform::lowerCase(list.names[entry] + "\n" + list.titles[entry]);
     known = std::move(facts);
 }
 
