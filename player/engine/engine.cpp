@@ -5,10 +5,10 @@
 #include "player/engine/list_steps.h"
 #include "player/engine/resume_point.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 
 #include <algorithm>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -24,11 +24,6 @@ constexpr auto signalStateInterval = std::chrono::milliseconds(100);
 // device has what it needs for a while, and the next song of the list may load.
 constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
 static_assert(handOverFrames % renderBlockFrames == 0, "whole blocks, as openmpt123 renders");
-
-void wakeView(PublishedSnapshot& published) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(published.wakeFd, &one, sizeof one);
-}
 
 int msUntil(Clock::time_point when) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
@@ -216,7 +211,7 @@ void publish(Engine& engine, bool news) {
         publishNewEntries(engine.state, published);
         ++published.serial;
     }
-    if (news) wakeView(published);
+    if (news) sendWake(published.wakeFd);
 }
 
 // One step of the song: what is due rendered and handed over. Returns the longest wait
@@ -302,7 +297,7 @@ void runEngine(Engine& engine) {
 
 } // namespace
 
-PublishedSnapshot::PublishedSnapshot() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PublishedSnapshot::PublishedSnapshot() : wakeFd(openWakeFd()) {}
 
 PublishedSnapshot::~PublishedSnapshot() {
     if (wakeFd >= 0) ::close(wakeFd);
@@ -372,8 +367,7 @@ std::vector<PlayListEntry> takeNewEntries(Engine& engine) {
 }
 
 void takeEngineWake(Engine& engine) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(engine.published.wakeFd, &count, sizeof count);
+    takeWakes(engine.published.wakeFd);
 }
 
 void stopEngine(Engine& engine) {

@@ -2,6 +2,7 @@
 
 #include "index/index_entries.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 #include "player/files/song_records.h"
 
 #include <pthread.h>
@@ -59,10 +60,7 @@ void readEntries(FactsReader& reader) {
             const std::lock_guard lock(reader.mutex);
             reader.read.push_back(std::move(facts));
         }
-        if (reader.wakeFd >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(reader.wakeFd, &one, sizeof one);
-        }
+        sendWake(reader.wakeFd);
     }
 }
 
