@@ -1,23 +1,17 @@
 #include "player/engine/facts_reader.h"
 
 #include "index/index_entries.h"
+#include "player/engine/idle_priority.h"
 #include "player/engine/thread_signals.h"
 #include "player/engine/wake_fd.h"
 #include "player/files/song_records.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace player {
 
 namespace {
-
-// Below the walk (nice 10), where SCHED_IDLE is refused.
-constexpr int readerNice = 19;
 
 // From the index where it holds the entry as its file is now; else read, and recorded.
 std::optional<song_index::Facts> factsOf(const PlayListEntry& entry, song_index::IndexFile& index) {
@@ -36,9 +30,7 @@ std::optional<song_index::Facts> factsOf(const PlayListEntry& entry, song_index:
 
 void readEntries(FactsReader& reader) {
     leaveSignalsToMainThread();
-    const sched_param idle{};
-    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), readerNice);
+    takeIdlePriority();
     song_index::IndexFile index;
     if (!reader.indexPath.empty())
         index = song_index::openIndex(reader.indexPath, song_index::Access::readWrite,
