@@ -6,7 +6,6 @@
 #include "player/engine/wake_fd.h"
 #include "player/files/song_records.h"
 
-#include <sys/stat.h>
 #include <utility>
 
 namespace player {
@@ -15,16 +14,11 @@ namespace {
 
 // From the index where it holds the entry as its file is now; else read, and recorded.
 std::optional<song_index::Facts> factsOf(const PlayListEntry& entry, song_index::IndexFile& index) {
-    const std::string key = song_index::keyOf(entryPath(entry));
-    const bool indexed = song_index::isOpen(index);
-    struct stat status {};
-    if (indexed && ::stat(entry.hostPath.c_str(), &status) == 0)
-        if (std::optional<song_index::Entry> held = song_index::lookUp(index, key);
-            held && song_index::holds(held->stamp, song_index::stampOf(status)))
-            return std::move(held->facts);
-    IndexReading reading = readForIndex(entry, key, false);
+    if (std::optional<song_index::Entry> held = indexedEntry(index, entry))
+        return std::move(held->facts);
+    IndexReading reading = readForIndex(entry, song_index::keyOf(entryPath(entry)), false);
     if (!reading.entry) return std::nullopt;
-    if (indexed) song_index::store(index, *reading.entry);
+    if (song_index::isOpen(index)) song_index::store(index, *reading.entry);
     return std::move(reading.entry->facts);
 }
 
