@@ -168,10 +168,7 @@ std::size_t renderBlocks(EngineState& engine, float* samples, std::size_t frames
 void followTimeline(EngineState& engine) {
     // Without a device the clock is heard: its first frame at the silent clock's start.
     engine.heard = silent(engine) ? SoundHeard{0, engine.silentStart} : soundHeard(*engine.sound);
-    std::uint64_t heard = engine.heard.frame;
-    if (engine.heard.at != Clock::time_point{} && !engine.paused)
-        heard += static_cast<std::uint64_t>(
-            std::chrono::duration<double>(Clock::now() - engine.heard.at).count() * sampleRate);
+    const std::uint64_t heard = frameHeardAt(engine.heard, engine.paused, Clock::now());
     std::vector<BlockFigures>& timeline = engine.timeline;
     std::size_t passed = 0;
     while (passed + 1 < timeline.size() && timeline[passed + 1].frame <= heard)
@@ -339,8 +336,7 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     snapshot.device = state.device;
     snapshot.deviceFailure = state.deviceFailure;
     snapshot.timeline = state.timeline;
-    snapshot.heardFrame = state.heard.frame;
-    snapshot.heardAt = state.heard.at;
+    snapshot.heard = state.heard;
     snapshot.ended = state.ending && state.stopped;
     snapshot.playingEntry =
         state.list && !state.list->order.empty() ? state.list->order[state.list->at] : 0;

@@ -60,12 +60,9 @@ void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLine
 }
 
 void takeHeardFigures(EngineSnapshot& snapshot, std::chrono::steady_clock::time_point now) {
-    if (snapshot.timeline.empty() || snapshot.heardAt == std::chrono::steady_clock::time_point{})
+    if (snapshot.timeline.empty() || snapshot.heard.at == std::chrono::steady_clock::time_point{})
         return;
-    std::uint64_t heard = snapshot.heardFrame;
-    if (!snapshot.paused && now > snapshot.heardAt)
-        heard += static_cast<std::uint64_t>(
-            std::chrono::duration<double>(now - snapshot.heardAt).count() * sampleRate);
+    const std::uint64_t heard = frameHeardAt(snapshot.heard, snapshot.paused, now);
     const BlockFigures* shown = &snapshot.timeline.front();
     for (const BlockFigures& block : snapshot.timeline)
         if (block.frame <= heard) shown = &block;

@@ -132,6 +132,13 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
 
 } // namespace
 
+std::uint64_t frameHeardAt(const SoundHeard& heard, bool paused, Clock::time_point now) {
+    if (paused || heard.at == Clock::time_point{} || now <= heard.at) return heard.frame;
+    return heard.frame +
+           static_cast<std::uint64_t>(std::chrono::duration<double>(now - heard.at).count() *
+                                      sampleRate);
+}
+
 SoundThread::~SoundThread() {
     stopSound(*this);
 }

@@ -30,6 +30,10 @@ struct SoundHeard {
     std::chrono::steady_clock::time_point at{}; // none before the first write
 };
 
+// The frame heard at now: heard's, counted on since at the sample rate unless paused.
+std::uint64_t frameHeardAt(const SoundHeard& heard, bool paused,
+                           std::chrono::steady_clock::time_point now);
+
 struct SoundThread {
     std::shared_ptr<SoundShared> shared; // the thread holds it too, so it may outlive this
     std::thread thread;
