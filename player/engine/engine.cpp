@@ -180,8 +180,7 @@ void followTimeline(EngineState& engine) {
         if (cells.lines.size() == lines) continue;
         const SongPosition& at = timeline[i].position;
         const PatternCells* before = i > 0 ? &timeline[i - 1].pattern : nullptr;
-        cells = before && before->pattern == at.pattern && before->row == at.row &&
-                        before->lines.size() == lines
+        cells = before && cellsShow(*before, at, engine.patternLines)
                     ? *before
                     : patternCells(engine.song, at, engine.patternLines);
     }

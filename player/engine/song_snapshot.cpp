@@ -42,6 +42,11 @@ PatternCells patternCells(const Song& song, const SongPosition& at, int lines) {
     return cells;
 }
 
+bool cellsShow(const PatternCells& cells, const SongPosition& at, int lines) {
+    return cells.pattern == at.pattern && cells.row == at.row &&
+           cells.lines.size() == static_cast<std::size_t>(std::max(lines, 0));
+}
+
 void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLines) {
     snapshot.position = songPosition(song);
     snapshot.levels = channelLevels(song);
@@ -52,11 +57,8 @@ void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLine
     snapshot.subsongCount = subsongCount(song);
     snapshot.gainMillibel = song.gainMillibel;
     snapshot.controls = song.controls;
-    const PatternCells& shown = snapshot.pattern;
-    const bool moved = shown.pattern != snapshot.position.pattern ||
-                       shown.row != snapshot.position.row ||
-                       shown.lines.size() != static_cast<std::size_t>(std::max(patternLines, 0));
-    if (moved) snapshot.pattern = patternCells(song, snapshot.position, patternLines);
+    if (!cellsShow(snapshot.pattern, snapshot.position, patternLines))
+        snapshot.pattern = patternCells(song, snapshot.position, patternLines);
 }
 
 void takeHeardFigures(EngineSnapshot& snapshot, std::chrono::steady_clock::time_point now) {

@@ -29,6 +29,8 @@ struct PatternCells {
 
 // lines rows around the playing one; none for lines 0.
 PatternCells patternCells(const Song& song, const SongPosition& at, int lines);
+// Whether cells are what patternCells gives for the playing row at and lines.
+bool cellsShow(const PatternCells& cells, const SongPosition& at, int lines);
 
 // The figures of one block of the song as it was rendered, to be shown when it is heard.
 struct BlockFigures {
