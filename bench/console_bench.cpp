@@ -4,6 +4,7 @@
 // Prints its figures.
 
 #include "bench/median.h"
+#include "bench/process_status.h"
 #include "console/text_console.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -74,14 +75,6 @@ void processorTimeWhileWaiting() {
                 share);
 }
 
-long peakMemoryKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return -1;
-}
-
 void startToTitleScreen() {
     ScratchDirectory folder;
     PtyProgram program;
@@ -96,7 +89,7 @@ void startToTitleScreen() {
             return;
         startTimes.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        peaks.push_back(static_cast<double>(peakMemoryKiB(session.child)) / 1024.0);
+        peaks.push_back(static_cast<double>(bench::statusKiB(session.child, "VmHWM:")) / 1024.0);
     }
     std::printf(
         "program start to complete title screen: median %.2f ms, peak memory median %.2f MiB\n",

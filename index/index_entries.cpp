@@ -146,7 +146,7 @@ std::vector<std::optional<Entry>> lookUp(IndexFile& index, const std::vector<std
     if (!isOpen(index) || keys.empty()) return entries;
     const SqliteCalls& calls = *index.calls;
     // One read transaction for them all: one look at the log, not one per key.
-    calls.exec(index.database, "BEGIN", nullptr, nullptr, nullptr);
+    runSql(index, "BEGIN");
     {
         Statement select(index, selectEntry);
         for (std::size_t i = 0; select.statement && i < keys.size(); ++i) {
@@ -156,7 +156,7 @@ std::vector<std::optional<Entry>> lookUp(IndexFile& index, const std::vector<std
                 entries[i] = entryOf(calls, select.statement, keys[i]);
         }
     }
-    calls.exec(index.database, "COMMIT", nullptr, nullptr, nullptr);
+    runSql(index, "COMMIT");
     return entries;
 }
 
@@ -169,7 +169,7 @@ bool store(IndexFile& index, const std::vector<Entry>& entries) {
     if (entries.empty()) return true;
     const SqliteCalls& calls = *index.calls;
     // One transaction for them all: one write of the log, and another writer waits once.
-    bool stored = calls.exec(index.database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool stored = runSql(index, "BEGIN IMMEDIATE");
     if (stored) {
         Statement replace(index, replaceEntry);
         sqlite3_stmt* s = replace.statement;
@@ -196,10 +196,10 @@ bool store(IndexFile& index, const std::vector<Entry>& entries) {
                      calls.step(s) == SQLITE_DONE;
         }
     }
-    stored = stored && calls.exec(index.database, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    stored = stored && runSql(index, "COMMIT");
     if (!stored) {
         const std::string why = "it cannot be written: " + lastError(index);
-        calls.exec(index.database, "ROLLBACK", nullptr, nullptr, nullptr);
+        runSql(index, "ROLLBACK");
         giveUp(index, why);
     }
     return stored;

@@ -35,11 +35,6 @@ constexpr std::string_view steps[] = {
 };
 static_assert(std::size(steps) == schemaVersion);
 
-bool run(IndexFile& index, std::string_view sql) {
-    return index.calls->exec(index.database, std::string(sql).c_str(), nullptr, nullptr, nullptr) ==
-           SQLITE_OK;
-}
-
 // Two vorns switching a new file to WAL at once: each holds a read lock that the other's
 // switch needs gone, and the library tells one of them at once, without waiting, to try
 // again.
@@ -80,19 +75,19 @@ bool makeFolders(const std::string& path, std::string& trouble) {
 // Brings an older schema up to date in one write transaction, so that of two vorns starting
 // at once only one makes the steps and the other finds them made.
 void upgrade(IndexFile& index) {
-    if (!run(index, "BEGIN IMMEDIATE")) {
+    if (!runSql(index, "BEGIN IMMEDIATE")) {
         giveUp(index, "it cannot be written: " + lastError(index));
         return;
     }
     const int version = versionOf(index);
     bool done = version >= 0;
     for (int step = version; done && step < schemaVersion; ++step)
-        done = run(index, steps[static_cast<std::size_t>(step)]);
-    done = done && run(index, "PRAGMA user_version = " + std::to_string(schemaVersion)) &&
-           run(index, "COMMIT");
+        done = runSql(index, steps[static_cast<std::size_t>(step)]);
+    done = done && runSql(index, "PRAGMA user_version = " + std::to_string(schemaVersion)) &&
+           runSql(index, "COMMIT");
     if (!done) {
         const std::string why = lastError(index);
-        run(index, "ROLLBACK");
+        runSql(index, "ROLLBACK");
         giveUp(index, "its tables cannot be made: " + why);
     }
 }
@@ -140,6 +135,11 @@ void giveUp(IndexFile& index, std::string trouble) {
     index.trouble = std::move(trouble);
 }
 
+bool runSql(IndexFile& index, std::string_view sql) {
+    return index.calls->exec(index.database, std::string(sql).c_str(), nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
+}
+
 std::string lastError(const IndexFile& index) {
     return index.database ? index.calls->errorMessage(index.database) : "";
 }
@@ -183,7 +183,7 @@ IndexFile openIndex(const std::string& path, Access access, const SqliteCalls& c
     } else if (version > schemaVersion) {
         giveUp(index, "a later vorn wrote it (version " + std::to_string(version) + ")");
     } else if (!runRetried(index, "PRAGMA journal_mode = WAL") ||
-               !run(index, "PRAGMA synchronous = NORMAL")) {
+               !runSql(index, "PRAGMA synchronous = NORMAL")) {
         // Each commit is then one write to the log, and readers never wait for a writer.
         giveUp(index, "it cannot be read: " + lastError(index));
     } else if (version < schemaVersion) {

@@ -7,6 +7,7 @@
 #include "index/sqlite_calls.h"
 
 #include <string>
+#include <string_view>
 
 namespace song_index {
 
@@ -40,6 +41,9 @@ bool isOpen(const IndexFile& index);
 
 // Closes the index for the rest of the run, with the reason kept.
 void giveUp(IndexFile& index, std::string trouble);
+
+// Runs SQL on the open index: whether the library took it.
+bool runSql(IndexFile& index, std::string_view sql);
 
 // The library's words for the last failure on the index.
 std::string lastError(const IndexFile& index);

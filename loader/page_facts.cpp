@@ -3,6 +3,7 @@
 #include "index/index_entries.h"
 #include "index/index_path.h"
 #include "platform/file_system/dos_names.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/write_all.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::string factsFromChild(const std::string& indexPath, const std::string& fold
     if (child == 0) {
         ::close(ends[0]);
         // The loader's handlers would put the terminal back on its behalf.
-        for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+        for (const int signal : platform::signalsFromOutside)
             ::signal(signal, SIG_DFL);
         platform::writeAllBestEffort(ends[1], lookedUpFacts(indexPath, folder, names));
         ::_exit(0);

@@ -22,6 +22,11 @@ ModuleArgument splitArgument(std::string_view argument) {
     return split;
 }
 
+bool hostFileExists(const std::string& path) {
+    struct stat info {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
+}
+
 HostFile findHostFile(std::string_view argument, const std::string& checkedFile) {
     HostFile file;
     if (!checkedFile.empty()) {
@@ -35,8 +40,7 @@ HostFile findHostFile(std::string_view argument, const std::string& checkedFile)
     // (song.mod beside SONG.MOD is song.mod): a name with no DOS reading (a long name,
     // blanks, any case) is taken as it is too.
     const std::string literal(argument);
-    struct stat info {};
-    if (literal.find('\0') == std::string::npos && ::stat(literal.c_str(), &info) == 0) {
+    if (hostFileExists(literal)) {
         const std::string parent = std::filesystem::path(literal).parent_path();
         file.directoryFound = true;
         file.found = true;

@@ -17,6 +17,10 @@ struct ModuleArgument {
 
 ModuleArgument splitArgument(std::string_view argument);
 
+// Whether a host file of any kind has this path, taken as it is (a path holding a NUL byte
+// has none).
+bool hostFileExists(const std::string& path);
+
 struct HostFile {
     bool directoryFound = false;
     bool found = false;

@@ -18,12 +18,22 @@ void keepState(const PlayRequest& request, const EngineState& state) {
     if (request.state) *request.state = stateLeft(*request.state, state);
 }
 
+// The song's state before it starts, written to a file or played: levelled (as the state
+// asks) with what the index and the run's measures know.
+void prepareSong(EngineState& state, const PlayRequest& request, LoudnessMeasures& loudness) {
+    state.level = request.state && request.state->level;
+    state.loudness = &loudness;
+    state.index = request.index;
+    prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
+                       request.playList,
+                       request.state ? request.state->songEnd : SongEnd::backToList);
+}
+
 } // namespace
 
 int playSong(console::TextConsole& console, Song song, const PlayRequest& request,
              SoundThread& sound) {
     SessionView session = sessionViewOf(request.outputPath);
-    const SongEnd songEnd = request.state ? request.state->songEnd : SongEnd::backToList;
     session.notice = request.notice;
     LoudnessMeasures loudness; // outlives the engine, which asks it
     console::clearScreen(console);
@@ -32,12 +42,8 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         // Written on this thread, at the pace the file takes it.
         EngineState state;
         state.song = std::move(song);
-        state.level = request.state && request.state->level;
-        state.loudness = &loudness;
-        state.index = request.index;
         state.measureFirst = true;
-        prepareEngineState(state, request.shownName, request.hostPath, request.skipped,
-                           request.playList, songEnd);
+        prepareSong(state, request, loudness);
         status = writeToFile(console, session, state);
         keepState(request, state);
     } else {
@@ -45,11 +51,7 @@ int playSong(console::TextConsole& console, Song song, const PlayRequest& reques
         const bool indexed = request.index && song_index::isOpen(*request.index);
         std::string indexPath = indexed ? request.index->path : std::string();
         Engine engine(std::move(song), sound);
-        engine.state.level = request.state && request.state->level;
-        engine.state.loudness = &loudness;
-        engine.state.index = request.index;
-        prepareEngineState(engine.state, request.shownName, request.hostPath, request.skipped,
-                           request.playList, songEnd);
+        prepareSong(engine.state, request, loudness);
         if (request.state) engine.state.keeping = {request.keeping, *request.state};
         // An ending signal writes the state with system calls only: its folder is made now.
         if (request.keeping && !request.keeping->path.empty()) {

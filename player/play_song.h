@@ -22,7 +22,8 @@ struct PlayRequest {
     std::string shownName; // the song's own name (code page 437)
     std::string hostPath;  // the host file, or the archive's path and the member's inside
     std::string outputPath;  // a WAV file to write instead of playing; empty to play
-    // The songs N and P go through, where the song playing is; none with a WAV file.
+    // The songs N and P go through, or that a WAV file holds end to end, where the song
+    // playing is; none for one module file written to a WAV file.
     PlayList* playList = nullptr;
     // The volume and end mode to start with, and as the user left them once the song ends.
     PlayerState* state = nullptr;

@@ -94,20 +94,15 @@ bool collectionPath(const std::string& path) {
     return S_ISDIR(info.st_mode) || listing::archiveName(name) || listing::playListName(name);
 }
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
-}
-
 // Several words, when any of them names something of its own: vorn A B C. Not a host name
 // typed without quotes ("my song.mod"), nor the loader's 12 cells, which arrive as a name and
 // its extension ("mods/SONG" ".MOD").
 bool separateWords(const VornRequest& request) {
     const std::vector<std::string>& words = request.words;
-    if (words.size() < 2 || exists(request.module)) return false;
+    if (words.size() < 2 || hostFileExists(request.module)) return false;
     if (words.size() == 2 && words[1].starts_with('.') && platform::hostPathOf(request.module))
         return false;
-    return std::any_of(words.begin(), words.end(), exists);
+    return std::any_of(words.begin(), words.end(), hostFileExists);
 }
 
 // The volume and end mode kept in the state file, for a run that starts from them.

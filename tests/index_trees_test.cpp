@@ -9,6 +9,7 @@
 #include "tests/support/index_files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/song_pcm.h"
 #include "tests/support/wave_loudness.h"
 #include "tools/module_writer.h"
 
@@ -149,10 +150,7 @@ TEST_F(IndexedTree, LoudnessMeasuresEverySongOnceAndLevellingTakesTheFigure) {
 
     const auto render = [&](const std::string& arguments) {
         fs::remove(scratch.path / "out.wav");
-        const std::string command = "cd '" + scratch.path.string() + "' && HOME=\"$PWD\" VORN_PLAYER= " +
-                                    "timeout 60 setsid '" + VORN_PATH + "' " + arguments +
-                                    " --output out.wav </dev/null >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << arguments;
+        EXPECT_EQ(runVornIn(scratch.path, arguments + " --output out.wav"), 0) << arguments;
         const auto wave = readWave(fileBytes(scratch.path / "out.wav"));
         return wave ? waveLoudness(*wave) : WaveLoudness{};
     };

@@ -3,6 +3,7 @@
 // listings whose page line then makes room for the name.
 
 #include "tests/support/browser_session.h"
+#include "tests/support/console_rows.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_keys.h"
 
@@ -19,11 +20,6 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 const std::string cut = "\xaf"; // », code page 437
-
-std::string padded(std::string text) {
-    text.resize(80, ' ');
-    return text;
-}
 
 // The browser on a folder of these files and folders (names ending in "/").
 struct HostNameRun {

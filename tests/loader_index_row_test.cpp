@@ -4,6 +4,7 @@
 // loader sends as without one, and the loader never writes to it.
 
 #include "tests/support/browser_session.h"
+#include "tests/support/console_rows.h"
 #include "tests/support/demo_tunes.h"
 #include "tests/support/index_files.h"
 #include "tests/support/scratch_directory.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-std::string padded(std::string text) {
-    text.resize(80, ' ');
-    return text;
-}
 
 std::string lengthOf(const tools::DemoTune& tune) {
     const long seconds = std::lround(tools::tuneSeconds(tune));

@@ -19,6 +19,14 @@ struct Cell {
 
 using Cells = std::array<Cell, screenRows * screenColumns>;
 
+// A blank (code 0, 32 or 255) shows nothing but its background.
+constexpr bool isBlank(std::uint8_t code) {
+    return code == 0 || code == 32 || code == 255;
+}
+constexpr int backgroundOf(int attribute) {
+    return (attribute >> 4) & 0x07;
+}
+
 // Rows and columns count from 1.
 constexpr std::size_t cellIndex(int row, int column) {
     return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));

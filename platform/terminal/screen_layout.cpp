@@ -6,13 +6,10 @@ namespace platform {
 namespace {
 
 bool isEmptyRow(const Cells& cells, int row) {
-    const auto isBlank = [](const Cell& cell) {
-        return cell.character == 0 || cell.character == ' ' || cell.character == 255;
-    };
-    const Cell& first = cells[cellIndex(row, 1)];
+    const int background = backgroundOf(cells[cellIndex(row, 1)].attribute);
     for (int column = 1; column <= screenColumns; ++column) {
         const Cell& cell = cells[cellIndex(row, column)];
-        if (!isBlank(cell) || (cell.attribute & 0x70) != (first.attribute & 0x70)) return false;
+        if (!isBlank(cell.character) || backgroundOf(cell.attribute) != background) return false;
     }
     return true;
 }

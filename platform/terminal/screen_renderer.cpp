@@ -95,14 +95,13 @@ const std::array<std::string, 256>& glyphBytes() {
     return table;
 }
 
-// The bytes that show a code on a terminal of those traits: the glyph's, built once, unless
-// the terminal's font lacks it.
+// The bytes that show a code on a terminal of those traits, built once: the glyph's, or its
+// ASCII stand-in where the terminal's font lacks the glyph.
 const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
     static const std::array<std::string, 256> standIns = [] {
         std::array<std::string, 256> bytes;
         for (int c = 0; c < 256; ++c)
-            appendUtf8(bytes[static_cast<std::size_t>(c)],
-                       glyphShown(static_cast<std::uint8_t>(c), MissingGlyphs{}.set()));
+            bytes[static_cast<std::size_t>(c)] = asciiStandIn(static_cast<std::uint8_t>(c));
         return bytes;
     }();
     return traits.missingGlyphs[code] ? standIns[code] : glyphBytes()[code];
@@ -113,15 +112,8 @@ const std::string& glyphFor(const TerminalTraits& traits, std::uint8_t code) {
 constexpr std::uint8_t erasedCode = 0;
 constexpr std::uint8_t spaceCode = 32;
 
-bool isBlank(std::uint8_t code) {
-    return code == 0 || code == spaceCode || code == 255;
-}
-
 int foregroundOf(int attribute) {
     return attribute & 0x0F;
-}
-int backgroundOf(int attribute) {
-    return (attribute >> 4) & 0x07;
 }
 bool blinks(int attribute) {
     return (attribute & 0x80) != 0;

@@ -2,15 +2,19 @@
 //
 // Handlers only read the restore plan published before they ran (platform/terminal/restore_plan.h:
 // two slots, and one atomic index naming the one in force, so that a plan being written is
-// never the one a handler reads) and only call write(), tcsetattr(), sigaction() and raise(),
-// and, for a child and a temporary file, kill(), waitpid(), nanosleep() and unlink(), which
-// are all async-signal-safe.
+// never the one a handler reads) and only call write(), poll(), clock_gettime(), tcsetattr(),
+// sigaction() and raise(), and, for a child and the files an end writes or removes, kill(),
+// waitpid(), nanosleep(), open(), fsync(), close(), rename() and unlink(), which are all
+// async-signal-safe.
 //
-//   SIGTERM SIGHUP                   passed on to the child that runs, if any, which is
-//                                    waited for up to a second; then as SIGQUIT
-//   SIGQUIT SIGINT                   the plan's restore, the removal of a temporary file,
-//                                    default action, raise again
-//   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   the same
+//   SIGQUIT SIGINT                   the file of setSignalWrittenFile written, the plan's
+//                                    restore, the removal of a temporary file, default
+//                                    action, raise again
+//   SIGTERM SIGHUP                   the same, with the signal passed on to the child that
+//                                    runs, if any, after the file: the child is waited for
+//                                    up to a second (then killed, where setSignalChild
+//                                    asked) before the restore
+//   SIGSEGV SIGBUS SIGABRT SIGFPE SIGILL   as SIGQUIT, no file written
 //   SIGTSTP                          the plan's restore, stop; on SIGCONT raw mode and the
 //                                    plan's resume bytes again, and a redraw (not while the
 //                                    terminal is being given back)

@@ -15,6 +15,11 @@ namespace platform {
 // started stays ignored).
 void watchSignals();
 
+// The signals among them that come to the process from outside (the user, another program,
+// the terminal), not from a fault of the thread that runs.
+inline constexpr int signalsFromOutside[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,
+                                             SIGTSTP, SIGCONT, SIGWINCH};
+
 // Hands the handlers the plan for the terminal's state from now on, in one step.
 void publishRestorePlan(const RestorePlan& plan);
 // Stops the handlers from touching fd, which is about to be closed.

@@ -190,7 +190,7 @@ int indexTrees(const IndexTreesRequest& request) {
             return;
         }
         // The tenth reached; several passed since the last look make one line.
-        const std::size_t tenths = toRead.empty() ? 10 : done * 10 / toRead.size();
+        const std::size_t tenths = done * 10 / toRead.size();
         if (tenths <= tenthsSaid) return;
         tenthsSaid = tenths;
         say("vorn --index: " + std::to_string(tenths * 10) + "% (" + std::to_string(done) + " of " +

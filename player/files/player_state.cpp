@@ -88,10 +88,8 @@ void takeLine(PlayerState& state, std::string_view line) {
     if (takeResumeLine(state, key, value)) return;
     if (key == gainKey) {
         int gain = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), gain);
         // A volume outside the keys' range was not written by vorn.
-        if (error == std::errc{} && end == value.data() + value.size() && gain >= lowestGainMillibel &&
-            gain <= highestGainMillibel)
+        if (numberOf(value, gain) && gain >= lowestGainMillibel && gain <= highestGainMillibel)
             state.gainMillibel = gain;
     } else if (key == stereoKey) {
         int percent = 0;

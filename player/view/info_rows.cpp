@@ -18,9 +18,7 @@ std::string grouped(std::size_t number) {
 }
 
 std::string labelled(const std::string& label, const std::string& value) {
-    std::string row = label;
-    row.resize(12, ' ');
-    return row + value;
+    return fitted(label, 12) + value;
 }
 
 } // namespace

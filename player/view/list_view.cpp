@@ -1,6 +1,7 @@
 #include "player/view/list_view.h"
 
 #include "index/index_entries.h"
+#include "platform/file_system/dos_names.h"
 #include "platform/terminal/scan_codes.h"
 #include "player/view/now_playing_screen.h"
 #include "player/view/song_text.h"
@@ -26,21 +27,10 @@ std::string lowered(std::string text) {
     return text;
 }
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // The last part of the shown name: an archive member's own file name, not its archive's.
 std::string ownName(const PlayListEntry& entry) {
     const std::string shown = withoutControls(shownName(entry));
     return shown.substr(shown.rfind('/') + 1);
-}
-
-std::string fitted(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
@@ -154,7 +144,7 @@ std::string rowOf(const ListView& list, std::size_t entry, std::size_t width) {
     if (!list.read[entry]) return fitted(row + "...", width);
     if (!facts) return fitted(row + "(does not play)", width);
     row += fitted(list.titles[entry], titleCells) + ' ';
-    row += fitted(upperCase(cellText(facts->format)), formatCells) + ' ';
+    row += fitted(platform::upperCase(cellText(facts->format)), formatCells) + ' ';
     row += rightAligned(std::to_string(facts->channels), channelCells) + ' ';
     row += rightAligned(clockText(song_index::songSeconds(*facts)), lengthCells);
     return row;

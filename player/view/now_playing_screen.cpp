@@ -42,11 +42,6 @@ constexpr char fullBlock = static_cast<char>(219);
 constexpr char lightShade = static_cast<char>(176);
 constexpr char horizontalLine = static_cast<char>(196);
 
-std::string fitted(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
 // A long path loses its beginning, where the folders everyone has are.
 std::string tailFitted(const std::string& text, std::size_t width) {
     if (text.size() <= width) return fitted(text, width);

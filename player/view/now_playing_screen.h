@@ -33,7 +33,7 @@ struct NowPlaying {
     std::string subsong;       // "subsong 2 of 3", empty for a module of one song
     std::string textTitle;     // what the text rows show
     std::vector<std::string> textRows; // code page 437, at most textRowWidth cells each
-    int markedTextRow = -1;    // the pattern's playing row, -1 for none
+    int markedTextRow = -1;    // the pattern's playing row or the list's cursor, -1 for none
     int gainMillibel = 0;
     PlayControls controls; // those not at their defaults are shown
     bool paused = false;

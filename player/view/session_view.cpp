@@ -5,7 +5,6 @@ namespace player {
 SessionView sessionViewOf(const std::string& outputPath) {
     SessionView session;
     session.view.outputPath = outputPath;
-    session.writingFile = !outputPath.empty();
     return session;
 }
 

@@ -26,8 +26,7 @@ struct SessionView {
     std::optional<ShownFigures> shown; // as last drawn; none when the screen must be drawn
     std::chrono::steady_clock::time_point nextDraw{};
     std::chrono::steady_clock::time_point nextMeters{};
-    std::vector<std::string> notice; // the view's own words (the WAV file's)
-    bool writingFile = false;        // a WAV file is written: the keys leave the song as it is
+    std::vector<std::string> notice; // the view's own words (the index's, the WAV file's)
     // The tempo, pitch, stereo separation and filter as the keys set them, from the first
     // snapshot's on: keys typed faster than the snapshots come each take a step.
     std::optional<PlayControls> controls;

@@ -100,6 +100,11 @@ std::string withoutControls(std::string text) {
     return text;
 }
 
+std::string fitted(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
 std::string subsongLabel(int subsong, int count) {
     if (count <= 1) return {};
     return "subsong " + std::to_string(subsong + 1) + " of " + std::to_string(count);

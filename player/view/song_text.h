@@ -42,4 +42,7 @@ std::string cellText(std::string_view utf8);
 // The same for text already in code page 437 (a name as the loader's listing showed it).
 std::string withoutControls(std::string text);
 
+// Cells padded with blanks, or cut, to width.
+std::string fitted(std::string text, std::size_t width);
+
 } // namespace player

@@ -30,7 +30,7 @@ struct TextRows {
 struct TextRowsShown {
     std::string title;             // what the rows are, for the line above them
     std::vector<std::string> rows; // at most the rows asked for, code page 437
-    int markedRow = -1;            // the pattern's playing row; -1 for words
+    int markedRow = -1;            // the pattern's playing row or the list's cursor; -1 for none
 };
 
 // The words the module has first, from their start.

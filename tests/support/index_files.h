@@ -20,10 +20,8 @@ inline song_index::IndexFile openTestIndex(const std::filesystem::path& path,
     return song_index::openIndex(path.string(), access, song_index::linkedSqlite());
 }
 
-// Runs SQL on an open index; false when the library refuses it.
-inline bool runSql(song_index::IndexFile& index, const std::string& sql) {
-    return index.calls->exec(index.database, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+// SQL run on an open index as another program would run it.
+using song_index::runSql;
 
 // The SQLite database of path, whatever it holds, outside the index's rules.
 struct RawDatabase {
