@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -395,6 +397,54 @@ TEST_F(Collection, QLeavesTheWaitForAListThatDoesNotCome) {
         EXPECT_EQ(testing_support::waitForExit(session), 0);
         EXPECT_TRUE(testing_support::modeAsFound(session));
     }
+}
+
+// The threads of a process, other than its main one, that would take SIGTERM or SIGWINCH:
+// their names.
+std::vector<std::string> threadsTakingSignals(pid_t process) {
+    std::vector<std::string> taking;
+    std::error_code gone;
+    for (const auto& task : fs::directory_iterator(
+             fs::path("/proc") / std::to_string(process) / "task", gone)) {
+        if (task.path().filename() == std::to_string(process)) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        std::string name;
+        unsigned long long blocked = ~0ULL; // a thread that has ended takes nothing
+        while (std::getline(status, line)) {
+            if (line.starts_with("Name:")) name = line.substr(6);
+            if (line.starts_with("SigBlk:")) blocked = std::stoull(line.substr(8), nullptr, 16);
+        }
+        const unsigned long long wanted = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGWINCH - 1));
+        if ((blocked & wanted) != wanted) taking.push_back(name);
+    }
+    return taking;
+}
+
+// A signal's handler changes the terminal's restore plan, and runs only on the main thread:
+// every other thread of vorn's blocks the signals, the walk's waiting on a list that does not
+// come among them.
+TEST_F(Collection, OnlyTheMainThreadTakesTheSignals) {
+    writeSong("song.mod", 0);
+    ASSERT_EQ(::mkfifo((scratch.path / "never.m3u").c_str(), 0600), 0);
+    testing_support::PtySession session(vorn({"song.mod", "never.m3u"}));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        session,
+        [&](const auto&) {
+            std::error_code missing;
+            return fs::file_size(pcm, missing) > 0 && !missing;
+        },
+        20s))
+        << testing_support::dump(session.screen);
+    // A thread just started blocks them as its first step.
+    std::vector<std::string> taking = threadsTakingSignals(session.child);
+    for (const auto limit = std::chrono::steady_clock::now() + 5s;
+         !taking.empty() && std::chrono::steady_clock::now() < limit;
+         taking = threadsTakingSignals(session.child))
+        testing_support::pumpFor(session, 50ms);
+    EXPECT_EQ(taking, std::vector<std::string>{});
+    testing_support::sendBytes(session, "q");
+    EXPECT_EQ(testing_support::waitForExit(session, 10s), 0);
 }
 
 } // namespace

@@ -84,6 +84,15 @@ struct Mpris : ::testing::Test {
 
     PtyProgram probe() const { return programOn(probePath, {}, bus->address); }
 
+    // vorn on the bus, in a terminal 80 columns wide, with home as its HOME.
+    PtyProgram vornOn(std::vector<std::string> arguments, const std::filesystem::path& home) const {
+        PtyProgram program = programOn(VORN_PATH, std::move(arguments), bus->address);
+        program.columns = 80;
+        program.environment.push_back("HOME=" + home.string());
+        program.environment.push_back("VORN_PLAYER");
+        return program;
+    }
+
     // The probe once it owns its name, which it says.
     void untilConnected(PtySession& session) const {
         ASSERT_TRUE(untilState(session, "connected")) << session.output;
@@ -296,10 +305,7 @@ TEST_F(Mpris, VornAnswersPlayerctlAndDoesWhatItAsks) {
     testing_support::writeBytes(opened, tools::moduleBytes(openedTune));
     testing_support::writeBytes(scratch.path / "notes.txt", "not a module\n");
     testing_support::routeSoundToMissingCard(scratch.path);
-    PtyProgram program = programOn(VORN_PATH, {"--all", (mods / "DRIFT.MOD").string()}, bus->address);
-    program.columns = 80;
-    program.environment.push_back("HOME=" + scratch.path.string());
-    program.environment.push_back("VORN_PLAYER");
+    PtyProgram program = vornOn({"--all", (mods / "DRIFT.MOD").string()}, scratch.path);
     PtySession vorn(program);
     const auto shows = [&](const std::string& text) {
         return testing_support::pumpUntil(
@@ -366,10 +372,7 @@ TEST_F(Mpris, TwoVornsAtOnceAndTheBusKilledUnderThem) {
     testing_support::writeBytes(module, tools::moduleBytes(testing_support::longTune(
                                             testing_support::tuneNamed("DRIFT.MOD"))));
     testing_support::routeSoundToMissingCard(scratch.path);
-    PtyProgram program = programOn(VORN_PATH, {module.string()}, bus->address);
-    program.columns = 80;
-    program.environment.push_back("HOME=" + scratch.path.string());
-    program.environment.push_back("VORN_PLAYER");
+    PtyProgram program = vornOn({module.string()}, scratch.path);
     PtySession first(program);
     const auto shows = [](PtySession& vorn, const std::string& text) {
         return testing_support::pumpUntil(
@@ -426,10 +429,7 @@ TEST_F(Mpris, PauseSilencesTheDeviceWithinATenthOfASecondAndPlayGoesOn) {
     testing_support::routeSoundToFile(scratch.path, scratch.path / "device.fifo");
     testing_support::DeviceFifo device(scratch.path / "device.fifo", testing_support::cardRate,
                                        4096);
-    PtyProgram program = programOn(VORN_PATH, {module.string()}, bus->address);
-    program.columns = 80;
-    program.environment.push_back("HOME=" + scratch.path.string());
-    program.environment.push_back("VORN_PLAYER");
+    PtyProgram program = vornOn({module.string()}, scratch.path);
     PtySession vorn(program);
     ASSERT_TRUE(testing_support::pumpUntil(vorn, [&](const auto& s) {
         return testing_support::screenContains(s, "Playing") &&

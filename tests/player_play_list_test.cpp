@@ -68,14 +68,19 @@ struct FolderOfSongs : ::testing::Test {
         return testing_support::runVornIn(scratch.path, "--all " + arguments);
     }
 
+    // vorn in a terminal on module, from the scratch folder as its HOME.
+    testing_support::PtyProgram vorn(const std::string& module) const {
+        testing_support::PtyProgram program{VORN_PATH, {module}, {}, scratch.path.string(), 25, 80};
+        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
+        return program;
+    }
+
     // The songs played, in turn, by vorn run in a terminal on named until the screen says the
     // end mode and more than bytes were played, and Q then pressed.
     std::vector<std::size_t> playedUntil(const char* named, const std::string& songEnd,
                                          std::size_t bytes) const {
         fs::remove(pcm);
-        testing_support::PtyProgram program{VORN_PATH, {named}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        testing_support::PtySession session(program);
+        testing_support::PtySession session(vorn(named));
         EXPECT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
             std::error_code none;
             return testing_support::rowText(s, 17).ends_with("At the end: " + songEnd) &&
@@ -317,9 +322,7 @@ TEST_F(FolderOfSongs, NextAndPreviousPlayTheNeighbouringEntryAsItsOwnRender) {
         SCOPED_TRACE(test.key);
         fs::remove(scratch.path / "device.fifo");
         testing_support::DeviceFifo device(scratch.path / "device.fifo");
-        testing_support::PtyProgram program{VORN_PATH, {"mods/SONG1.MOD"}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        testing_support::PtySession session(program);
+        testing_support::PtySession session(vorn("mods/SONG1.MOD"));
         ASSERT_TRUE(testing_support::pumpUntil(session, [&](const auto& s) {
             return screenContains(s, "Playing") && device.bytesRead > 48000 * 8 / 2;
         })) << testing_support::dump(session.screen);
@@ -337,12 +340,6 @@ struct SilentFolder : FolderOfSongs {
     void SetUp() override {
         FolderOfSongs::SetUp();
         testing_support::routeSoundToMissingCard(scratch.path);
-    }
-
-    testing_support::PtyProgram vorn(const std::string& module) const {
-        testing_support::PtyProgram program{VORN_PATH, {module}, {}, scratch.path.string(), 25, 80};
-        program.environment = {"HOME=" + scratch.path.string(), "VORN_PLAYER"};
-        return program;
     }
 };
 

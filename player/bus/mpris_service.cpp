@@ -3,6 +3,7 @@
 #include "player/bus/mpris_objects.h"
 #include "player/bus/mpris_shared.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 
 #include <systemd/sd-bus.h>
 
@@ -17,11 +18,6 @@ namespace player {
 namespace {
 
 constexpr const char* wellKnownName = "org.mpris.MediaPlayer2.vorn";
-
-void wake(const MprisShared& shared) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(shared.wakeFd, &one, sizeof one);
-}
 
 struct BusCloser {
     void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
@@ -84,10 +80,7 @@ void serve(BusSide& side) {
         pollfd waits[2] = {{sd_bus_get_fd(side.bus), static_cast<short>(events), 0},
                            {shared.wakeFd, POLLIN, 0}};
         if (::poll(waits, 2, msUntil(due)) < 0 && errno != EINTR) return;
-        if (waits[1].revents & POLLIN) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(shared.wakeFd, &count, sizeof count);
-        }
+        if (waits[1].revents & POLLIN) takeWakes(shared.wakeFd);
     }
 }
 
@@ -127,7 +120,7 @@ void publishSnapshot(MprisService& service, const PlayerSnapshot& snapshot) {
         changed = differsBeyondPosition(shared.published, snapshot);
         shared.published = snapshot;
     }
-    if (changed) wake(shared);
+    if (changed) sendWake(shared.wakeFd);
 }
 
 BusState busState(const MprisService& service) {
@@ -143,7 +136,7 @@ std::string busName(const MprisService& service) {
 void stopMpris(MprisService& service) {
     if (!service.thread.joinable()) return;
     service.shared->quit = true;
-    wake(*service.shared);
+    sendWake(service.shared->wakeFd);
     // The thread waits on nothing but the bus's socket and the wake-up, so it ends at once.
     service.thread.join();
 }

@@ -5,11 +5,11 @@
 #include "player/bus/bus_command.h"
 #include "player/bus/mpris_service.h"
 #include "player/bus/player_snapshot.h"
+#include "player/engine/wake_fd.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 struct sd_bus;
@@ -23,7 +23,7 @@ struct MprisShared {
     std::atomic<bool> quit{false};
     std::atomic<BusState> state{BusState::connecting};
     BusCommandQueue* queue = nullptr;
-    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); // a change to tell, or quit
+    int wakeFd = openWakeFd(); // a change to tell, or quit
 
     MprisShared() = default;
     MprisShared(const MprisShared&) = delete;

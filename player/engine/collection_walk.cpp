@@ -3,6 +3,7 @@
 #include "listing/listing_rules.h"
 #include "player/engine/archive_file.h"
 #include "player/engine/list_file.h"
+#include "player/engine/thread_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -140,6 +141,7 @@ void walkPath(Walking& walking, const std::string& path, bool listsFollowed) {
 }
 
 void walkAll(CollectionWalk& walk, const std::vector<std::string>& paths) {
+    leaveSignalsToMainThread();
     // Behind the decoder and the sound on a busy machine: the walk is what can wait.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), walkNice);
     Walking walking{walk, {}};

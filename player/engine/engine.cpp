@@ -5,10 +5,10 @@
 #include "player/engine/list_steps.h"
 #include "player/engine/resume_point.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 
 #include <algorithm>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -24,11 +24,6 @@ constexpr auto signalStateInterval = std::chrono::milliseconds(100);
 // device has what it needs for a while, and the next song of the list may load.
 constexpr std::size_t deviceFullFrames = bufferPeriods * periodFrames + 2 * handOverFrames;
 static_assert(handOverFrames % renderBlockFrames == 0, "whole blocks, as openmpt123 renders");
-
-void wakeView(PublishedSnapshot& published) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(published.wakeFd, &one, sizeof one);
-}
 
 int msUntil(Clock::time_point when) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
@@ -173,10 +168,7 @@ std::size_t renderBlocks(EngineState& engine, float* samples, std::size_t frames
 void followTimeline(EngineState& engine) {
     // Without a device the clock is heard: its first frame at the silent clock's start.
     engine.heard = silent(engine) ? SoundHeard{0, engine.silentStart} : soundHeard(*engine.sound);
-    std::uint64_t heard = engine.heard.frame;
-    if (engine.heard.at != Clock::time_point{} && !engine.paused)
-        heard += static_cast<std::uint64_t>(
-            std::chrono::duration<double>(Clock::now() - engine.heard.at).count() * sampleRate);
+    const std::uint64_t heard = frameHeardAt(engine.heard, engine.paused, Clock::now());
     std::vector<BlockFigures>& timeline = engine.timeline;
     std::size_t passed = 0;
     while (passed + 1 < timeline.size() && timeline[passed + 1].frame <= heard)
@@ -188,8 +180,7 @@ void followTimeline(EngineState& engine) {
         if (cells.lines.size() == lines) continue;
         const SongPosition& at = timeline[i].position;
         const PatternCells* before = i > 0 ? &timeline[i - 1].pattern : nullptr;
-        cells = before && before->pattern == at.pattern && before->row == at.row &&
-                        before->lines.size() == lines
+        cells = before && cellsShow(*before, at, engine.patternLines)
                     ? *before
                     : patternCells(engine.song, at, engine.patternLines);
     }
@@ -216,7 +207,7 @@ void publish(Engine& engine, bool news) {
         publishNewEntries(engine.state, published);
         ++published.serial;
     }
-    if (news) wakeView(published);
+    if (news) sendWake(published.wakeFd);
 }
 
 // One step of the song: what is due rendered and handed over. Returns the longest wait
@@ -302,7 +293,7 @@ void runEngine(Engine& engine) {
 
 } // namespace
 
-PublishedSnapshot::PublishedSnapshot() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PublishedSnapshot::PublishedSnapshot() : wakeFd(openWakeFd()) {}
 
 PublishedSnapshot::~PublishedSnapshot() {
     if (wakeFd >= 0) ::close(wakeFd);
@@ -344,8 +335,7 @@ void takeEngineFigures(EngineSnapshot& snapshot, const EngineState& state) {
     snapshot.device = state.device;
     snapshot.deviceFailure = state.deviceFailure;
     snapshot.timeline = state.timeline;
-    snapshot.heardFrame = state.heard.frame;
-    snapshot.heardAt = state.heard.at;
+    snapshot.heard = state.heard;
     snapshot.ended = state.ending && state.stopped;
     snapshot.playingEntry =
         state.list && !state.list->order.empty() ? state.list->order[state.list->at] : 0;
@@ -372,8 +362,7 @@ std::vector<PlayListEntry> takeNewEntries(Engine& engine) {
 }
 
 void takeEngineWake(Engine& engine) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(engine.published.wakeFd, &count, sizeof count);
+    takeWakes(engine.published.wakeFd);
 }
 
 void stopEngine(Engine& engine) {

@@ -1,43 +1,30 @@
 #include "player/engine/facts_reader.h"
 
 #include "index/index_entries.h"
+#include "player/engine/idle_priority.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 #include "player/files/song_records.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace player {
 
 namespace {
 
-// Below the walk (nice 10), where SCHED_IDLE is refused.
-constexpr int readerNice = 19;
-
 // From the index where it holds the entry as its file is now; else read, and recorded.
 std::optional<song_index::Facts> factsOf(const PlayListEntry& entry, song_index::IndexFile& index) {
-    const std::string key = song_index::keyOf(entryPath(entry));
-    const bool indexed = song_index::isOpen(index);
-    struct stat status {};
-    if (indexed && ::stat(entry.hostPath.c_str(), &status) == 0)
-        if (std::optional<song_index::Entry> held = song_index::lookUp(index, key);
-            held && song_index::holds(held->stamp, song_index::stampOf(status)))
-            return std::move(held->facts);
-    IndexReading reading = readForIndex(entry, key, false);
+    if (std::optional<song_index::Entry> held = indexedEntry(index, entry))
+        return std::move(held->facts);
+    IndexReading reading = readForIndex(entry, song_index::keyOf(entryPath(entry)), false);
     if (!reading.entry) return std::nullopt;
-    if (indexed) song_index::store(index, *reading.entry);
+    if (song_index::isOpen(index)) song_index::store(index, *reading.entry);
     return std::move(reading.entry->facts);
 }
 
 void readEntries(FactsReader& reader) {
     leaveSignalsToMainThread();
-    const sched_param idle{};
-    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), readerNice);
+    takeIdlePriority();
     song_index::IndexFile index;
     if (!reader.indexPath.empty())
         index = song_index::openIndex(reader.indexPath, song_index::Access::readWrite,
@@ -59,10 +46,7 @@ void readEntries(FactsReader& reader) {
             const std::lock_guard lock(reader.mutex);
             reader.read.push_back(std::move(facts));
         }
-        if (reader.wakeFd >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(reader.wakeFd, &one, sizeof one);
-        }
+        sendWake(reader.wakeFd);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include "index/index_entries.h"
 
-#include <sys/stat.h>
-
 namespace player {
 
 namespace {
@@ -15,20 +13,10 @@ bool indexKept(const EngineState& engine, int subsong, const PlayControls& contr
            controls == PlayControls{};
 }
 
-// The index's entry of the song, while its file is as the entry was read.
-std::optional<song_index::Entry> indexedEntry(EngineState& engine, const PlayListEntry& entry) {
-    struct stat status {};
-    if (::stat(entry.hostPath.c_str(), &status) != 0) return std::nullopt;
-    std::optional<song_index::Entry> found =
-        song_index::lookUp(*engine.index, song_index::keyOf(entryPath(entry)));
-    if (!found || !song_index::holds(found->stamp, song_index::stampOf(status))) return std::nullopt;
-    return found;
-}
-
 // What the index knows of the song, or else what vorn measured kept there.
 KnownLoudness indexedLoudness(EngineState& engine, const PlayListEntry& entry,
                               const KnownLoudness& known) {
-    std::optional<song_index::Entry> indexed = indexedEntry(engine, entry);
+    std::optional<song_index::Entry> indexed = indexedEntry(*engine.index, entry);
     if (!indexed) return known;
     song_index::Facts& facts = indexed->facts;
     if (!known.measured && facts.loudness && facts.peak)

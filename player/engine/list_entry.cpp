@@ -51,4 +51,15 @@ EntryBytes loadEntryBytes(const PlayListEntry& entry) {
     return loaded;
 }
 
+std::optional<song_index::Entry> indexedEntry(song_index::IndexFile& index,
+                                              const PlayListEntry& entry) {
+    struct stat status {};
+    if (!song_index::isOpen(index) || ::stat(entry.hostPath.c_str(), &status) != 0)
+        return std::nullopt;
+    std::optional<song_index::Entry> found =
+        song_index::lookUp(index, song_index::keyOf(entryPath(entry)));
+    if (!found || !song_index::holds(found->stamp, song_index::stampOf(status))) return std::nullopt;
+    return found;
+}
+
 } // namespace player

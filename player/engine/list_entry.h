@@ -2,6 +2,7 @@
 // One entry of a play list: a module file of its own, or a module inside an archive; the
 // name it is shown by, and its bytes read into memory for the decoder.
 
+#include "index/index_file.h"
 #include "index/index_record.h"
 #include "player/unplayable.h"
 
@@ -38,5 +39,10 @@ struct EntryBytes {
 
 // The whole module, read from its file or unpacked from its archive into memory.
 EntryBytes loadEntryBytes(const PlayListEntry& entry);
+
+// The index's record of the entry, while its file is as it was when recorded; none otherwise,
+// and where the index is closed.
+std::optional<song_index::Entry> indexedEntry(song_index::IndexFile& index,
+                                              const PlayListEntry& entry);
 
 } // namespace player

@@ -1,27 +1,15 @@
 #include "player/engine/loudness_measures.h"
 
+#include "player/engine/idle_priority.h"
 #include "player/engine/thread_signals.h"
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace player {
 
 namespace {
 
-// The scheduler gives the thread only what no other thread wants: the device's thread and
-// the engine always come first.
-void takeLowestPriority() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-}
-
 void runMeasures(LoudnessMeasures& measures) {
     leaveSignalsToMainThread();
-    takeLowestPriority();
+    takeIdlePriority();
     std::unique_lock held(measures.lock);
     for (;;) {
         measures.wake.wait(held, [&] { return measures.stopping || !measures.jobs.empty(); });

@@ -36,9 +36,9 @@ struct PlayList {
     song_index::IndexFile* index = nullptr; // where every song loaded is recorded; none for none
 };
 
-// The listing of modPath's folder as the choice lists it, at the entry of hostName (the
-// song vorn was started on); a song the listing does not show is put in its place among
-// the others, so that N and P still lead somewhere.
+// The listing of modPath's folder as the choice lists it, at the entry started (the song
+// vorn was started on); a song the listing does not show is put in its place among the
+// others, so that N and P still lead somewhere.
 PlayList folderPlayList(std::string_view modPath, listing::ListingChoice choice,
                         const PlayListEntry& started);
 

@@ -42,6 +42,11 @@ PatternCells patternCells(const Song& song, const SongPosition& at, int lines) {
     return cells;
 }
 
+bool cellsShow(const PatternCells& cells, const SongPosition& at, int lines) {
+    return cells.pattern == at.pattern && cells.row == at.row &&
+           cells.lines.size() == static_cast<std::size_t>(std::max(lines, 0));
+}
+
 void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLines) {
     snapshot.position = songPosition(song);
     snapshot.levels = channelLevels(song);
@@ -52,20 +57,14 @@ void takeSongFigures(EngineSnapshot& snapshot, const Song& song, int patternLine
     snapshot.subsongCount = subsongCount(song);
     snapshot.gainMillibel = song.gainMillibel;
     snapshot.controls = song.controls;
-    const PatternCells& shown = snapshot.pattern;
-    const bool moved = shown.pattern != snapshot.position.pattern ||
-                       shown.row != snapshot.position.row ||
-                       shown.lines.size() != static_cast<std::size_t>(std::max(patternLines, 0));
-    if (moved) snapshot.pattern = patternCells(song, snapshot.position, patternLines);
+    if (!cellsShow(snapshot.pattern, snapshot.position, patternLines))
+        snapshot.pattern = patternCells(song, snapshot.position, patternLines);
 }
 
 void takeHeardFigures(EngineSnapshot& snapshot, std::chrono::steady_clock::time_point now) {
-    if (snapshot.timeline.empty() || snapshot.heardAt == std::chrono::steady_clock::time_point{})
+    if (snapshot.timeline.empty() || snapshot.heard.at == std::chrono::steady_clock::time_point{})
         return;
-    std::uint64_t heard = snapshot.heardFrame;
-    if (!snapshot.paused && now > snapshot.heardAt)
-        heard += static_cast<std::uint64_t>(
-            std::chrono::duration<double>(now - snapshot.heardAt).count() * sampleRate);
+    const std::uint64_t heard = frameHeardAt(snapshot.heard, snapshot.paused, now);
     const BlockFigures* shown = &snapshot.timeline.front();
     for (const BlockFigures& block : snapshot.timeline)
         if (block.frame <= heard) shown = &block;

@@ -2,6 +2,7 @@
 // What the engine publishes of the song for the screen, copied out of the decoder on the
 // thread that owns it: the screen reads these and never the decoder.
 
+#include "player/engine/device/sound_thread.h"
 #include "player/engine/loudness.h"
 #include "player/engine/song.h"
 #include "player/files/player_state.h"
@@ -28,6 +29,8 @@ struct PatternCells {
 
 // lines rows around the playing one; none for lines 0.
 PatternCells patternCells(const Song& song, const SongPosition& at, int lines);
+// Whether cells are what patternCells gives for the playing row at and lines.
+bool cellsShow(const PatternCells& cells, const SongPosition& at, int lines);
 
 // The figures of one block of the song as it was rendered, to be shown when it is heard.
 struct BlockFigures {
@@ -69,8 +72,7 @@ struct EngineSnapshot {
     // before the first write, after a jump or a change of song: the figures above are the
     // decoder's own then.
     std::vector<BlockFigures> timeline;
-    std::uint64_t heardFrame = 0;
-    std::chrono::steady_clock::time_point heardAt{};
+    SoundHeard heard;
     bool ended = false;        // the song (and the list) ended: the session is over
     std::uint64_t seeks = 0;   // counts the jumps of the position within a song
     std::size_t playingEntry = 0; // the play list's entry playing (its place in the listing)

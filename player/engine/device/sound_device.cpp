@@ -15,13 +15,11 @@ namespace player {
 
 namespace {
 
-// ALSA reports every problem on standard error too, which would land on the screen; its
-// error codes say the same.
-// Far longer than the buffer lasts: a device that takes nothing for this long is gone.
-constexpr int deviceTimeoutMs = 2000;
 static_assert(writePieceFrames * outputChannels * sizeof(float) == PIPE_BUF,
               "a piece is what a pipe takes in one write");
 
+// ALSA reports every problem on standard error too, which would land on the screen; its
+// error codes say the same.
 void quietHandler(const char*, int, const char*, int, const char*, ...) {}
 
 bool failWith(SoundDevice& device, const char* step, int error) {
@@ -76,7 +74,7 @@ namespace {
 
 enum class Room { room, timedOut, interrupted };
 
-// The device's own descriptors and interruptFd in one wait, within deviceTimeoutMs.
+// The device's own descriptors and interruptFd in one wait, within deviceLimit.
 Room waitForRoom(SoundDevice& device, int interruptFd) {
     const int count = snd_pcm_poll_descriptors_count(device.pcm);
     std::vector<pollfd> waits(static_cast<std::size_t>(std::max(count, 0)) + 1);
@@ -84,8 +82,7 @@ Room waitForRoom(SoundDevice& device, int interruptFd) {
                                                static_cast<unsigned>(std::max(count, 0)));
     pollfd& interrupt = waits.back();
     interrupt = {interruptFd, POLLIN, 0};
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + deviceLimit;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -165,7 +162,7 @@ void drainDevice(SoundDevice& device, int interruptFd) {
     if (snd_pcm_drain(device.pcm) != -EAGAIN) return;
     constexpr int stepMs = 10;
     for (int waited = 0;
-         waited < deviceTimeoutMs && snd_pcm_state(device.pcm) == SND_PCM_STATE_DRAINING;
+         waited < deviceLimit.count() && snd_pcm_state(device.pcm) == SND_PCM_STATE_DRAINING;
          waited += stepMs) {
         pollfd interrupt{interruptFd, POLLIN, 0};
         if (::poll(&interrupt, 1, stepMs) > 0) return;

@@ -2,6 +2,7 @@
 // ALSA's "default" device (which PipeWire and PulseAudio also serve), opened for 48 kHz
 // stereo floats.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,9 @@ inline constexpr std::size_t bufferPeriods = 6;   // 256 ms
 // go in one after another in the same wake-up.
 inline constexpr std::size_t writePieceFrames = 512;
 inline constexpr const char* defaultDeviceName = "default";
+// How long opening the device, one write or the drain at the end may take before the device
+// counts as gone: far longer than the buffer lasts.
+inline constexpr auto deviceLimit = std::chrono::milliseconds(2000);
 
 struct SoundDevice {
     _snd_pcm* pcm = nullptr; // null when no device could be opened

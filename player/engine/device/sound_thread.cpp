@@ -3,6 +3,7 @@
 #include "player/engine/device/sound_device.h"
 #include "player/engine/song.h"
 #include "player/engine/thread_signals.h"
+#include "player/engine/wake_fd.h"
 
 #include <alsa/asoundlib.h>
 
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,9 +36,9 @@ struct SoundShared {
     bool drain = false;
     bool quit = false;
     bool done = false;
-    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int wakeFd = openWakeFd();
     // Readable while silence or quit waits to be taken: a wait for the device ends for it.
-    int interruptFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int interruptFd = openWakeFd();
 
     SoundShared() = default;
     SoundShared(const SoundShared&) = delete;
@@ -51,24 +51,14 @@ struct SoundShared {
 
 namespace {
 
-void signal(int fd) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-}
-
 void wake(const SoundShared& shared) {
-    signal(shared.wakeFd);
+    sendWake(shared.wakeFd);
 }
 
 // Under the lock, with the flag that the interruption stands for, so that the thread takes
 // both at once.
 void interrupt(const SoundShared& shared) {
-    signal(shared.interruptFd);
-}
-
-void takeInterrupt(const SoundShared& shared) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(shared.interruptFd, &count, sizeof count);
+    sendWake(shared.interruptFd);
 }
 
 // A step that ended after the player gave the device up changes nothing.
@@ -100,7 +90,7 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
             shared->silence = false;
             shared->framesWritten = 0;
             shared->heard = {};
-            takeInterrupt(*shared);
+            takeWakes(shared->interruptFd);
             held.unlock();
             silenceDevice(device);
             held.lock();
@@ -141,6 +131,13 @@ void runSound(const std::shared_ptr<SoundShared>& shared, const char* deviceName
 }
 
 } // namespace
+
+std::uint64_t frameHeardAt(const SoundHeard& heard, bool paused, Clock::time_point now) {
+    if (paused || heard.at == Clock::time_point{} || now <= heard.at) return heard.frame;
+    return heard.frame +
+           static_cast<std::uint64_t>(std::chrono::duration<double>(now - heard.at).count() *
+                                      sampleRate);
+}
 
 SoundThread::~SoundThread() {
     stopSound(*this);
@@ -228,8 +225,7 @@ void drainSound(SoundThread& sound) {
 }
 
 void takeSoundWake(SoundThread& sound) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(sound.wakeFd, &count, sizeof count);
+    takeWakes(sound.wakeFd);
 }
 
 void stopSound(SoundThread& sound) {

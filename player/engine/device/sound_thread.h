@@ -2,7 +2,8 @@
 // The sound device on a thread of its own: it opens the device and writes the blocks the
 // engine renders, so that a device that stops taking data (a frozen sound server, a FIFO
 // nobody reads) holds only that thread. The engine waits for it in the same wait as for its
-// commands, through wakeFd, and gives up on it after deviceLimit without progress.
+// commands, through wakeFd, and gives up on it after deviceLimit (sound_device.h) without
+// progress.
 
 #include <chrono>
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include <thread>
 
 namespace player {
-
-// How long opening the device, or one write, may take before the device counts as gone.
-inline constexpr auto deviceLimit = std::chrono::milliseconds(2000);
 
 enum class SoundState {
     opening,
@@ -31,6 +29,10 @@ struct SoundHeard {
     std::uint64_t frame = 0;
     std::chrono::steady_clock::time_point at{}; // none before the first write
 };
+
+// The frame heard at now: heard's, counted on since at the sample rate unless paused.
+std::uint64_t frameHeardAt(const SoundHeard& heard, bool paused,
+                           std::chrono::steady_clock::time_point now);
 
 struct SoundThread {
     std::shared_ptr<SoundShared> shared; // the thread holds it too, so it may outlive this
