@@ -10,8 +10,7 @@ namespace player {
 
 LoopStatus loopStatusOf(SongEnd songEnd) {
     if (songEnd == SongEnd::repeat) return LoopStatus::track;
-    if (songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled)
-        return LoopStatus::playlist;
+    if (repeatsTheList(songEnd)) return LoopStatus::playlist;
     return LoopStatus::none;
 }
 
@@ -21,25 +20,20 @@ namespace {
 // jump that the player did not make: more than a frame or a block late.
 constexpr double jumpSeconds = 0.5;
 
-bool shuffled(SongEnd songEnd) {
-    return songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
-}
-
 // The end mode the desktop asks for, from the one in use: what is not asked stays as it is
 // (the list repeated, shuffled or not), and the song repeated is not shuffled.
 SongEnd wantedLoop(SongEnd now, LoopStatus loop) {
     if (loop == LoopStatus::track) return SongEnd::repeat;
     if (loop == LoopStatus::playlist)
-        return shuffled(now) ? SongEnd::repeatListShuffled : SongEnd::repeatList;
+        return playsShuffled(now) ? SongEnd::repeatListShuffled : SongEnd::repeatList;
     if (now == SongEnd::repeatListShuffled) return SongEnd::shuffle;
     return now == SongEnd::repeat || now == SongEnd::repeatList ? SongEnd::playOn : now;
 }
 
 SongEnd wantedShuffle(SongEnd now, bool shuffle) {
-    const bool listRepeated = loopStatusOf(now) == LoopStatus::playlist;
-    if (shuffle) return listRepeated ? SongEnd::repeatListShuffled : SongEnd::shuffle;
-    if (!shuffled(now)) return now;
-    return listRepeated ? SongEnd::repeatList : SongEnd::playOn;
+    if (shuffle) return repeatsTheList(now) ? SongEnd::repeatListShuffled : SongEnd::shuffle;
+    if (!playsShuffled(now)) return now;
+    return repeatsTheList(now) ? SongEnd::repeatList : SongEnd::playOn;
 }
 
 // A client's offset may be anything an int64 of microseconds holds; the song's seeks stop at
@@ -51,13 +45,12 @@ int milliseconds(double seconds) {
 
 } // namespace
 
-
 PlayerSnapshot playerSnapshotOf(const EngineSnapshot& song, const PlayerSnapshot& before,
                                 std::chrono::steady_clock::time_point now) {
     PlayerSnapshot snapshot;
     snapshot.status = song.paused ? PlaybackStatus::paused : PlaybackStatus::playing;
     snapshot.loop = loopStatusOf(song.songEnd);
-    snapshot.shuffle = shuffled(song.songEnd);
+    snapshot.shuffle = playsShuffled(song.songEnd);
     snapshot.track = song.songNumber;
     if (song.info) {
         snapshot.title = song.info->title;

@@ -86,7 +86,7 @@ void orderFor(PlayList& list, SongEnd songEnd) {
     takeWalked(list);
     const std::size_t playing = list.order[list.at];
     std::iota(list.order.begin(), list.order.end(), std::size_t{0});
-    list.shuffled = songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
+    list.shuffled = playsShuffled(songEnd);
     if (list.shuffled) {
         std::swap(list.order[0], list.order[playing]);
         std::shuffle(list.order.begin() + 1, list.order.end(), list.random);
@@ -95,7 +95,7 @@ void orderFor(PlayList& list, SongEnd songEnd) {
         list.at = playing;
     }
     list.loadedAhead = list.at;
-    list.repeated = songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled;
+    list.repeated = repeatsTheList(songEnd);
 }
 
 const PlayListEntry& listSongEntry(const PlayList& list, const ListSong& song) {

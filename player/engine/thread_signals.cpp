@@ -1,7 +1,8 @@
 #include "player/engine/thread_signals.h"
 
+#include "platform/terminal/terminal_signals.h"
+
 #include <csignal>
-#include <initializer_list>
 #include <pthread.h>
 
 namespace player {
@@ -9,7 +10,7 @@ namespace player {
 void leaveSignalsToMainThread() {
     sigset_t processSignals;
     sigemptyset(&processSignals);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+    for (const int signal : platform::signalsFromOutside)
         sigaddset(&processSignals, signal);
     pthread_sigmask(SIG_BLOCK, &processSignals, nullptr);
 }

@@ -196,6 +196,14 @@ std::string stateLinkRefusal(const std::filesystem::path& path) {
            "What to do: remove the link, or set XDG_STATE_HOME to a folder of your own.\n";
 }
 
+bool playsShuffled(SongEnd songEnd) {
+    return songEnd == SongEnd::shuffle || songEnd == SongEnd::repeatListShuffled;
+}
+
+bool repeatsTheList(SongEnd songEnd) {
+    return songEnd == SongEnd::repeatList || songEnd == SongEnd::repeatListShuffled;
+}
+
 SongEnd nextSongEnd(SongEnd songEnd) {
     for (std::size_t i = 0; i < songEndWords.size(); ++i)
         if (songEndWords[i].songEnd == songEnd)

@@ -91,6 +91,11 @@ std::string playerStateText(const PlayerState& state);
 // empty when there is none.
 std::string stateLinkRefusal(const std::filesystem::path& path);
 
+// Whether the end mode plays the list in a random order (shuffle, and the list repeated
+// shuffled), and whether it plays the list round and round (repeat the list, shuffled or not).
+bool playsShuffled(SongEnd songEnd);
+bool repeatsTheList(SongEnd songEnd);
+
 // M's turn: back to the list, play on, repeat, shuffle, repeat the list, repeat the list
 // shuffled, and round again.
 SongEnd nextSongEnd(SongEnd songEnd);
